@@ -1,0 +1,180 @@
+#include "compile/args.h"
+
+#include <cmath>
+
+#include "driver/diagnostics.h"
+#include "lexer/numbers.h"
+#include "lexer/tokenizer.h"
+
+namespace tavoc {
+
+namespace {
+
+// Fails the reader with an error reported at the current position.
+bool fail_here(CompileContext& ctx, int error) {
+    report_error(ctx, error);
+    ctx.lex.token_code = TK_ERROR;
+    return false;
+}
+
+bool fail_at_token(CompileContext& ctx, int error) {
+    error_at_token(ctx, error);
+    return false;
+}
+
+// Compares the number of values with the selected axes after ")".
+bool check_axis_count(CompileContext& ctx, int values, int axes) {
+    if (values < axes) return fail_here(ctx, 27);
+    if (values > axes) return fail_here(ctx, 28);
+    return true;
+}
+
+bool expect_token(CompileContext& ctx, int wanted, int error) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_END) return fail_at_token(ctx, 4);
+    if (ctx.lex.token_code != wanted) return fail_at_token(ctx, error);
+    return true;
+}
+
+// Shared body of the 32-bit and 16-bit axis lists.
+bool read_axis_list(CompileContext& ctx, int type, bool two_words) {
+    Instruction& ins = ctx.cur;
+    Lexer& lx = ctx.lex;
+    if (!expect_open_paren(ctx)) return false;
+    next_token(ctx);
+    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
+    int mask = trunc_int(lx.token_value);
+    ins.set(2, mask);
+
+    int values = 0;
+    int flags = 0;
+    int word = 4;
+    bool want_separator = true;
+    while (true) {
+        next_token(ctx);
+        int code = lx.token_code;
+        if (code == TK_ERROR) return false;
+        if (want_separator) {
+            if (code == TK_RPAREN) break;
+            if (code != TK_COMMA) return fail_at_token(ctx, 30);
+            want_separator = false;
+            continue;
+        }
+        if (code == TK_NUMBER) {
+            if (values == 4) return fail_at_token(ctx, 28);
+            if (!(lx.token_value > -2147483647.0 && lx.token_value < 2147483647.0))
+                return fail_at_token(ctx, 9);
+            double r = convert_value(ctx, type);
+            if (lx.token_code == TK_ERROR) return false;
+            int v = trunc_int(r);
+            if (two_words) {
+                ins.set(word++, v & 0xFFFF);
+                ins.set(word++, (v >> 16) & 0xFFFF);
+            } else {
+                ins.set(word++, v & 0xFFFF);
+            }
+        } else if (is_variable_token(code)) {
+            if (values == 4) return fail_at_token(ctx, 28);
+            ins.set(word++, variable_index(code));
+            flags |= 1 << values;
+        } else {
+            return fail_at_token(ctx, 29);
+        }
+        ++values;
+        want_separator = true;
+    }
+    if (values == 0) return fail_here(ctx, 27);
+    if (!check_axis_count(ctx, values, count_axes(mask))) return false;
+    ins.set(3, flags);
+    ins.set_arg_count(word - 1);
+    return true;
+}
+
+}  // namespace
+
+int count_axes(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu); }
+
+int count_bits8(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu); }
+
+int trunc_int(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+bool expect_open_paren(CompileContext& ctx) { return expect_token(ctx, TK_LPAREN, 10); }
+
+bool expect_equals(CompileContext& ctx) { return expect_token(ctx, TK_ASSIGN, 13); }
+
+bool expect_close_paren(CompileContext& ctx) {
+    next_token(ctx);
+    if (ctx.lex.token_code != TK_RPAREN) return fail_at_token(ctx, 11);
+    return true;
+}
+
+bool read_axis_list_32(CompileContext& ctx, int type) { return read_axis_list(ctx, type, true); }
+
+bool read_axis_list_16(CompileContext& ctx, int type) { return read_axis_list(ctx, type, false); }
+
+bool read_axis_integers(CompileContext& ctx) {
+    Instruction& ins = ctx.cur;
+    Lexer& lx = ctx.lex;
+    if (!expect_open_paren(ctx)) return false;
+    int items = 0;
+    bool want_item = true;
+    while (true) {
+        next_token(ctx);
+        int code = lx.token_code;
+        if (code == TK_ERROR) return false;
+        if (!want_item) {
+            if (code == TK_RPAREN) break;
+            if (code != TK_COMMA) return fail_at_token(ctx, 30);
+            want_item = true;
+            continue;
+        }
+        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+        if (items == 5) return fail_at_token(ctx, 28);
+        ins.set(2 + items, trunc_int(lx.token_value));
+        ++items;
+        want_item = false;
+    }
+    if (items < 2) return fail_here(ctx, 27);
+    if (!check_axis_count(ctx, items - 1, count_axes(ins.get(2)))) return false;
+    ins.set_arg_count(items + 1);
+    return true;
+}
+
+bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
+                       const double maximum[4], int type) {
+    Lexer& lx = ctx.lex;
+    if (!expect_open_paren(ctx)) return false;
+    next_token(ctx);
+    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
+    *mask = trunc_int(lx.token_value);
+    int count = 0;
+    bool want_separator = true;
+    while (true) {
+        next_token(ctx);
+        int code = lx.token_code;
+        if (code == TK_ERROR) return false;
+        if (want_separator) {
+            if (code == TK_RPAREN) break;
+            if (code != TK_COMMA) return fail_at_token(ctx, 30);
+            want_separator = false;
+            continue;
+        }
+        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+        if (count == 4) return fail_at_token(ctx, 28);
+        if (!(lx.token_value >= minimum[count] && lx.token_value <= maximum[count]))
+            return fail_at_token(ctx, 9);
+        double r = convert_value(ctx, type);
+        if (lx.token_code == TK_ERROR) return false;
+        values[count++] = static_cast<float>(r);
+        want_separator = true;
+    }
+    if (count == 0) return fail_here(ctx, 27);
+    return check_axis_count(ctx, count, count_axes(*mask));
+}
+
+}  // namespace tavoc

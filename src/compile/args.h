@@ -1,0 +1,37 @@
+// Argument readers shared by the statement handlers.
+#pragma once
+
+#include "driver/context.h"
+
+namespace tavoc {
+
+// Reads a token; true if it is "(" (errors 4 / 10 otherwise).
+bool expect_open_paren(CompileContext& ctx);
+// Reads a token; true if it is "=" (errors 4 / 13 otherwise).
+bool expect_equals(CompileContext& ctx);
+// Requires the next token to be ")" (error 11 at the token otherwise).
+bool expect_close_paren(CompileContext& ctx);
+
+// "(" mask "," value ... ")" with numbers (two words, scaled by `type`) or
+// variables; fills words 2.. and arg_count. False after an error.
+bool read_axis_list_32(CompileContext& ctx, int type);
+// The same with one word per number.
+bool read_axis_list_16(CompileContext& ctx, int type);
+// "(" mask "," integer ... ")": numbers only, unscaled, one word each.
+bool read_axis_integers(CompileContext& ctx);
+// "(" mask "," number ... ")" with per-position limits; returns the mask
+// and the scaled values (single precision) without touching the instruction.
+bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
+                       const double maximum[4], int type);
+
+// Number of set bits among bits 0..3 (the selected axes of an axis mask).
+int count_axes(int mask);
+// Number of set bits among bits 0..7.
+int count_bits8(int mask);
+
+// Truncation toward zero of a double to int that never overflows: values
+// beyond the int range saturate (such values have been range-checked before
+// they reach a record).
+int trunc_int(double v);
+
+}  // namespace tavoc

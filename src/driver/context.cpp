@@ -1,0 +1,48 @@
+#include "driver/context.h"
+
+#include <cstdarg>
+
+namespace tavoc {
+
+namespace {
+
+void close_file(FILE*& f) {
+    if (f) {
+        fclose(f);
+        f = nullptr;
+    }
+}
+
+}  // namespace
+
+void CompileContext::close_all() {
+    // compile_input may be the same stream as temp when a stage hands it on.
+    if (compile_input == temp) compile_input = nullptr;
+    close_file(compile_input);
+    close_file(source);
+    close_file(temp);
+    close_file(aux);
+    for (FILE*& f : extra_files) close_file(f);
+    extra_files.clear();
+    close_file(listing);
+    close_file(download);
+    close_file(log);
+}
+
+void file_printf(FILE* f, const char* fmt, ...) {
+    if (!f) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(f, fmt, ap);
+    va_end(ap);
+}
+
+void log_printf(CompileContext& ctx, const char* fmt, ...) {
+    if (!ctx.log) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(ctx.log, fmt, ap);
+    va_end(ap);
+}
+
+}  // namespace tavoc

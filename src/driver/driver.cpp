@@ -1,0 +1,350 @@
+#include "driver/driver.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "compile/statement_loop.h"
+#include "driver/diagnostics.h"
+#include "driver/options.h"
+#include "driver/output.h"
+#include "lexer/tokenizer.h"
+#include "prep/prep.h"
+
+namespace tavoc {
+
+namespace {
+
+void remove_file(const std::string& name) {
+    if (!name.empty()) std::remove(name.c_str());
+}
+
+// The local date and time as the 24-character text of the listing page
+// header ("Tue Dec 22 00:56:41 2026") followed by a line feed. Day and month
+// names are English whatever the user's locale.
+std::string take_date_text() {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7],
+             kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+    return buf;
+}
+
+bool is_regular_file(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A Windows-written project may name "AXES.INC" for axes.inc: when the exact
+// name does not exist and exactly one file of its directory matches it
+// ignoring case, that file is meant.
+std::string resolve_case(const std::string& name) {
+    if (name.empty() || access(name.c_str(), F_OK) == 0) return name;
+    size_t slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (leaf.empty()) return name;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return name;
+    std::string found;
+    int matches = 0;
+    while (struct dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, leaf.c_str()) == 0) {
+            ++matches;
+            found = e->d_name;
+        }
+    }
+    closedir(d);
+    if (matches != 1) return name;
+    return slash == std::string::npos ? found : dir + found;
+}
+
+// True when both names are the same existing file.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void banner(CompileContext& ctx) {
+    log_printf(ctx, "\n Halvern, Inc.");
+    float version = static_cast<float>(ctx.version_major) +
+                    static_cast<float>(ctx.version_minor) / 1000.0f;
+    log_printf(ctx, "\n Orvik TAVO Compiler, Version %4.3f\n\n", static_cast<double>(version));
+    log_printf(ctx, "----------------------------------\n\n");
+}
+
+// Splits the command line at blanks, commas, tabs and line feeds.
+std::vector<std::string> split_command_line(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::string cur;
+    for (char c : line) {
+        if (c == ' ' || c == ',' || c == '\t' || c == '\n') {
+            if (!cur.empty()) tokens.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) tokens.push_back(cur);
+    return tokens;
+}
+
+void usage(CompileContext& ctx) {
+    log_printf(ctx, " ERROR: No input file name.\n\n");
+    log_printf(ctx, " >> Usage: TAVOC filename(.hll)\n\n");
+    log_printf(ctx, "       filename:\n");
+    log_printf(ctx, "          The name of the TAVO source file.  The (.hll)\n");
+    log_printf(ctx, "          is assumed if an extension is not specified.\n\n");
+}
+
+// Resets the counters of pass 2 (the listing, the download totals, the
+// diagnostics, the blocks and the programs).
+void reset_for_pass_2(CompileContext& ctx) {
+    ctx.error_count = 0;
+    ctx.warning_count = 0;
+    ctx.lex.source_line_number = 0;
+    ctx.listing_page = 0;
+    ctx.listing_address = 0;
+    ctx.checksum = 0;
+    ctx.program_size = 0;
+    BlockState& b = ctx.blocks;
+    b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
+    ProgramState& p = ctx.programs;
+    p.pass1_label_count = p.label_count;
+    p.label_count = 0;
+    p.end_count = 0;
+    ctx.line_on_page = 50;
+}
+
+void run(CompileContext& ctx, const std::string& command_line) {
+    // 1-2: markers of an earlier run go first, then the log.
+    std::remove(kMarkerErr);
+    std::remove(kMarkerWrn);
+    std::remove(kMarkerOk);
+    ctx.log = fopen(kLogName, "w");
+    if (!ctx.log) {
+        fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
+                kLogName);
+        throw StopRun{kExitAbort, {}};
+    }
+    // 3-4
+    init_header(ctx);
+    banner(ctx);
+
+    // 5: command line
+    std::vector<std::string> tokens = split_command_line(command_line);
+    if (tokens.empty()) {
+        usage(ctx);
+        ctx.close_all();
+        create_marker(kMarkerErr);
+        create_marker(kMarkerOk);
+        throw StopRun{0, {}};
+    }
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        std::string flag = tokens[i];
+        for (char& c : flag) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (flag == "/turbo") {
+            ctx.turbo_mode = true;
+            log_printf(ctx, " TURBO Mode is on.\n\n");
+        } else {
+            log_printf(ctx, " WARNING: Invalid input flag '%s' ignored\n\n", flag.c_str());
+            create_marker(kMarkerWrn);
+        }
+    }
+
+    // 8: source preparation
+    name_and_open_files(ctx, tokens[0]);
+    expand_includes(ctx);
+    if (ctx.temp) {
+        fclose(ctx.temp);
+        ctx.temp = nullptr;
+    }
+    if (ctx.source) {
+        fclose(ctx.source);
+        ctx.source = nullptr;
+    }
+    apply_defines(ctx);
+    expand_macros(ctx);
+    split_expressions(ctx);
+    if (ctx.turbo_mode) turbo_pass(ctx);
+
+    // 9: the compile input
+    const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
+    ctx.compile_input = fopen(input_name.c_str(), "r");
+    if (!ctx.compile_input) {
+        log_printf(ctx, ctx.turbo_mode ? "\n\nCannot open Turbo file(.TRB)\n\n"
+                                       : "\n\nCannot reopen Temporary file(.TMP)\n\n");
+        throw StopRun{0, {}};
+    }
+    ctx.lex.input = ctx.compile_input;
+
+    // 10: pass 1
+    ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
+    reset_reader(ctx);
+    ctx.instruction_counter = 1;
+    ctx.output_enabled = false;
+    compile_pass(ctx, 1);
+
+    // 11: pass 2
+    ctx.in_plc_program = false;
+    ctx.time_factor = 1.0;
+    ctx.position_factor = 1.0;
+    ctx.output_enabled = true;
+    rewind(ctx.compile_input);
+    if (ctx.listing) fclose(ctx.listing);
+    if (ctx.download) fclose(ctx.download);
+    ctx.download = nullptr;
+    ctx.listing = fopen(ctx.listing_name.c_str(), "w");
+    if (!ctx.listing) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
+        throw StopRun{0, {}};
+    }
+    ctx.download = fopen(ctx.download_name.c_str(), "wb");
+    if (!ctx.download) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
+                   ctx.download_name.c_str());
+        throw StopRun{0, {}};
+    }
+    reset_for_pass_2(ctx);
+    write_header(ctx);
+    ctx.instruction_counter = 1;
+    ctx.cur = Instruction{};
+    ctx.cur.hllcode = 35;
+    ctx.cur.set_arg_count(1);
+    ctx.cur.set(1, ctx.programs.plc_address);
+    write_record(ctx);
+    ctx.cur = Instruction{};
+    reset_reader(ctx);
+    compile_pass(ctx, 2);
+
+    // 12: finish
+    rewrite_header(ctx);
+    check_structure(ctx);
+    finish_run(ctx);
+}
+
+}  // namespace
+
+FILE* open_file(const std::string& name, const char* mode) { return fopen(name.c_str(), mode); }
+
+void create_marker(const char* name) {
+    FILE* f = fopen(name, "w");
+    if (f) fclose(f);
+}
+
+void name_and_open_files(CompileContext& ctx, const std::string& token) {
+    ctx.date_text = take_date_text();
+    ctx.source_name = token;
+    if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
+
+    size_t dot = token.find('.');
+    ctx.base_name = dot == std::string::npos ? token : token.substr(0, dot);
+    ctx.download_name = ctx.base_name + ".LOD";
+    ctx.listing_name = ctx.base_name + ".LST";
+    ctx.temp_name = ctx.base_name + ".TMP";
+    ctx.turbo_name = ctx.base_name + ".TRB";
+    ctx.intermediate_name = ctx.base_name + ".TM1";
+
+    ctx.source_path = resolve_case(ctx.source_name);
+    // A directory opens on this platform but cannot be read as a source.
+    ctx.source = is_regular_file(ctx.source_path) ? fopen(ctx.source_path.c_str(), "r") : nullptr;
+    if (!ctx.source) {
+        log_printf(ctx, "\n ERROR: %s file not found!\n\n", ctx.source_name.c_str());
+        stop_on_file_error(ctx);
+    }
+    // The run truncates its working files: a source that is one of them
+    // would be destroyed before it is read.
+    for (const std::string* out : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
+                                   &ctx.turbo_name, &ctx.intermediate_name}) {
+        if (same_file(ctx.source_path, *out)) {
+            log_printf(ctx,
+                       "\n ERROR: %s is the compiler's working file %s and would be "
+                       "overwritten!\n\n",
+                       ctx.source_name.c_str(), out->c_str());
+            stop_on_file_error(ctx);
+        }
+    }
+
+    ctx.listing = fopen(ctx.listing_name.c_str(), "w");
+    if (!ctx.listing) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
+        stop_on_file_error(ctx);
+    }
+    ctx.download = fopen(ctx.download_name.c_str(), "wb");
+    if (!ctx.download) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
+                   ctx.download_name.c_str());
+        stop_on_file_error(ctx);
+    }
+}
+
+void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
+    create_marker(kMarkerErr);
+    create_marker(kMarkerOk);
+    ctx.close_all();
+    throw StopRun{0, std::move(delete_files)};
+}
+
+void finish_run(CompileContext& ctx) {
+    if (ctx.output_enabled) {
+        uint32_t stored = static_cast<uint32_t>(ctx.header[12]) |
+                          static_cast<uint32_t>(ctx.header[13]) << 8 |
+                          static_cast<uint32_t>(ctx.header[14]) << 16 |
+                          static_cast<uint32_t>(ctx.header[15]) << 24;
+        log_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
+        list_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
+        log_printf(ctx, " %4d Warnings\n", ctx.warning_count);
+        list_printf(ctx, " %4d Warnings\n", ctx.warning_count);
+        log_printf(ctx, " %4d Errors\n", ctx.error_count);
+        list_printf(ctx, " %4d Errors\n", ctx.error_count);
+        log_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
+        list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
+    }
+    ctx.close_all();
+    remove_file(ctx.temp_name);
+    remove_file(ctx.turbo_name);
+    if (ctx.error_count != 0) create_marker(kMarkerErr);
+    if (ctx.warning_count != 0) create_marker(kMarkerWrn);
+    create_marker(kMarkerOk);
+}
+
+int run_compiler(const std::string& command_line) {
+    auto ctx = std::make_unique<CompileContext>();
+    ctx->options_file = default_options_file();
+    int code = 0;
+    try {
+        run(*ctx, command_line);
+    } catch (const StopRun& stop) {
+        ctx->close_all();
+        for (const std::string& f : stop.delete_files) remove_file(f);
+        code = stop.exit_code;
+    }
+    ctx->close_all();
+    return code;
+}
+
+int run_compiler(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ' ';
+        line += args[i];
+    }
+    return run_compiler(line);
+}
+
+}  // namespace tavoc

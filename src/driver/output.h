@@ -1,0 +1,20 @@
+// The download file (header and instruction records) and the paged listing.
+#pragma once
+
+#include "driver/context.h"
+
+namespace tavoc {
+
+// Fills the fixed parts of the 50-byte header template.
+void init_header(CompileContext& ctx);
+// Writes the header with record count and checksum 0.
+void write_header(CompileContext& ctx);
+// Writes the current instruction to the listing and the download file.
+void write_record(CompileContext& ctx);
+// Stores the final record count and checksum and writes the header again.
+void rewrite_header(CompileContext& ctx);
+// The only way to write to the listing: pages of 50 entries.
+void list_line(CompileContext& ctx, const char* text);
+void list_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace tavoc

@@ -1,0 +1,10 @@
+// Placeholder handlers: each statement of this group is not yet compiled.
+#include "compile/handlers.h"
+#include "driver/diagnostics.h"
+
+namespace tavoc {
+
+void linear_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void linear_move_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+
+}  // namespace tavoc

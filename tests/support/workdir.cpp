@@ -1,0 +1,110 @@
+#include "support/workdir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/driver.h"
+
+namespace tavoc::test {
+
+namespace fs = std::filesystem;
+
+WorkDir::WorkDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tavoc-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+    old_cwd_ = fs::current_path().string();
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    had_xdg_ = xdg != nullptr;
+    if (xdg) old_xdg_ = xdg;
+    // Options come from this directory only, never from the user's own file.
+    setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
+    fs::current_path(path_);
+}
+
+WorkDir::~WorkDir() {
+    std::error_code ec;
+    fs::current_path(old_cwd_, ec);
+    if (had_xdg_)
+        setenv("XDG_CONFIG_HOME", old_xdg_.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    // Restore permissions a test may have taken away, then remove everything.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void WorkDir::write(const std::string& name, const std::string& content) const {
+    fs::path p = fs::path(path_) / name;
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << content;
+}
+
+std::string WorkDir::read(const std::string& name) const {
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WorkDir::exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+void WorkDir::write_options(const std::string& content) const {
+    write("config/orvik/registry.reg", content);
+}
+
+int WorkDir::compile(const std::string& command_line) const {
+    return run_compiler(command_line);
+}
+
+std::string WorkDir::listing(const std::string& name) const {
+    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
+    return std::regex_replace(read(name), date, "DATE\n");
+}
+
+std::string WorkDir::markers() const {
+    std::string m;
+    if (exists("TAVOCERR.TMP")) m += 'E';
+    if (exists("TAVOCWRN.TMP")) m += 'W';
+    if (exists("TAVOCOK.TMP")) m += 'O';
+    return m;
+}
+
+std::vector<Record> parse_records(const std::string& lod) {
+    std::vector<Record> out;
+    size_t p = 50;
+    while (p + 2 <= lod.size()) {
+        Record r;
+        r.opcode = static_cast<uint8_t>(lod[p]);
+        int n = static_cast<uint8_t>(lod[p + 1]);
+        p += 2;
+        for (int i = 0; i < n && p + 2 <= lod.size(); ++i, p += 2)
+            r.words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(lod[p]) |
+                                                    static_cast<uint8_t>(lod[p + 1]) << 8));
+        out.push_back(r);
+    }
+    return out;
+}
+
+uint32_t header_u32(const std::string& lod, int offset) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(lod[static_cast<size_t>(offset + i)]))
+             << (8 * i);
+    return v;
+}
+
+}  // namespace tavoc::test

@@ -1,0 +1,54 @@
+// Test support: a fresh temporary working directory for one compiler run,
+// with helpers to write sources, run the compiler in-process and read back
+// the download file, the listing, the log and the markers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavoc::test {
+
+class WorkDir {
+public:
+    WorkDir();
+    ~WorkDir();
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // Writes the registry export that holds the controller options.
+    void write_options(const std::string& content) const;
+
+    // Runs the compiler in this directory; returns the exit code.
+    int compile(const std::string& command_line) const;
+
+    // The listing with the date text of every page header replaced by "DATE".
+    std::string listing(const std::string& name) const;
+    // Marker files present, as a string of the letters E, W and O.
+    std::string markers() const;
+
+private:
+    std::string path_;
+    std::string old_cwd_;
+    std::string old_xdg_;
+    bool had_xdg_ = false;
+};
+
+// The records of a download file after its header: each record as its
+// opcode followed by its words.
+struct Record {
+    int opcode = 0;
+    std::vector<uint16_t> words;
+    bool operator==(const Record&) const = default;
+};
+std::vector<Record> parse_records(const std::string& lod);
+
+// Little-endian 32-bit field of the header.
+uint32_t header_u32(const std::string& lod, int offset);
+
+}  // namespace tavoc::test
