@@ -47,9 +47,8 @@ bool is_regular_file(const std::string& name) {
     return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A Windows-written project may name "AXES.INC" for axes.inc: when the exact
-// name does not exist and exactly one file of its directory matches it
-// ignoring case, that file is meant.
+}  // namespace
+
 std::string resolve_case(const std::string& name) {
     if (name.empty() || access(name.c_str(), F_OK) == 0) return name;
     size_t slash = name.rfind('/');
@@ -71,12 +70,17 @@ std::string resolve_case(const std::string& name) {
     return slash == std::string::npos ? found : dir + found;
 }
 
-// True when both names are the same existing file.
+namespace {
+
+}  // namespace
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
+
+namespace {
 
 void banner(CompileContext& ctx) {
     log_printf(ctx, "\n Halvern, Inc.");

@@ -36,6 +36,14 @@ void finish_run(CompileContext& ctx);
 // it for close_all through the given slot.
 FILE* open_file(const std::string& name, const char* mode);
 
+// A Windows-written project may name "AXES.INC" for axes.inc: when the exact
+// name does not exist and exactly one file of its directory matches it
+// ignoring case, that file's name is returned (else the name unchanged).
+std::string resolve_case(const std::string& name);
+
+// True when both names are the same existing file.
+bool same_file(const std::string& a, const std::string& b);
+
 // Marker file names.
 inline constexpr const char* kMarkerErr = "TAVOCERR.TMP";
 inline constexpr const char* kMarkerWrn = "TAVOCWRN.TMP";
