@@ -4,7 +4,11 @@
 
 namespace tavoc {
 
-void axmove_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void axmove_t_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void axmove_stmt(CompileContext& ctx, int) {
+    error_at_token(ctx, 18);
+}
+void axmove_t_stmt(CompileContext& ctx, int) {
+    error_at_token(ctx, 18);
+}
 
 }  // namespace tavoc

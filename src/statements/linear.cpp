@@ -4,7 +4,11 @@
 
 namespace tavoc {
 
-void linear_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void linear_move_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void linear_stmt(CompileContext& ctx, int) {
+    error_at_token(ctx, 18);
+}
+void linear_move_stmt(CompileContext& ctx, int) {
+    error_at_token(ctx, 18);
+}
 
 }  // namespace tavoc

@@ -60,14 +60,22 @@ std::string WorkDir::read(const std::string& name) const {
     return ss.str();
 }
 
-bool WorkDir::exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+bool WorkDir::exists(const std::string& name) const {
+    return fs::exists(fs::path(path_) / name);
+}
 
 void WorkDir::write_options(const std::string& content) const {
     write("config/orvik/registry.reg", content);
 }
 
 int WorkDir::compile(const std::string& command_line) const {
-    return run_compiler(command_line);
+    // Several work directories may be alive at once: run in this one.
+    std::string before = fs::current_path().string();
+    fs::current_path(path_);
+    setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
+    int code = run_compiler(command_line);
+    fs::current_path(before);
+    return code;
 }
 
 std::string WorkDir::listing(const std::string& name) const {

@@ -10,7 +10,7 @@
 namespace tavoc::test {
 
 class WorkDir {
-public:
+  public:
     WorkDir();
     ~WorkDir();
     WorkDir(const WorkDir&) = delete;
@@ -32,7 +32,7 @@ public:
     // Marker files present, as a string of the letters E, W and O.
     std::string markers() const;
 
-private:
+  private:
     std::string path_;
     std::string old_cwd_;
     std::string old_xdg_;
