@@ -92,13 +92,9 @@ bool read_axis_list(CompileContext& ctx, int type, bool two_words) {
 
 }  // namespace
 
-int count_axes(int mask) {
-    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu);
-}
+int count_axes(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu); }
 
-int count_bits8(int mask) {
-    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu);
-}
+int count_bits8(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu); }
 
 int trunc_int(double v) {
     if (!(v == v)) return 0;
@@ -107,13 +103,9 @@ int trunc_int(double v) {
     return static_cast<int>(v);
 }
 
-bool expect_open_paren(CompileContext& ctx) {
-    return expect_token(ctx, TK_LPAREN, 10);
-}
+bool expect_open_paren(CompileContext& ctx) { return expect_token(ctx, TK_LPAREN, 10); }
 
-bool expect_equals(CompileContext& ctx) {
-    return expect_token(ctx, TK_ASSIGN, 13);
-}
+bool expect_equals(CompileContext& ctx) { return expect_token(ctx, TK_ASSIGN, 13); }
 
 bool expect_close_paren(CompileContext& ctx) {
     next_token(ctx);
@@ -121,13 +113,9 @@ bool expect_close_paren(CompileContext& ctx) {
     return true;
 }
 
-bool read_axis_list_32(CompileContext& ctx, int type) {
-    return read_axis_list(ctx, type, true);
-}
+bool read_axis_list_32(CompileContext& ctx, int type) { return read_axis_list(ctx, type, true); }
 
-bool read_axis_list_16(CompileContext& ctx, int type) {
-    return read_axis_list(ctx, type, false);
-}
+bool read_axis_list_16(CompileContext& ctx, int type) { return read_axis_list(ctx, type, false); }
 
 bool read_axis_integers(CompileContext& ctx) {
     Instruction& ins = ctx.cur;

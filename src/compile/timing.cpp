@@ -4,17 +4,9 @@
 
 namespace tavoc {
 
-void delay_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void int_host_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void nibble_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void int_reg_clr_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
+void delay_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void int_host_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void nibble_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void int_reg_clr_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
 
 }  // namespace tavoc

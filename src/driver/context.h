@@ -133,8 +133,8 @@ struct ProgramLabel {
 
 struct ProgramState {
     ProgramLabel labels[kMaxPrograms];
-    int label_count = 0;        // labels defined so far in this pass
-    int pass1_label_count = 0;  // retained for the look-ups of pass 2
+    int label_count = 0;         // labels defined so far in this pass
+    int pass1_label_count = 0;   // retained for the look-ups of pass 2
     int end_count = 0;
     char pass2_names[kMaxPrograms][kMaxLabelLength + 1] = {};
     int plc_address = -1;
@@ -151,8 +151,8 @@ struct CompileContext {
     FILE* download = nullptr;
     std::vector<FILE*> extra_files;  // further files a stage keeps open (nested includes)
 
-    std::string source_name;  // as typed, ".HLL" appended when it has no '.'
-    std::string source_path;  // the file actually opened (case-insensitive match)
+    std::string source_name;    // as typed, ".HLL" appended when it has no '.'
+    std::string source_path;    // the file actually opened (case-insensitive match)
     std::string base_name;
     std::string download_name;
     std::string listing_name;

@@ -158,16 +158,10 @@ int token_column(const CompileContext& ctx) {
 
 }  // namespace
 
-const char* error_text(int n) {
-    return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
-}
-const char* warning_text(int n) {
-    return n >= 0 && n < kWarningTableSize ? kWarnings[n] : "";
-}
+const char* error_text(int n) { return n >= 0 && n < kErrorTableSize ? kErrors[n] : ""; }
+const char* warning_text(int n) { return n >= 0 && n < kWarningTableSize ? kWarnings[n] : ""; }
 
-void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.lex.column);
-}
+void report_error(CompileContext& ctx, int n) { report_error_at(ctx, n, ctx.lex.column); }
 
 void error_at_token(CompileContext& ctx, int n) {
     ctx.lex.token_code = 18;

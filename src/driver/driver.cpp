@@ -70,7 +70,9 @@ std::string resolve_case(const std::string& name) {
     return slash == std::string::npos ? found : dir + found;
 }
 
-namespace {}  // namespace
+namespace {
+
+}  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
@@ -82,8 +84,8 @@ namespace {
 
 void banner(CompileContext& ctx) {
     log_printf(ctx, "\n Halvern, Inc.");
-    float version =
-        static_cast<float>(ctx.version_major) + static_cast<float>(ctx.version_minor) / 1000.0f;
+    float version = static_cast<float>(ctx.version_major) +
+                    static_cast<float>(ctx.version_minor) / 1000.0f;
     log_printf(ctx, "\n Orvik TAVO Compiler, Version %4.3f\n\n", static_cast<double>(version));
     log_printf(ctx, "----------------------------------\n\n");
 }
@@ -240,9 +242,7 @@ void run(CompileContext& ctx, const std::string& command_line) {
 
 }  // namespace
 
-FILE* open_file(const std::string& name, const char* mode) {
-    return fopen(name.c_str(), mode);
-}
+FILE* open_file(const std::string& name, const char* mode) { return fopen(name.c_str(), mode); }
 
 void create_marker(const char* name) {
     FILE* f = fopen(name, "w");

@@ -16,18 +16,10 @@ std::string default_options_file() {
     return base + "/orvik/registry.reg";
 }
 
-int32_t read_controller_option(const CompileContext&, const char*) {
-    return 0;
-}
+int32_t read_controller_option(const CompileContext&, const char*) { return 0; }
 
-bool acc4_enabled(const CompileContext& ctx) {
-    return read_controller_option(ctx, "Acc4") != 0;
-}
-bool ioexp_enabled(const CompileContext& ctx) {
-    return read_controller_option(ctx, "IOExp") != 0;
-}
-int32_t ioexp_count(const CompileContext& ctx) {
-    return read_controller_option(ctx, "IOExp");
-}
+bool acc4_enabled(const CompileContext& ctx) { return read_controller_option(ctx, "Acc4") != 0; }
+bool ioexp_enabled(const CompileContext& ctx) { return read_controller_option(ctx, "IOExp") != 0; }
+int32_t ioexp_count(const CompileContext& ctx) { return read_controller_option(ctx, "IOExp"); }
 
 }  // namespace tavoc

@@ -54,7 +54,8 @@ void read_word(CompileContext& ctx) {
         next_char(ctx);
     }
     for (int i = 0; i <= lx.token_len; ++i)
-        lx.token_word[i] = static_cast<char>(tolower(static_cast<unsigned char>(lx.token_text[i])));
+        lx.token_word[i] =
+            static_cast<char>(tolower(static_cast<unsigned char>(lx.token_text[i])));
     if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;

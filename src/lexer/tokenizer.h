@@ -5,14 +5,7 @@
 
 namespace tavoc {
 
-enum CharClass : uint8_t {
-    CC_LETTER = 0,
-    CC_DIGIT = 1,
-    CC_COMMENT = 2,
-    CC_OTHER = 3,
-    CC_HEX = 4,
-    CC_END = 5
-};
+enum CharClass : uint8_t { CC_LETTER = 0, CC_DIGIT = 1, CC_COMMENT = 2, CC_OTHER = 3, CC_HEX = 4, CC_END = 5 };
 
 // Class of a byte in the word table and in the hexadecimal table.
 CharClass word_class(int c);
@@ -33,11 +26,7 @@ void skip_line(CompileContext& ctx);
 void append_token_char(CompileContext& ctx, int c);
 
 // Helpers for handlers.
-inline bool is_variable_token(int code) {
-    return code >= 105 && code <= 232;
-}
-inline int variable_index(int code) {
-    return code - 105;
-}
+inline bool is_variable_token(int code) { return code >= 105 && code <= 232; }
+inline int variable_index(int code) { return code - 105; }
 
 }  // namespace tavoc

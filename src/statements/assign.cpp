@@ -4,11 +4,7 @@
 
 namespace tavoc {
 
-void compile_assignment(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void compile_table_store(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
+void compile_assignment(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void compile_table_store(CompileContext& ctx, int) { error_at_token(ctx, 18); }
 
 }  // namespace tavoc

@@ -4,11 +4,7 @@
 
 namespace tavoc {
 
-void axmove_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void axmove_t_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
+void axmove_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void axmove_t_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
 
 }  // namespace tavoc

@@ -4,8 +4,6 @@
 
 namespace tavoc {
 
-void circle_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
+void circle_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
 
 }  // namespace tavoc

@@ -4,11 +4,7 @@
 
 namespace tavoc {
 
-void linear_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
-void linear_move_stmt(CompileContext& ctx, int) {
-    error_at_token(ctx, 18);
-}
+void linear_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+void linear_move_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
 
 }  // namespace tavoc
