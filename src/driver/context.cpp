@@ -26,6 +26,7 @@ void CompileContext::close_all() {
     extra_files.clear();
     close_file(listing);
     close_file(download);
+    close_file(origin_map);
     close_file(log);
 }
 
@@ -41,7 +42,15 @@ void log_printf(CompileContext& ctx, const char* fmt, ...) {
     if (!ctx.log) return;
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(ctx.log, fmt, ap);
+    if (ctx.terminal_diagnostics && !ctx.output_enabled) {
+        // Keep what the preparation stages log, for a stop's terminal message.
+        char buf[1024];
+        vsnprintf(buf, sizeof buf, fmt, ap);
+        fputs(buf, ctx.log);
+        if (ctx.last_stage_message.size() < 4096) ctx.last_stage_message += buf;
+    } else {
+        vfprintf(ctx.log, fmt, ap);
+    }
     va_end(ap);
 }
 

@@ -54,6 +54,13 @@ inline constexpr int kEndChar = 127;
 // Longest piece of a text line that one read delivers.
 inline constexpr int kLinePiece = 255;
 
+// Where a prepared line came from in the user's own files.
+struct Origin {
+    uint32_t file = 0;  // index into CompileContext::origin_files, from 1; 0: unknown
+    uint32_t line = 0;  // from 1
+    uint64_t offset = 0;  // byte offset of the line in that file
+};
+
 // State of the character reader and tokenizer.
 struct Lexer {
     FILE* input = nullptr;  // the compile input being read (not owned)
@@ -74,6 +81,10 @@ struct Lexer {
     char token_word[kLinePiece + 1] = {};
     double token_value = 0.0;
     bool token_is_hex = false;
+
+    // Origin of the line being read (from the preparation stages' map).
+    Origin origin;
+    bool origin_line_start = true;
 
     // Label-reference mode (program labels named by call, run_m_program...)
     bool label_reference_mode = false;
@@ -192,6 +203,12 @@ struct CompileContext {
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;
     ProgramState programs;
+
+    // --- origins of prepared lines (terminal diagnostics) -------------------
+    FILE* origin_map = nullptr;             // map of the current temporary file
+    std::vector<std::string> origin_files;  // user files named by the map
+    bool terminal_diagnostics = false;      // also report on standard error
+    std::string last_stage_message;         // what a preparation stop logged
 
     // Closes every open file (log last, so it holds every message).
     void close_all();

@@ -1,9 +1,12 @@
 #include "driver/diagnostics.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/driver.h"
 #include "driver/output.h"
+#include "driver/terminal.h"
 
 namespace tavoc {
 
@@ -136,6 +139,7 @@ void report_error_at(CompileContext& ctx, int n, int c) {
     list_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, "----------------------------------\n\n");
+    if (ctx.terminal_diagnostics) terminal_report(ctx, "error", error_text(n), c);
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
@@ -149,6 +153,7 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c) {
         log_printf(ctx, "   %s\n", extra);
     }
     log_printf(ctx, "\n----------------------------------\n\n");
+    if (ctx.terminal_diagnostics) terminal_report(ctx, "warning", warning_text(n), c, extra);
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
@@ -186,6 +191,7 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
+    if (ctx.terminal_diagnostics) terminal_report(ctx, "fatal error", error_text(n), ctx.lex.column);
     throw StopRun{kExitAbort, {}};
 }
 
@@ -194,6 +200,11 @@ void check_structure(CompileContext& ctx) {
         ++ctx.error_count;
         list_printf(ctx, fmt, value);
         log_printf(ctx, fmt, value);
+        if (ctx.terminal_diagnostics) {
+            char text[160];
+            snprintf(text, sizeof text, fmt, value);
+            terminal_message(ctx, "error", text + strlen("\n ***ERROR: "));
+        }
     };
     const BlockState& b = ctx.blocks;
     if (b.if_count > b.endif_count)
@@ -215,6 +226,7 @@ void check_structure(CompileContext& ctx) {
         ++ctx.error_count;
         list_printf(ctx, "\n ***ERROR: PLC program missing\n");
         log_printf(ctx, "\n ***ERROR: PLC program missing\n");
+        if (ctx.terminal_diagnostics) terminal_message(ctx, "error", "PLC program missing");
     }
 }
 

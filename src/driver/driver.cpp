@@ -15,6 +15,7 @@
 #include "driver/diagnostics.h"
 #include "driver/options.h"
 #include "driver/output.h"
+#include "driver/terminal.h"
 #include "lexer/tokenizer.h"
 #include "prep/prep.h"
 
@@ -147,6 +148,7 @@ void run(CompileContext& ctx, const std::string& command_line) {
     // 3-4
     init_header(ctx);
     banner(ctx);
+    ctx.last_stage_message.clear();
 
     // 5: command line
     std::vector<std::string> tokens = split_command_line(command_line);
@@ -295,7 +297,26 @@ void name_and_open_files(CompileContext& ctx, const std::string& token) {
     }
 }
 
+// The log text of a stop as one line for the terminal.
+static std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (const char* prefix : {"ERROR: ", "ERROR:"})
+        if (out.rfind(prefix, 0) == 0) out.erase(0, strlen(prefix));
+    return out;
+}
+
 void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
+    if (ctx.terminal_diagnostics)
+        terminal_message(ctx, "error", one_line(ctx.last_stage_message).c_str());
     create_marker(kMarkerErr);
     create_marker(kMarkerOk);
     ctx.close_all();
@@ -318,6 +339,7 @@ void finish_run(CompileContext& ctx) {
         list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
         log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
+        if (ctx.terminal_diagnostics) terminal_summary(ctx);
     }
     ctx.close_all();
     remove_file(ctx.temp_name);
@@ -330,6 +352,7 @@ void finish_run(CompileContext& ctx) {
 int run_compiler(const std::string& command_line) {
     auto ctx = std::make_unique<CompileContext>();
     ctx->options_file = default_options_file();
+    ctx->terminal_diagnostics = terminal_wanted();
     int code = 0;
     try {
         run(*ctx, command_line);

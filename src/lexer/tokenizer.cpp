@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/diagnostics.h"
+#include "driver/origins.h"
 #include "driver/output.h"
 #include "driver/textio.h"
 #include "lexer/keywords.h"
@@ -135,6 +136,9 @@ void reset_reader(CompileContext& ctx) {
     lx.token_len = 0;
     lx.token_text[0] = '\0';
     lx.label_reference_mode = false;
+    lx.origin = Origin{};
+    lx.origin_line_start = true;
+    if (ctx.origin_map) rewind(ctx.origin_map);
 }
 
 bool fetch_line(CompileContext& ctx) {
@@ -142,6 +146,8 @@ bool fetch_line(CompileContext& ctx) {
     int len = 0;
     if (!read_line(lx.input, lx.line_text, kLinePiece + 1, &len)) return false;
     lx.line_len = len;
+    if (lx.origin_line_start) lx.origin = read_origin(ctx.origin_map);
+    lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
     ++lx.source_line_number;
     list_printf(ctx, "%4d %4d: %s", lx.source_line_number, ctx.listing_address, lx.line_text);
     return true;
