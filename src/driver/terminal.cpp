@@ -58,7 +58,7 @@ void terminal_report(CompileContext& ctx, const char* kind, const char* text, in
     // The listing's caret stands under the character before `column`.
     int col = column - 1 < 1 ? 1 : column - 1;
     std::string line;
-    std::string file = ctx.source_name;
+    std::string file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
     long number = lx.source_line_number;
     bool have_line = false;
     if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
@@ -84,8 +84,8 @@ void terminal_report(CompileContext& ctx, const char* kind, const char* text, in
 }
 
 void terminal_message(CompileContext& ctx, const char* kind, const char* text) {
-    fprintf(stderr, "%s: %s: %s\n", ctx.source_name.empty() ? "tavoc" : ctx.source_name.c_str(),
-            kind, text);
+    const std::string& file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
+    fprintf(stderr, "%s: %s: %s\n", file.empty() ? "tavoc" : file.c_str(), kind, text);
 }
 
 void terminal_summary(CompileContext& ctx) {
