@@ -288,27 +288,36 @@ void fold_constants(CompileContext& ctx, const Operand& l, const Operand& r, int
     fill_constant(ctx, d, result);
 }
 
+// "&", "|" and "^": a user variable with a mask constant or with another
+// user variable. No bit instruction takes a state variable.
+void compile_bit_form(CompileContext& ctx, const Operand& l, const Operand& r, int op, int d) {
+    if (l.kind == OperandKind::state_variable || r.kind == OperandKind::state_variable) {
+        error_at_token(ctx, 77);
+        return;
+    }
+    bool with_mask = l.kind == OperandKind::constant || r.kind == OperandKind::constant;
+    const Operand& v = l.kind == OperandKind::constant ? r : l;
+    const Operand& other = &v == &l ? r : l;
+    // Reported without ending the statement: several can come together.
+    if (v.negated) error_at_token(ctx, 12);
+    if (other.negated) error_at_token(ctx, 12);
+    if (with_mask) {
+        if (other.value > kMaxMask) error_at_token(ctx, 9);
+        int opcode = op == '&' ? OP_MASK_AND : (op == '|' ? OP_MASK_OR : OP_MASK_XOR);
+        fill(ctx.cur, opcode, {0, ctx.turbo_input, other.value & 0xFFFF, v.value, d});
+    } else {
+        int opcode = op == '&' ? OP_VAR_AND_VAR : (op == '|' ? OP_VAR_OR_VAR : OP_VAR_XOR_VAR);
+        fill(ctx.cur, opcode, {0, ctx.turbo_input, l.value, r.value, d});
+    }
+}
+
 // A user or state variable x with a constant k (in either order, `x_first`
-// telling which was written first).
+// telling which was written first), with "+", "*" or "/".
 void compile_with_constant(CompileContext& ctx, const Operand& x, const Operand& k, bool x_first,
                            int op, int d) {
     bool state = x.kind == OperandKind::state_variable;
     bool product_negative = x.negated != k.negated;
     double product_constant = product_negative ? -k.constant : k.constant;
-    if (is_bit_operator(op)) {
-        // No mask instruction takes a state variable.
-        if (state) {
-            error_at_token(ctx, 77);
-            return;
-        }
-        // Reported without ending the statement: several can come together.
-        if (x.negated) error_at_token(ctx, 12);
-        if (k.negated) error_at_token(ctx, 12);
-        if (k.value > kMaxMask) error_at_token(ctx, 9);
-        int opcode = op == '&' ? OP_MASK_AND : (op == '|' ? OP_MASK_OR : OP_MASK_XOR);
-        fill(ctx.cur, opcode, {0, ctx.turbo_input, k.value & 0xFFFF, x.value, d});
-        return;
-    }
     switch (op) {
         case '+': {
             int opcode = state ? (x.negated ? OP_NEG_STATE_PLUS_K : OP_STATE_PLUS_K)
@@ -336,20 +345,9 @@ void compile_with_constant(CompileContext& ctx, const Operand& x, const Operand&
     }
 }
 
-// Two variables, user or state (never both state).
+// Two variables, user or state (never both state), with "+", "*" or "/".
 void compile_two_variables(CompileContext& ctx, const Operand& l, const Operand& r, int op, int d) {
     bool mixed = l.kind != r.kind;
-    if (is_bit_operator(op)) {
-        if (mixed) {
-            error_at_token(ctx, 77);
-            return;
-        }
-        if (l.negated) error_at_token(ctx, 12);
-        if (r.negated) error_at_token(ctx, 12);
-        int opcode = op == '&' ? OP_VAR_AND_VAR : (op == '|' ? OP_VAR_OR_VAR : OP_VAR_XOR_VAR);
-        fill(ctx.cur, opcode, {0, ctx.turbo_input, l.value, r.value, d});
-        return;
-    }
     // Mixed forms put the state variable first.
     const Operand& a = (mixed && r.kind == OperandKind::state_variable) ? r : l;
     const Operand& b = (&a == &l) ? r : l;
@@ -390,6 +388,10 @@ void compile_binary(CompileContext& ctx, const Operand& l, Operand r, int op, in
     }
     if (l.kind == OperandKind::state_variable && r.kind == OperandKind::state_variable) {
         error_at_token(ctx, 81);
+        return;
+    }
+    if (is_bit_operator(op)) {
+        compile_bit_form(ctx, l, r, op, d);
         return;
     }
     // Subtraction is addition of the negated right operand.
