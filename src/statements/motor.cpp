@@ -64,10 +64,19 @@ int vector_switch(const Lexer& lex) {
 
 constexpr ValueRule kWord15{.minimum = 0, .maximum = 32767};
 
+// An axis statement with `group` values per axis, as many as four axes take.
+AxisStatement groups_of(const ValueRule* rules, int group, bool flags_word) {
+    AxisStatement st;
+    st.list.rules = rules;
+    st.list.group = group;
+    st.list.max_values = 4 * group;
+    st.flags_word = flags_word;
+    return st;
+}
+
 // A statement with one value per axis read by the rule, flags word included.
 void one_per_axis(CompileContext& ctx, int code, const ValueRule& rule, bool count_words = false) {
-    AxisStatement st;
-    st.list.rules = &rule;
+    AxisStatement st = groups_of(&rule, 1, true);
     st.count_words = count_words;
     st.min_words = count_words ? 1 : 0;
     read_axis_statement(ctx, code, st);
@@ -82,11 +91,7 @@ int count_pairs(int mask) {
 
 void ctrl_stmt(CompileContext& ctx, int code) {
     const ValueRule rules[4] = {kWord15, kWord15, kWord15, kWord15};
-    AxisStatement st;
-    st.list.rules = rules;
-    st.list.group = 4;
-    st.list.max_values = 16;
-    read_axis_statement(ctx, code, st);
+    read_axis_statement(ctx, code, groups_of(rules, 4, true));
 }
 
 void ctrl_ka_stmt(CompileContext& ctx, int code) {
@@ -115,11 +120,7 @@ void word16_axis_stmt(CompileContext& ctx, int code) {
 void posbrk_out_stmt(CompileContext& ctx, int code) {
     static constexpr ValueRule kPosition{.minimum = 0, .maximum = 65535, .scale = scale_position32};
     const ValueRule rules[2] = {kPosition, kPosition};
-    AxisStatement st;
-    st.list.rules = rules;
-    st.list.group = 2;
-    st.list.max_values = 8;
-    read_axis_statement(ctx, code, st);
+    read_axis_statement(ctx, code, groups_of(rules, 2, true));
 }
 
 void outgain_stmt(CompileContext& ctx, int code) {
@@ -149,21 +150,14 @@ void curr_pid_stmt(CompileContext& ctx, int code) {
     static constexpr ValueRule kGain{
         .minimum = 0, .maximum = 32767, .form = WordForm::kBytePair, .variable_allowed = false};
     const ValueRule rules[3] = {kGain, kGain, kGain};
-    AxisStatement st;
-    st.list.rules = rules;
-    st.list.group = 3;
-    st.list.max_values = 12;
-    st.flags_word = false;
-    read_axis_statement(ctx, code, st);
+    read_axis_statement(ctx, code, groups_of(rules, 3, false));
 }
 
 void motor_tech_stmt(CompileContext& ctx, int code) {
     static constexpr ValueRule kTechnology{.form = WordForm::kWordAndZero,
                                            .constant = motor_technology};
-    AxisStatement st;
-    st.list.rules = &kTechnology;
+    AxisStatement st = groups_of(&kTechnology, 1, false);
     st.list.kind_error = 24;
-    st.flags_word = false;
     read_axis_statement(ctx, code, st);
 }
 
@@ -201,13 +195,8 @@ void encod_mag_stmt(CompileContext& ctx, int code) {
         {.minimum = 0, .maximum = 40, .form = WordForm::kNone, .variable_allowed = false},
         {.minimum = 0, .maximum = 1, .form = WordForm::kNone, .variable_allowed = false},
     };
-    AxisStatement st;
-    st.list.rules = kRules;
-    st.list.group = 3;
-    st.list.max_values = 12;
-    st.flags_word = false;
     ValueListResult r;
-    if (!read_axis_statement(ctx, code, st, &r)) return;
+    if (!read_axis_statement(ctx, code, groups_of(kRules, 3, false), &r)) return;
     int word = 3;
     for (int g = 0; g + 2 < r.values; g += 3) {
         const int a = r.kept[g], b = r.kept[g + 1], c = r.kept[g + 2];
