@@ -75,15 +75,27 @@ void compile_opening(CompileContext& ctx, const BlockEntry* array, int& count, i
     ++count;
 }
 
+// Pass 1 of IF and WHILE: the opening goes on its stack with the address
+// of the record after it.
+void collect_opening(CompileContext& ctx, BlockStack& s, int& count, int kind, int overflow_error) {
+    Condition cond;
+    if (!read_block_condition(ctx, cond)) return;
+    push(ctx, s, {count, ctx.instruction_counter + 1, kind, 0}, overflow_error);
+    ++count;
+    ctx.cur.hllcode = kCounted;
+}
+
+// Pass 2 of ENDIF and WEND: a record without words.
+void closing_record(CompileContext& ctx, int hllcode, int& count) {
+    ctx.cur.hllcode = hllcode;
+    ctx.cur.set_arg_count(0);
+    ++count;
+}
+
 }  // namespace
 
 void if_collect(CompileContext& ctx, int) {
-    Condition cond;
-    if (!read_block_condition(ctx, cond)) return;
-    BlockState& b = ctx.blocks;
-    push(ctx, b.if_stack, {b.if_count, ctx.instruction_counter + 1, kIfWithoutElse, 0}, 42);
-    ++b.if_count;
-    ctx.cur.hllcode = kCounted;
+    collect_opening(ctx, ctx.blocks.if_stack, ctx.blocks.if_count, kIfWithoutElse, 42);
 }
 
 void if_compile(CompileContext& ctx, int) {
@@ -129,18 +141,11 @@ void endif_collect(CompileContext& ctx, int) {
 }
 
 void endif_compile(CompileContext& ctx, int) {
-    ctx.cur.hllcode = 18;
-    ctx.cur.set_arg_count(0);
-    ++ctx.blocks.endif_count;
+    closing_record(ctx, 18, ctx.blocks.endif_count);
 }
 
 void while_collect(CompileContext& ctx, int) {
-    Condition cond;
-    if (!read_block_condition(ctx, cond)) return;
-    BlockState& b = ctx.blocks;
-    push(ctx, b.while_stack, {b.while_count, ctx.instruction_counter + 1, 0, 0}, 44);
-    ++b.while_count;
-    ctx.cur.hllcode = kCounted;
+    collect_opening(ctx, ctx.blocks.while_stack, ctx.blocks.while_count, 0, 44);
 }
 
 void while_compile(CompileContext& ctx, int) {
@@ -158,9 +163,7 @@ void wend_collect(CompileContext& ctx, int) {
 }
 
 void wend_compile(CompileContext& ctx, int) {
-    ctx.cur.hllcode = 21;
-    ctx.cur.set_arg_count(0);
-    ++ctx.blocks.wend_count;
+    closing_record(ctx, 21, ctx.blocks.wend_count);
 }
 
 // The same in both passes: the jump word is the address of the next record.
