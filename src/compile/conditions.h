@@ -1,11 +1,20 @@
 // Conditions of if, while and wait_until.
+//
+// A condition compiles to a flat list of words that the controller walks at
+// run time: for every comparison its block (3 or 5 words) followed by the
+// conjunction word that joins it to the comparisons before it (0 = and,
+// 1 = or; the first comparison is followed by 0).
 #pragma once
 
 #include "driver/context.h"
 
 namespace tavoc {
 
-inline constexpr int kMaxConditionWords = 95;
+// The condition words travel in the argument words of the statement's
+// record behind its four leading words, so at most 95 of them fit. A
+// condition whose next comparison would not fit is refused with error 28
+// ("Too Many Arguments") under the last token of that comparison.
+inline constexpr int kMaxConditionWords = kMaxArgs - 4;
 
 struct Condition {
     int words[kMaxConditionWords] = {};
@@ -13,7 +22,8 @@ struct Condition {
     int comparisons = 0;
 };
 
-// Reads "(" condition ")"; false after an error (token state 18).
+// Reads "(" condition ")"; false after an error (token state 18). Register
+// tests set ctx.turbo_input to the group code of the register read.
 bool read_condition(CompileContext& ctx, Condition& cond);
 
 }  // namespace tavoc
