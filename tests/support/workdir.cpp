@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,16 @@ std::vector<Record> parse_records(const std::string& lod) {
         out.push_back(r);
     }
     return out;
+}
+
+void PrintTo(const Record& r, std::ostream* os) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d:", r.opcode);
+    *os << buf;
+    for (uint16_t w : r.words) {
+        snprintf(buf, sizeof buf, " %04X", w);
+        *os << buf;
+    }
 }
 
 uint32_t header_u32(const std::string& lod, int offset) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 std::vector<Record> parse_records(const std::string& lod);
+// Readable form in test failures: "opcode: w1 w2 ..." in hexadecimal.
+void PrintTo(const Record& r, std::ostream* os);
 
 // Little-endian 32-bit field of the header.
 uint32_t header_u32(const std::string& lod, int offset);
