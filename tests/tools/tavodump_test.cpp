@@ -1,6 +1,7 @@
 // The download-file inspector: verification of header and records, the
 // text and JSON output, the record names, and the installed program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,12 +63,12 @@ TEST(Tavodump, ValidFileText) {
               "checksum   00008326h\n"
               "size       29 words\n"
               "\n"
-              "addr   opcode  name                         words\n"
-              "$0000   35 23  plc_program address          0001\n"
+              "addr   opcode  name                            words\n"
+              "$0000   35 23  plc_program address             0001\n"
               "$0001    5 05  linearmove/linear_move_s/linear 00BA 0001\n"
-              "$0002   24 18  var = var + const            0000 0000 0001 0000 0000 8000 0000\n"
-              "$0003    5 05  gear_off/cam_off             00A7 0003\n"
-              "$0004   53 35  table_v(index) = const       0001 0007 0000 0000 0120\n"
+              "$0002   24 18  var = var + const               0000 0000 0001 0000 0000 8000 0000\n"
+              "$0003    5 05  gear_off/cam_off                00A7 0003\n"
+              "$0004   53 35  table_v(index) = const          0001 0007 0000 0000 0120\n"
               "$0005   29 1D  end/end_program\n");
 }
 

@@ -172,9 +172,9 @@ std::string format_text(const LodFile& lod) {
     s += printf_string("records    %u\n", lod.record_count);
     s += printf_string("checksum   %08Xh\n", lod.checksum);
     s += printf_string("size       %d words\n\n", lod.program_size);
-    s += printf_string("%-6s %6s  %-28s %s\n", "addr", "opcode", "name", "words");
+    s += printf_string("%-6s %6s  %-31s %s\n", "addr", "opcode", "name", "words");
     for (const LodRecord& r : lod.records) {
-        std::string line = printf_string("$%04X  %3d %02X  %-28s", static_cast<unsigned>(r.address),
+        std::string line = printf_string("$%04X  %3d %02X  %-31s", static_cast<unsigned>(r.address),
                                          r.opcode, r.opcode, name_of(r).c_str());
         for (uint16_t w : r.words) line += printf_string(" %04X", w);
         while (!line.empty() && line.back() == ' ') line.pop_back();
