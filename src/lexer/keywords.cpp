@@ -152,6 +152,7 @@ struct Tables {
     Table statement;
     Table command;
     std::unordered_map<int, std::string_view> first_name;
+    std::vector<KeywordEntry> all;
 
     Tables() {
         names.reserve(256);  // never reallocated: the tables hold views into it
@@ -170,6 +171,7 @@ struct Tables {
     void add(Table& t, std::string_view name, int code) {
         t.emplace(name, code);
         first_name.emplace(code, name);
+        all.push_back({name.data(), code});
     }
 };
 
@@ -230,5 +232,7 @@ const char* keyword_name(int code) {
     auto it = t.first_name.find(code);
     return it == t.first_name.end() ? "" : it->second.data();
 }
+
+const std::vector<KeywordEntry>& all_keywords() { return tables().all; }
 
 }  // namespace tavoc

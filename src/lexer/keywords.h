@@ -1,6 +1,8 @@
 // Keyword tables: every word of the language and its token code.
 #pragma once
 
+#include <vector>
+
 #include "driver/context.h"
 
 namespace tavoc {
@@ -75,5 +77,12 @@ bool lookup_label(CompileContext& ctx);
 int keyword_code(const char* word, int length);
 // The first keyword spelling of a token code ("" when none).
 const char* keyword_name(int code);
+
+// Every keyword of both tables (statement table first) with its token code.
+struct KeywordEntry {
+    const char* name;
+    int code;
+};
+const std::vector<KeywordEntry>& all_keywords();
 
 }  // namespace tavoc
