@@ -16,17 +16,6 @@ namespace {
 constexpr int kMaxString = kMaxArgs - 1;
 constexpr int kMaxStringXY = kMaxArgs - 4;
 
-bool fail_here(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-    return false;
-}
-
-bool fail_at_token(CompileContext& ctx, int error) {
-    error_at_token(ctx, error);
-    return false;
-}
-
 void finish(CompileContext& ctx, int opcode, int arg_count) {
     ctx.cur.set_arg_count(arg_count);
     ctx.cur.hllcode = opcode;
@@ -46,7 +35,7 @@ bool read_byte_operand(CompileContext& ctx, int bit, int& flags, int& value) {
         flags |= 1 << bit;
         return true;
     }
-    return fail_at_token(ctx, 29);
+    return error_stop(ctx, 29);
 }
 
 // x "," y of the positioned statements, into words 2 and 3 with their flags
@@ -70,8 +59,12 @@ bool read_position(CompileContext& ctx) {
 bool read_string_arg(CompileContext& ctx, int word, int limit, int* words) {
     next_token(ctx);
     const Lexer& lx = ctx.lex;
-    if (lx.token_code != TK_STRING) return fail_at_token(ctx, 1);
-    if (lx.token_len > limit) return fail_here(ctx, 28);
+    if (lx.token_code != TK_STRING) return error_stop(ctx, 1);
+    if (lx.token_len > limit) {
+        report_error(ctx, 28);
+        ctx.lex.token_code = TK_ERROR;
+        return false;
+    }
     ctx.cur.set(word++, lx.token_len);
     for (int i = 0; i < lx.token_len; ++i)
         ctx.cur.set(word++, static_cast<signed char>(lx.token_text[i]));
@@ -87,7 +80,7 @@ bool read_variable_arg(CompileContext& ctx, int* index) {
         *index = variable_index(tk);
         return true;
     }
-    return fail_at_token(ctx, tk == TK_NUMBER ? 40 : 29);
+    return error_stop(ctx, tk == TK_NUMBER ? 40 : 29);
 }
 
 // The second value of cprint and cinput: 0 .. 9999 in one word.
@@ -98,7 +91,7 @@ bool append_second_value(CompileContext& ctx, int& word, int& flags) {
         flags |= 2;
         return true;
     }
-    if (!within(lx.token_value, 0, 9999)) return fail_at_token(ctx, 9);
+    if (!within(lx.token_value, 0, 9999)) return error_stop(ctx, 9);
     double r = convert_value(ctx, VT_POSITION32);
     if (lx.token_code == TK_ERROR) return false;
     ctx.cur.set(word++, trunc_int(r));
@@ -112,36 +105,27 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
     int word = 2;
     int flags = 0;
     int values = 0;
-    bool want_value = true;
-    while (true) {
-        next_token(ctx);
+    bool want_separator = false;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int tk = lx.token_code;
-        if (tk == TK_ERROR) return;
-        if (!want_value) {
-            if (tk == TK_RPAREN) break;
-            if (tk != TK_COMMA) {
-                fail_at_token(ctx, 30);
-                return;
-            }
-            want_value = true;
-            continue;
-        }
         if (tk != TK_NUMBER && !is_variable_token(tk)) {
-            fail_at_token(ctx, 29);
+            error_stop(ctx, 29);
             return;
         }
         if (values == max_values) {
-            fail_at_token(ctx, 28);
+            error_stop(ctx, 28);
             return;
         }
         bool ok = values == 0 ? append_wide_value(ctx, word, flags, 0)
                               : append_second_value(ctx, word, flags);
         if (!ok) return;
         ++values;
-        want_value = false;
     }
+    if (!closed) return;
     if (values < max_values) {
-        fail_here(ctx, 27);
+        report_error(ctx, 27);
+        lx.token_code = TK_ERROR;
         return;
     }
     ctx.cur.set(1, flags);

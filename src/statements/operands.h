@@ -4,8 +4,16 @@
 #pragma once
 
 #include "driver/context.h"
+#include "driver/diagnostics.h"
 
 namespace tavoc {
+
+// Reports error n under the token just read and gives false, for readers
+// that stop at their first error.
+inline bool error_stop(CompileContext& ctx, int error) {
+    error_at_token(ctx, error);
+    return false;
+}
 
 // True when v lies within lo .. hi, both bounds included.
 inline bool within(double v, double lo, double hi) {
@@ -27,5 +35,12 @@ bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit);
 bool read_number_arg(CompileContext& ctx, int error);
 // Reads a token that must be "," (error 30 at it otherwise).
 bool expect_comma(CompileContext& ctx);
+
+// One step through a list "value, value, ... )": reads tokens until a value
+// token is current (true). False when the list ends, with `closed` set after
+// its ")", or fails: a wrong separator is error 30, a token the tokenizer
+// rejected is already reported. `want_separator` tells whether a separator
+// comes first and is kept up to date.
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
 
 }  // namespace tavoc

@@ -130,6 +130,28 @@ bool expect_comma(CompileContext& ctx) {
     return false;
 }
 
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
+    closed = false;
+    while (true) {
+        next_token(ctx);
+        int tk = ctx.lex.token_code;
+        if (tk == TK_ERROR) return false;
+        if (!want_separator) {
+            want_separator = true;
+            return true;
+        }
+        if (tk == TK_RPAREN) {
+            closed = true;
+            return false;
+        }
+        if (tk != TK_COMMA) {
+            error_at_token(ctx, 30);
+            return false;
+        }
+        want_separator = false;
+    }
+}
+
 void single_value_stmt(CompileContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
@@ -227,20 +249,9 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     int values = 0;
     int word = 4;
     bool want_separator = true;
-    while (true) {
-        next_token(ctx);
-        int tk = lx.token_code;
-        if (tk == TK_ERROR) return;
-        if (want_separator) {
-            if (tk == TK_RPAREN) break;
-            if (tk != TK_COMMA) {
-                error_at_token(ctx, 30);
-                return;
-            }
-            want_separator = false;
-            continue;
-        }
-        if (tk != TK_NUMBER) {
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) {
             error_at_token(ctx, 29);
             return;
         }
@@ -254,8 +265,8 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
         }
         append_byte_pair(ins, word, trunc_int(lx.token_value));
         ++values;
-        want_separator = true;
     }
+    if (!closed) return;
     // A mask without axes and without values is a valid statement here.
     if (!check_axis_count(ctx, values, count_axes(mask))) return;
     set_command(ctx, code, word - 1);
@@ -267,19 +278,9 @@ void notch_stmt(CompileContext& ctx, int code) {
     int words[3] = {};
     int flags = 0;
     int values = 0;
-    bool want_value = true;
-    while (true) {
-        next_token(ctx);
-        if (lx.token_code == TK_ERROR) return;
-        if (!want_value) {
-            if (lx.token_code == TK_RPAREN) break;
-            if (lx.token_code != TK_COMMA) {
-                error_at_token(ctx, 30);
-                return;
-            }
-            want_value = true;
-            continue;
-        }
+    bool want_separator = false;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int w = 0;
         if (!notch_value(ctx, values, &w)) return;
         if (values == 3) {
@@ -289,8 +290,8 @@ void notch_stmt(CompileContext& ctx, int code) {
         words[values] = w;
         if (values == 1 && is_variable_token(lx.token_code)) flags = 2;
         ++values;
-        want_value = false;
     }
+    if (!closed) return;
     if (values < 3) {
         report_error(ctx, 27);
         lx.token_code = TK_ERROR;

@@ -12,7 +12,7 @@ namespace tavoc {
 namespace {
 
 class OptionsFile : public ::testing::Test {
-protected:
+  protected:
     OptionsFile() {
         char name[] = "/tmp/tavoc-registry-XXXXXX";
         int fd = mkstemp(name);
@@ -130,8 +130,9 @@ TEST_F(OptionsFile, MissingFileKeyOrValueReadsZero) {
         EXPECT_EQ(option("IOExp"), 0) << t;
     }
     // The key in another case and a value after a sub-key's section.
-    write("REGEDIT4\n\n[hkey_current_user\\Software\\Orvik]\n\"IOExp\"=dword:00000004\n"
-          "[HKEY_CURRENT_USER\\SOFTWARE\\ORVIK\\Sub]\n\"IOExp\"=dword:00000009\n");
+    write(
+        "REGEDIT4\n\n[hkey_current_user\\Software\\Orvik]\n\"IOExp\"=dword:00000004\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\ORVIK\\Sub]\n\"IOExp\"=dword:00000009\n");
     EXPECT_EQ(option("IOExp"), 4);
 }
 

@@ -6,22 +6,8 @@
 namespace tavoc::test {
 namespace {
 
-// A statement, its record (opcode 0: none) and the errors it reports.
-struct Case {
-    std::string source;
-    int opcode;
-    std::vector<int> words;
-    std::vector<int> errors;
-};
-
-void expect_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        StatementResult r = run_statement(c.source);
-        EXPECT_EQ(r.opcode, c.opcode);
-        EXPECT_EQ(r.words, c.words);
-        EXPECT_EQ(r.errors, c.errors);
-    }
+void expect_cases(const std::vector<StatementCase>& cases) {
+    expect_statements(cases);
 }
 
 TEST(Console, ValueLists) {
@@ -78,9 +64,9 @@ TEST(Console, StringLengthLimitsOfOneRecord) {
     EXPECT_EQ(r.opcode, 81);
     EXPECT_EQ(r.words.size(), 99u);
     // One character more, or a string longer than a line piece, is refused.
-    for (const std::string& src : {str("cprintstr", "", 99), str("prints", "", 300),
-                                   str("cprintstrxy", "1, 2, ", 96),
-                                   str("cprintstrxy", "1, 2, ", 300)}) {
+    for (const std::string& src :
+         {str("cprintstr", "", 99), str("prints", "", 300), str("cprintstrxy", "1, 2, ", 96),
+          str("cprintstrxy", "1, 2, ", 300)}) {
         SCOPED_TRACE(src.size());
         r = run_statement(src);
         EXPECT_EQ(r.opcode, 0);

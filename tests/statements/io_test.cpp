@@ -13,7 +13,7 @@ namespace {
 
 // A registry export with the given values lines under the controller key.
 class Options {
-public:
+  public:
     explicit Options(const std::string& values) {
         char name[] = "/tmp/tavoc-options-XXXXXX";
         int fd = mkstemp(name);
@@ -28,25 +28,12 @@ public:
     ~Options() { remove(path_.c_str()); }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
-struct Case {
-    std::string source;
-    int opcode;
-    std::vector<int> words;
-    std::vector<int> errors;
-};
-
-void expect_cases(const std::string& options_file, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        StatementResult r = run_statement(c.source, 2, options_file);
-        EXPECT_EQ(r.opcode, c.opcode);
-        EXPECT_EQ(r.words, c.words);
-        EXPECT_EQ(r.errors, c.errors);
-    }
+void expect_cases(const std::string& options_file, const std::vector<StatementCase>& cases) {
+    expect_statements(cases, options_file);
 }
 
 // "n1, n2, ..., nk" and the byte pairs they give.
@@ -65,19 +52,18 @@ std::vector<int> pairs(int k) {
 }
 
 TEST(Outputs, StandardShapeWithoutOptions) {
-    expect_cases("/nonexistent/registry.reg",
-                 {
-                     {"outp_on(258)", 49, {2, 1}, {}},
-                     {"outp_off(65536)", 50, {0, 0}, {}},
-                     {"outp_on(-1)", 49, {255, 255}, {}},
-                     {"outp_on(5, 6)", 0, {}, {11}},
-                     {"outp_on(var1)", 0, {}, {29}},
-                     {"inp_state(3, 1)", 5, {180, 3, 0, 1, 0}, {}},
-                     {"inp_state(3, var1)", 0, {}, {29}},
-                     // A wrong separator is reported and passed over.
-                     {"inp_state(3 + 1)", 5, {180, 3, 0, 1, 0}, {30}},
-                     {"inp_state(3, 1, 2)", 0, {}, {11}},
-                 });
+    expect_cases("/nonexistent/registry.reg", {
+                                                  {"outp_on(258)", 49, {2, 1}, {}},
+                                                  {"outp_off(65536)", 50, {0, 0}, {}},
+                                                  {"outp_on(-1)", 49, {255, 255}, {}},
+                                                  {"outp_on(5, 6)", 0, {}, {11}},
+                                                  {"outp_on(var1)", 0, {}, {29}},
+                                                  {"inp_state(3, 1)", 5, {180, 3, 0, 1, 0}, {}},
+                                                  {"inp_state(3, var1)", 0, {}, {29}},
+                                                  // A wrong separator is reported and passed over.
+                                                  {"inp_state(3 + 1)", 5, {180, 3, 0, 1, 0}, {30}},
+                                                  {"inp_state(3, 1, 2)", 0, {}, {11}},
+                                              });
 }
 
 TEST(Outputs, Acc4DoublesTheStandardGroups) {
@@ -126,18 +112,19 @@ TEST(Outputs, ExpansionUnitsTakeFourValuesEach) {
 }
 
 TEST(Outputs, TimedOutput) {
-    expect_cases("", {
-                         {"outp_time(1, 2, 3, 1000, var2)", 5, {136, 1, 2, 3, 2, 1000, 0, 1}, {}},
-                         {"outp_time(1, 2, 3, 4, 5)", 5, {136, 1, 2, 3, 0, 4, 0, 5, 0}, {}},
-                         {"outp_time(-1, 70000, 3.9, var1, var2)",
-                          5,
-                          {136, 0xFFFF, 70000 & 0xFFFF, 3, 3, 0, 1},
-                          {}},
-                         {"outp_time(1 + 2, 3, 4, -5)", 5, {136, 1, 2, 3, 0, 4, 0, 0xFFFB, 0xFFFF}, {30}},
-                         {"outp_time(1, 2, var1, 4, 5)", 0, {}, {5}},
-                         {"outp_time(1, 2, 3, \"a\", 5)", 0, {}, {29}},
-                         {"outp_time(1, 2, 3, 4, 5", 0, {}, {11}},
-                     });
+    expect_cases(
+        "", {
+                {"outp_time(1, 2, 3, 1000, var2)", 5, {136, 1, 2, 3, 2, 1000, 0, 1}, {}},
+                {"outp_time(1, 2, 3, 4, 5)", 5, {136, 1, 2, 3, 0, 4, 0, 5, 0}, {}},
+                {"outp_time(-1, 70000, 3.9, var1, var2)",
+                 5,
+                 {136, 0xFFFF, 70000 & 0xFFFF, 3, 3, 0, 1},
+                 {}},
+                {"outp_time(1 + 2, 3, 4, -5)", 5, {136, 1, 2, 3, 0, 4, 0, 0xFFFB, 0xFFFF}, {30}},
+                {"outp_time(1, 2, var1, 4, 5)", 0, {}, {5}},
+                {"outp_time(1, 2, 3, \"a\", 5)", 0, {}, {29}},
+                {"outp_time(1, 2, 3, 4, 5", 0, {}, {11}},
+            });
 }
 
 }  // namespace

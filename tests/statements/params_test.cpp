@@ -8,22 +8,19 @@
 namespace tavoc::test {
 namespace {
 
-// A statement, the words of its controller command record (empty: no
-// record) and the errors it reports.
+// A statement and the words of its controller command record (empty: no
+// record) with the errors it reports.
 struct Case {
-    const char* source;
+    std::string source;
     std::vector<int> words;
     std::vector<int> errors;
 };
 
 void expect_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        StatementResult r = run_statement(c.source);
-        EXPECT_EQ(r.opcode, c.words.empty() ? 0 : 5);
-        EXPECT_EQ(r.words, c.words);
-        EXPECT_EQ(r.errors, c.errors);
-    }
+    std::vector<StatementCase> all;
+    for (const Case& c : cases)
+        all.push_back({c.source, c.words.empty() ? 0 : 5, c.words, c.errors});
+    expect_statements(all);
 }
 
 TEST(SingleValue, RangesOfEverySetting) {
@@ -33,11 +30,18 @@ TEST(SingleValue, RangesOfEverySetting) {
         double lo, hi;
     };
     const Setting settings[] = {
-        {"en_bufbrk", 97, 1, 255},      {"en_motcp", 101, 1, 15},  {"start", 109, 1, 15},
-        {"stop", 110, 1, 15},           {"sync", 135, 0, 1},       {"stepper_on", 141, 1, 15},
-        {"clear_pos_table", 152, 1, 15}, {"clear_vel_table", 153, 1, 15},
-        {"gear_off", 167, 1, 15},       {"gear_off_acc", 168, 1, 15},
-        {"cam_off", 167, 1, 15},        {"cam_off_acc", 168, 1, 15},
+        {"en_bufbrk", 97, 1, 255},
+        {"en_motcp", 101, 1, 15},
+        {"start", 109, 1, 15},
+        {"stop", 110, 1, 15},
+        {"sync", 135, 0, 1},
+        {"stepper_on", 141, 1, 15},
+        {"clear_pos_table", 152, 1, 15},
+        {"clear_vel_table", 153, 1, 15},
+        {"gear_off", 167, 1, 15},
+        {"gear_off_acc", 168, 1, 15},
+        {"cam_off", 167, 1, 15},
+        {"cam_off_acc", 168, 1, 15},
     };
     for (const Setting& s : settings) {
         auto src = [&s](double n) {
@@ -47,10 +51,10 @@ TEST(SingleValue, RangesOfEverySetting) {
         };
         // Bounds are tested before truncation: half a unit outside is out.
         expect_cases({
-            {src(s.lo).c_str(), {s.code, static_cast<int>(s.lo)}, {}},
-            {src(s.hi).c_str(), {s.code, static_cast<int>(s.hi)}, {}},
-            {src(s.lo - 0.5).c_str(), {}, {9}},
-            {src(s.hi + 0.5).c_str(), {}, {9}},
+            {src(s.lo), {s.code, static_cast<int>(s.lo)}, {}},
+            {src(s.hi), {s.code, static_cast<int>(s.hi)}, {}},
+            {src(s.lo - 0.5), {}, {9}},
+            {src(s.hi + 0.5), {}, {9}},
         });
     }
 }

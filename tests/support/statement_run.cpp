@@ -1,5 +1,7 @@
 #include "support/statement_run.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +69,16 @@ StatementResult run_statement(const std::string& source, int pass,
     fclose(in);
     fclose(ctx.log);
     return r;
+}
+
+void expect_statements(const std::vector<StatementCase>& cases, const std::string& options_file) {
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        StatementResult r = run_statement(c.source, 2, options_file);
+        EXPECT_EQ(r.opcode, c.opcode);
+        EXPECT_EQ(r.words, c.words);
+        EXPECT_EQ(r.errors, c.errors);
+    }
 }
 
 }  // namespace tavoc::test
