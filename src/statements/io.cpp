@@ -13,8 +13,6 @@ namespace tavoc {
 
 namespace {
 
-constexpr int kCommandOpcode = 5;
-
 // One record holds at most 12 expansion units (96 words of outputs, 97 of
 // input states).
 constexpr int kMaxExpansionUnits = 12;
@@ -33,10 +31,7 @@ int expansion_units(CompileContext& ctx) {
 // pair. A token the tokenizer has rejected is already reported.
 bool append_number(CompileContext& ctx, int& word) {
     if (ctx.lex.token_code == TK_ERROR) return false;
-    if (ctx.lex.token_code != TK_NUMBER) {
-        error_at_token(ctx, 29);
-        return false;
-    }
+    if (ctx.lex.token_code != TK_NUMBER) return error_stop(ctx, 29);
     append_byte_pair(ctx.cur, word, trunc_int(ctx.lex.token_value));
     return true;
 }

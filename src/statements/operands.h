@@ -8,6 +8,9 @@
 
 namespace tavoc {
 
+// Opcode of the controller command record; word 1 names the command.
+inline constexpr int kCommandOpcode = 5;
+
 // Reports error n under the token just read and gives false, for readers
 // that stop at their first error.
 inline bool error_stop(CompileContext& ctx, int error) {

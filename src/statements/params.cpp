@@ -13,8 +13,6 @@ namespace tavoc {
 
 namespace {
 
-constexpr int kCommandOpcode = 5;
-
 // Word 1 of a controller command record names the command.
 void set_command(CompileContext& ctx, int code, int arg_count) {
     ctx.cur.set(1, code);
