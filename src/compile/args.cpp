@@ -22,13 +22,6 @@ bool fail_at_token(CompileContext& ctx, int error) {
     return false;
 }
 
-// Compares the number of values with the selected axes after ")".
-bool check_axis_count(CompileContext& ctx, int values, int axes) {
-    if (values < axes) return fail_here(ctx, 27);
-    if (values > axes) return fail_here(ctx, 28);
-    return true;
-}
-
 bool expect_token(CompileContext& ctx, int wanted, int error) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_END) return fail_at_token(ctx, 4);
@@ -36,8 +29,22 @@ bool expect_token(CompileContext& ctx, int wanted, int error) {
     return true;
 }
 
-// Shared body of the 32-bit and 16-bit axis lists.
-bool read_axis_list(CompileContext& ctx, int type, bool two_words) {
+// Numbers of the standard lists lie strictly between -2147483647 and 2147483647.
+constexpr ValueRange kListRange{-2147483647.0, 2147483647.0, false};
+
+bool in_range(double v, ValueRange r) {
+    return r.inclusive ? (v >= r.lo && v <= r.hi) : (v > r.lo && v < r.hi);
+}
+
+}  // namespace
+
+bool check_axis_count(CompileContext& ctx, int values, int axes) {
+    if (values < axes) return fail_here(ctx, 27);
+    if (values > axes) return fail_here(ctx, 28);
+    return true;
+}
+
+bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return false;
@@ -62,8 +69,7 @@ bool read_axis_list(CompileContext& ctx, int type, bool two_words) {
         }
         if (code == TK_NUMBER) {
             if (values == 4) return fail_at_token(ctx, 28);
-            if (!(lx.token_value > -2147483647.0 && lx.token_value < 2147483647.0))
-                return fail_at_token(ctx, 9);
+            if (!in_range(lx.token_value, range)) return fail_at_token(ctx, 9);
             double r = convert_value(ctx, type);
             if (lx.token_code == TK_ERROR) return false;
             int v = trunc_int(r);
@@ -90,8 +96,6 @@ bool read_axis_list(CompileContext& ctx, int type, bool two_words) {
     return true;
 }
 
-}  // namespace
-
 int count_axes(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu); }
 
 int count_bits8(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu); }
@@ -113,9 +117,13 @@ bool expect_close_paren(CompileContext& ctx) {
     return true;
 }
 
-bool read_axis_list_32(CompileContext& ctx, int type) { return read_axis_list(ctx, type, true); }
+bool read_axis_list_32(CompileContext& ctx, int type) {
+    return read_axis_values(ctx, type, true, kListRange);
+}
 
-bool read_axis_list_16(CompileContext& ctx, int type) { return read_axis_list(ctx, type, false); }
+bool read_axis_list_16(CompileContext& ctx, int type) {
+    return read_axis_values(ctx, type, false, kListRange);
+}
 
 bool read_axis_integers(CompileContext& ctx) {
     Instruction& ins = ctx.cur;

@@ -17,6 +17,19 @@ bool expect_close_paren(CompileContext& ctx);
 bool read_axis_list_32(CompileContext& ctx, int type);
 // The same with one word per number.
 bool read_axis_list_16(CompileContext& ctx, int type);
+
+// Bounds of the numbers of an axis list, tested on the number as written.
+struct ValueRange {
+    double lo;
+    double hi;
+    bool inclusive;  // false: both bounds excluded
+};
+// The axis list of read_axis_list_32 (two_words) or read_axis_list_16 with
+// bounds of the statement's own.
+bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range);
+// After ")": fewer values than selected axes is error 27, more is error 28,
+// both at the current position.
+bool check_axis_count(CompileContext& ctx, int values, int axes);
 // "(" mask "," integer ... ")": numbers only, unscaled, one word each.
 bool read_axis_integers(CompileContext& ctx);
 // "(" mask "," number ... ")" with per-position limits; returns the mask

@@ -1,23 +1,334 @@
-// Placeholder handlers: each statement of this group is not yet compiled.
+// Parameter statements: the controller command records (opcode 5) that set
+// single values, value pairs and per-axis values, plus the helpers of the
+// statement loop for words that stand where no statement may start.
+#include "compile/args.h"
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/numbers.h"
+#include "lexer/tokenizer.h"
+#include "statements/operands.h"
 
 namespace tavoc {
 
-void single_value_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void raw_axis_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void axis32_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void voltage_axis_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void errhlt_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void en_posbrk_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void en_enchlt_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void en_index_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void en_probe_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void vecchg_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void notch_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void tavo_autostart_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void argument_word_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void discard_line_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void rejected_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+namespace {
+
+// Word 1 of a controller command record names the command.
+void set_command(CompileContext& ctx, int code, int arg_count) {
+    ctx.cur.set(1, code);
+    ctx.cur.set_arg_count(arg_count);
+    ctx.cur.hllcode = kCommandOpcode;
+}
+
+bool single_axis_bit(double n) {
+    return n == 1 || n == 2 || n == 4 || n == 8;
+}
+
+// The accepted numbers of the single-value settings, by command code.
+bool single_value_accepted(int code, double n) {
+    switch (code) {
+        case 95:  // offset: one axis
+            return single_axis_bit(n);
+        case 97:  // en_bufbrk
+            return within(n, 1, 255);
+        case 135:  // sync
+            return within(n, 0, 1);
+        default:  // axis masks of the start/stop/table/gear/cam family
+            return within(n, 1, 15);
+    }
+}
+
+// keyword "(" number: the number must be there (error 31).
+bool read_single_number(CompileContext& ctx) {
+    return expect_open_paren(ctx) && read_number_arg(ctx, 31);
+}
+
+// Operand kinds of a notch position.
+enum class Kind { number, variable, other };
+
+Kind kind_of(int code) {
+    if (code == TK_NUMBER) return Kind::number;
+    if (is_variable_token(code)) return Kind::variable;
+    return Kind::other;
+}
+
+// notch(axis, f, q): checks one value by the rule of its position (counted
+// cyclically) and gives the word it emits; false after an error.
+bool notch_value(CompileContext& ctx, int position, int* word) {
+    Kind kind = kind_of(ctx.lex.token_code);
+    double n = ctx.lex.token_value;
+    int error = 0;
+    if (kind == Kind::other) {
+        error = 1;
+    } else if (position % 3 == 1) {  // frequency: number or variable
+        if (kind == Kind::variable) {
+            *word = variable_index(ctx.lex.token_code);
+            return true;
+        }
+        if (!within(n, 0, 1650)) error = 9;
+    } else if (kind == Kind::variable) {
+        error = 29;
+    } else if (position % 3 == 0) {  // axis: a single axis bit
+        if (!single_axis_bit(n)) error = 31;
+    } else if (!within(n, 0, 1)) {  // quality
+        error = 9;
+    }
+    if (error != 0) {
+        error_at_token(ctx, error);
+        return false;
+    }
+    *word = trunc_int(n);
+    return true;
+}
+
+}  // namespace
+
+void append_word_pair(Instruction& ins, int& word, int value) {
+    ins.set(word++, value & 0xFFFF);
+    ins.set(word++, (value >> 16) & 0xFFFF);
+}
+
+void append_byte_pair(Instruction& ins, int& word, int value) {
+    ins.set(word++, value & 0xFF);
+    ins.set(word++, (value >> 8) & 0xFF);
+}
+
+bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit) {
+    Lexer& lx = ctx.lex;
+    if (is_variable_token(lx.token_code)) {
+        ctx.cur.set(word++, variable_index(lx.token_code));
+        flags |= 1 << bit;
+        return true;
+    }
+    if (lx.token_code != TK_NUMBER) {
+        error_at_token(ctx, 29);
+        return false;
+    }
+    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
+        error_at_token(ctx, 9);
+        return false;
+    }
+    double r = convert_value(ctx, VT_POSITION32);
+    if (lx.token_code == TK_ERROR) return false;
+    append_word_pair(ctx.cur, word, trunc_int(r));
+    return true;
+}
+
+bool read_number_arg(CompileContext& ctx, int error) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_NUMBER) return true;
+    error_at_token(ctx, error);
+    return false;
+}
+
+bool expect_comma(CompileContext& ctx) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_COMMA) return true;
+    error_at_token(ctx, 30);
+    return false;
+}
+
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
+    closed = false;
+    while (true) {
+        next_token(ctx);
+        int tk = ctx.lex.token_code;
+        if (tk == TK_ERROR) return false;
+        if (!want_separator) {
+            want_separator = true;
+            return true;
+        }
+        if (tk == TK_RPAREN) {
+            closed = true;
+            return false;
+        }
+        if (tk != TK_COMMA) {
+            error_at_token(ctx, 30);
+            return false;
+        }
+        want_separator = false;
+    }
+}
+
+void single_value_stmt(CompileContext& ctx, int code) {
+    if (!read_single_number(ctx)) return;
+    double n = ctx.lex.token_value;
+    if (!single_value_accepted(code, n)) {
+        error_at_token(ctx, 9);
+        return;
+    }
+    if (!expect_close_paren(ctx)) return;
+    ctx.cur.set(2, trunc_int(n));
+    set_command(ctx, code, 2);
+}
+
+void en_index_stmt(CompileContext& ctx, int code) {
+    if (!read_single_number(ctx)) return;
+    int n = trunc_int(ctx.lex.token_value);
+    if (!expect_close_paren(ctx)) return;
+    // The index input belongs to exactly one axis.
+    if (count_axes(n) != 1) {
+        error_at_token(ctx, 35);
+        return;
+    }
+    ctx.cur.set(2, n);
+    set_command(ctx, code, 2);
+}
+
+void en_probe_stmt(CompileContext& ctx, int code) {
+    if (!read_single_number(ctx)) return;
+    double n = ctx.lex.token_value;
+    if (!within(n, 0, 15)) {
+        error_at_token(ctx, 9);
+        return;
+    }
+    if (!expect_comma(ctx) || !read_number_arg(ctx, 29)) return;
+    double m = ctx.lex.token_value;
+    if (m != 1 && m != 2) {
+        error_at_token(ctx, 36);
+        return;
+    }
+    if (!expect_close_paren(ctx)) return;
+    ctx.cur.set(2, trunc_int(n));
+    ctx.cur.set(3, trunc_int(m));
+    set_command(ctx, code, 3);
+}
+
+void vecchg_stmt(CompileContext& ctx, int code) {
+    if (!read_single_number(ctx)) return;
+    int n = trunc_int(ctx.lex.token_value);
+    if (!expect_comma(ctx) || !read_number_arg(ctx, 29)) return;
+    double m = ctx.lex.token_value;
+    if (!within(m, 0, 255)) {
+        error_at_token(ctx, 9);
+        return;
+    }
+    if (!expect_close_paren(ctx)) return;
+    ctx.cur.set(2, n);
+    ctx.cur.set(3, trunc_int(m));
+    set_command(ctx, code, 3);
+}
+
+void raw_axis_stmt(CompileContext& ctx, int code) {
+    if (!read_axis_integers(ctx)) return;
+    set_command(ctx, code, ctx.cur.arg_count());
+}
+
+void axis32_stmt(CompileContext& ctx, int code) {
+    if (!read_axis_list_32(ctx, VT_POSITION32)) return;
+    set_command(ctx, code, ctx.cur.arg_count());
+}
+
+void voltage_axis_stmt(CompileContext& ctx, int code) {
+    if (!read_axis_list_16(ctx, VT_VOLTAGE)) return;
+    set_command(ctx, code, ctx.cur.arg_count());
+}
+
+void errhlt_stmt(CompileContext& ctx, int code) {
+    // Error limits are 16-bit counts.
+    if (!read_axis_values(ctx, VT_POSITION32, false, {-32768.0, 32767.0, true})) return;
+    set_command(ctx, code, ctx.cur.arg_count());
+}
+
+void en_posbrk_stmt(CompileContext& ctx, int code) {
+    if (!read_axis_values(ctx, VT_POSITION32, true, {-2147483647.0, 2147483647.0, true})) return;
+    set_command(ctx, code, ctx.cur.arg_count());
+}
+
+void en_enchlt_stmt(CompileContext& ctx, int code) {
+    Lexer& lx = ctx.lex;
+    Instruction& ins = ctx.cur;
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
+    ins.set(2, trunc_int(lx.token_value));
+    if (!expect_comma(ctx) || !read_number_arg(ctx, 31)) return;
+    int mask = trunc_int(lx.token_value);
+    ins.set(3, mask);
+
+    int values = 0;
+    int word = 4;
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) {
+            error_at_token(ctx, 29);
+            return;
+        }
+        if (values == 4) {
+            error_at_token(ctx, 28);
+            return;
+        }
+        if (!within(lx.token_value, 0, 65535)) {
+            error_at_token(ctx, 9);
+            return;
+        }
+        append_byte_pair(ins, word, trunc_int(lx.token_value));
+        ++values;
+    }
+    if (!closed) return;
+    // A mask without axes and without values is a valid statement here.
+    if (!check_axis_count(ctx, values, count_axes(mask))) return;
+    set_command(ctx, code, word - 1);
+}
+
+void notch_stmt(CompileContext& ctx, int code) {
+    Lexer& lx = ctx.lex;
+    if (!expect_open_paren(ctx)) return;
+    int words[3] = {};
+    int flags = 0;
+    int values = 0;
+    bool want_separator = false;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        int w = 0;
+        if (!notch_value(ctx, values, &w)) return;
+        if (values == 3) {
+            error_at_token(ctx, 28);
+            return;
+        }
+        words[values] = w;
+        if (values == 1 && is_variable_token(lx.token_code)) flags = 2;
+        ++values;
+    }
+    if (!closed) return;
+    if (values < 3) {
+        report_error(ctx, 27);
+        lx.token_code = TK_ERROR;
+        return;
+    }
+    ctx.cur.set(2, flags);
+    ctx.cur.set(3, words[0]);
+    ctx.cur.set(4, words[1]);
+    ctx.cur.set(5, words[2]);
+    set_command(ctx, code, 5);
+}
+
+void tavo_autostart_stmt(CompileContext& ctx, int code) {
+    if (!expect_open_paren(ctx)) return;
+    next_token(ctx);
+    int tk = ctx.lex.token_code;
+    if (tk != KW_ON && tk != KW_OFF) {
+        error_at_token(ctx, 1);
+        return;
+    }
+    if (!expect_close_paren(ctx)) return;
+    ctx.cur.set(2, tk == KW_ON ? 0x55 : 0);
+    set_command(ctx, code, 2);
+}
+
+void argument_word_stmt(CompileContext& ctx, int) {
+    error_at_token(ctx, 1);
+}
+
+// The preparation stages have already acted on these lines.
+void discard_line_stmt(CompileContext& ctx, int) {
+    ctx.lex.token_code = TK_ERROR;
+}
+
+// Recognised words without a statement: rejected in both passes (the report
+// itself only prints in pass 2), so that both passes count the same records.
+void rejected_stmt(CompileContext& ctx, int) {
+    report_error(ctx, 1);
+    ctx.lex.token_code = TK_ERROR;
+}
 
 }  // namespace tavoc

@@ -1,0 +1,49 @@
+// Argument kinds shared by the setting, console and I/O statements: word
+// pairs, byte pairs and the "value" that is either a 32-bit number or a
+// user variable.
+#pragma once
+
+#include "driver/context.h"
+#include "driver/diagnostics.h"
+
+namespace tavoc {
+
+// Opcode of the controller command record; word 1 names the command.
+inline constexpr int kCommandOpcode = 5;
+
+// Reports error n under the token just read and gives false, for readers
+// that stop at their first error.
+inline bool error_stop(CompileContext& ctx, int error) {
+    error_at_token(ctx, error);
+    return false;
+}
+
+// True when v lies within lo .. hi, both bounds included.
+inline bool within(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
+}
+
+// Appends a 32-bit value as two words, the low 16 bits first.
+void append_word_pair(Instruction& ins, int& word, int value);
+// Appends bits 0..7, then bits 8..15 of a value, one word each.
+void append_byte_pair(Instruction& ins, int& word, int value);
+
+// Takes the current token as a value: a number within -2147483647 ..
+// 2147483647 (error 9), scaled as a 32-bit position and appended as a word
+// pair, or a variable, appended as its index with bit `bit` set in `flags`.
+// Any other token is error 29. False after an error.
+bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit);
+
+// Reads a token that must be a number (error `error` at it otherwise).
+bool read_number_arg(CompileContext& ctx, int error);
+// Reads a token that must be "," (error 30 at it otherwise).
+bool expect_comma(CompileContext& ctx);
+
+// One step through a list "value, value, ... )": reads tokens until a value
+// token is current (true). False when the list ends, with `closed` set after
+// its ")", or fails: a wrong separator is error 30, a token the tokenizer
+// rejected is already reported. `want_separator` tells whether a separator
+// comes first and is kept up to date.
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
+
+}  // namespace tavoc
