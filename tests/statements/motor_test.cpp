@@ -8,7 +8,7 @@ namespace tavoc::test {
 namespace {
 
 TEST(MotorStatements, ControlWords) {
-    expect_statements({
+    expect_commands({
         {"ctrl(1, 100, 200, 300, 400)", {98, 1, 0, 100, 200, 300, 400}},
         {"ctrl(1, 32767, 0, var2, 0.9)", {98, 1, 4, 32767, 0, 1, 0}},
         {"ctrl(1, 100, 200, 300)", {}, 27},
@@ -33,7 +33,7 @@ TEST(MotorStatements, ControlWords) {
 }
 
 TEST(MotorStatements, VelocitiesAndOverride) {
-    expect_statements({
+    expect_commands({
         {"velmode(1, 2)", {112, 1, 0, 0, 2}},
         {"velmode(1, -1)", {112, 1, 0, 0, 0xFFFF}},
         {"velmode(1, 0x18000)", {112, 1, 0, 0x8000, 1}},
@@ -56,7 +56,7 @@ TEST(MotorStatements, VelocitiesAndOverride) {
 }
 
 TEST(MotorStatements, AccelerationFractions) {
-    expect_statements({
+    expect_commands({
         {"maxacc(1, 0.5)", {113, 1, 0, 16384}},
         {"maxacc(1, 2)", {113, 1, 0, 0}},
         {"estop_acc(2, var3)", {134, 2, 1, 2}},
@@ -67,7 +67,7 @@ TEST(MotorStatements, AccelerationFractions) {
 }
 
 TEST(MotorStatements, PositionAndWordValues) {
-    expect_statements({
+    expect_commands({
         {"posbrk_out(1, 10, 20)", {125, 1, 0, 10, 20}},
         {"posbrk_out(2, 65535, var4)", {125, 2, 2, 65535, 3}},
         {"posbrk_out(1, 10)", {}, 27},
@@ -84,7 +84,7 @@ TEST(MotorStatements, PositionAndWordValues) {
 }
 
 TEST(MotorStatements, CurrentLoop) {
-    expect_statements({
+    expect_commands({
         // 100 % and 50 % of the converter's 511, as byte pairs.
         {"curr_limit(5, 100, 50)", {119, 5, 255, 1, 255, 0}},
         {"curr_limit(1, 0)", {119, 1, 0, 0}},
@@ -101,7 +101,7 @@ TEST(MotorStatements, CurrentLoop) {
 }
 
 TEST(MotorStatements, TechnologyAndPwm) {
-    expect_statements({
+    expect_commands({
         {"motor_tech(3, dc, brushless_dc)", {124, 3, 0, 0, 49, 0}},
         {"motor_tech(4, ac_ind)", {124, 4, 1, 0}},
         {"motor_tech(1, on)", {}, 24},
@@ -125,7 +125,7 @@ TEST(MotorStatements, TechnologyAndPwm) {
 }
 
 TEST(MotorStatements, EncoderMagnitude) {
-    expect_statements({
+    expect_commands({
         {"encod_mag(1, 1000, 10, 1)", {128, 1, 232, 3, 10, 1, 122, 20}},
         {"encod_mag(3, 1000, 10, 1, 2000, 20, 0)",
          {128, 3, 232, 3, 10, 1, 122, 20, 208, 7, 20, 0, 122, 20}},
@@ -144,7 +144,7 @@ TEST(MotorStatements, EncoderMagnitude) {
 }
 
 TEST(MotorStatements, VectorSettings) {
-    expect_statements({
+    expect_commands({
         {"vector4_block(15, on, 0)", {132, 15, 1, 0, 0, 0}},
         {"vector4_block(12, off)", {132, 12, 0, 0}},
         {"vector4_block(5, 1)", {}, 31},

@@ -10,7 +10,7 @@ namespace tavoc::test {
 namespace {
 
 TEST(TableStatements, RateAndSelection) {
-    expect_statements({
+    expect_commands({
         {"cubic_rate(5)", {161, 0, 5}},
         {"cubic_rate(511)", {161, 0, 511}},
         {"cubic_rate(var9)", {161, 1, 8}},
@@ -31,7 +31,7 @@ TEST(TableStatements, RateAndSelection) {
 }
 
 TEST(TableStatements, CamCouplings) {
-    expect_statements({
+    expect_commands({
         {"cam(1, 6, 10, 20, 30, 40)", {164, 1, 6, 0, 10, 20, 30, 40}},
         {"cam(2, 1, var1, 32767)", {164, 2, 1, 1, 0, 32767}},
         // Bits above 3 select no axis but still must not clash.
@@ -63,7 +63,7 @@ TEST(TableStatements, CamCouplings) {
 }
 
 TEST(TableStatements, CubicScale) {
-    expect_statements({
+    expect_commands({
         {"cubic_scale(1, -2, 70000)", {176, 1, 0, 0, 128, 112, 17, 1, 0}},
         {"cubic_scale(1, 1.99999, -1)", {176, 1, 0, 255, 127, 255, 255, 255, 255}},
         {"cubic_scale(3, var1, var2, -0.5, 5)", {176, 3, 3, 0, 1, 0, 224, 5, 0, 0, 0}},
@@ -84,7 +84,7 @@ TEST(TableStatements, CubicScale) {
 }
 
 TEST(TableStatements, CubicIntAndCamPoint) {
-    expect_statements({
+    expect_commands({
         {"cubic_int(2000, 0, 32767, 255)", {177, 0, 2000, 0, 32767, 255}},
         {"cubic_int(var1, 1, var3, 1)", {177, 5, 0, 1, 2, 1}},
         {"cubic_int(2001, 0, 0, 1)", {}, 76},
@@ -114,7 +114,7 @@ TEST(TableStatements, LongVariableListsStayInsideTheRecord) {
         std::string text = head;
         for (int i = 0; i < 150; ++i) text += (i % 10 == 9) ? ",\nvar2" : ", var2";
         text += ")";
-        EXPECT_EQ(compile_statement(text).error, 28) << head;
+        EXPECT_EQ(compile_command(text).error, 28) << head;
     }
 }
 
