@@ -22,11 +22,6 @@ constexpr int kResetSignature = 0xA5;
 constexpr double kRatioMin = -256.0;
 constexpr double kRatioMax = 255.9921875;
 
-bool fail(CompileContext& ctx, int n) {
-    error_at_token(ctx, n);
-    return false;
-}
-
 struct GearForm {
     bool with_positions;  // gear_pos: ratio and position per slave
     bool with_probe;      // gear_probe: probe input P after M
@@ -39,24 +34,24 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx)) return false;
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail(ctx, 31);
+    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 31);
     int master = trunc_int(lx.token_value);
-    if (count_axes(master) != 1) return fail(ctx, 69);
+    if (count_axes(master) != 1) return motion_fail_at_token(ctx, 69);
     ins.set(2, master);
     next_token(ctx);
-    if (lx.token_code != TK_COMMA) return fail(ctx, 30);
+    if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail(ctx, 70);
+    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 70);
     *slaves = trunc_int(lx.token_value);
-    if (*slaves & master) return fail(ctx, 70);
+    if (*slaves & master) return motion_fail_at_token(ctx, 70);
     ins.set(3, *slaves);
     if (form.with_probe) {
         next_token(ctx);
-        if (lx.token_code != TK_COMMA) return fail(ctx, 30);
+        if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
         next_token(ctx);
-        if (lx.token_code != TK_NUMBER) return fail(ctx, 80);
+        if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 80);
         int probe = trunc_int(lx.token_value);
-        if (probe != 1 && probe != 2) return fail(ctx, 80);
+        if (probe != 1 && probe != 2) return motion_fail_at_token(ctx, 80);
         ins.set(4, probe);
     }
     return true;
@@ -66,8 +61,8 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
 bool convert_ratio(CompileContext& ctx, int* out) {
     double r = ctx.lex.token_value;
     double encoded = std::trunc(r * 128.0);
-    if (r < kRatioMin || r > kRatioMax) return fail(ctx, 73);
-    if (encoded == 0) return fail(ctx, 72);
+    if (r < kRatioMin || r > kRatioMax) return motion_fail_at_token(ctx, 73);
+    if (encoded == 0) return motion_fail_at_token(ctx, 72);
     *out = static_cast<int>(encoded);
     return true;
 }
@@ -81,25 +76,13 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
     int word = flags_word + 1;
     int values = 0;
     unsigned flags = 0;
-    bool want_separator = true;
-    while (true) {
-        next_token(ctx);
+    while (next_list_value(ctx)) {
         int tk = lx.token_code;
-        if (tk == TK_ERROR) return;
-        if (want_separator) {
-            if (tk == TK_RPAREN) break;
-            if (tk != TK_COMMA) {
-                fail(ctx, 30);
-                return;
-            }
-            want_separator = false;
-            continue;
-        }
         if (tk == TK_NUMBER || is_variable_token(tk)) {
             bool full =
                 form.max_values > 0 ? values >= form.max_values : word - (flags_word + 1) > 19;
             if (full) {
-                fail(ctx, 28);
+                motion_fail_at_token(ctx, 28);
                 return;
             }
         }
@@ -114,15 +97,14 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
                 ins.set(word++, v & 0xFFFF);
             }
         } else if (is_variable_token(tk)) {
-            ins.set(word++, variable_index(tk));
-            if (values < 16) flags |= 1u << values;
+            put_variable(ins, &word, &flags, values, tk);
         } else {
-            fail(ctx, 29);
+            motion_fail_at_token(ctx, 29);
             return;
         }
         ++values;
-        want_separator = true;
     }
+    if (lx.token_code == TK_ERROR) return;
     if (values == 0) {
         motion_fail_here(ctx, 27);
         return;
@@ -165,34 +147,25 @@ void reset_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int values = 0;
-    bool want_value = true;
-    while (true) {
-        next_token(ctx);
-        if (lx.token_code == TK_ERROR) return;
-        if (!want_value || (values == 0 && lx.token_code == TK_RPAREN)) {
-            if (lx.token_code == TK_RPAREN) break;
-            if (lx.token_code != TK_COMMA) {
-                fail(ctx, 30);
-                return;
-            }
-            want_value = true;
-            continue;
-        }
+    // The first value follows "(" directly; "reset()" has none.
+    next_token(ctx);
+    bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
+    for (; more; more = next_list_value(ctx)) {
         if (lx.token_code != TK_NUMBER) {
-            fail(ctx, 29);
+            motion_fail_at_token(ctx, 29);
             return;
         }
         if (values == 2) {
-            fail(ctx, 28);
+            motion_fail_at_token(ctx, 28);
             return;
         }
         if (lx.token_value != kResetSignature) {
-            fail(ctx, 37);
+            motion_fail_at_token(ctx, 37);
             return;
         }
         ++values;
-        want_value = false;
     }
+    if (lx.token_code == TK_ERROR) return;
     if (values < 2) {
         motion_fail_here(ctx, 27);
         return;
@@ -216,13 +189,13 @@ void btrate_stmt(CompileContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
     if (ctx.lex.token_code != TK_NUMBER) {
-        fail(ctx, 31);
+        motion_fail_at_token(ctx, 31);
         return;
     }
     int rate = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
     if (rate < 0 || rate > 3) {
-        fail(ctx, 36);
+        motion_fail_at_token(ctx, 36);
         return;
     }
     ctx.cur.set(1, code);

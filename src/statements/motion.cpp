@@ -28,6 +28,28 @@ bool motion_fail_here(CompileContext& ctx, int n) {
     return false;
 }
 
+bool next_list_value(CompileContext& ctx) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_ERROR || ctx.lex.token_code == TK_RPAREN) return false;
+    if (ctx.lex.token_code != TK_COMMA) {
+        error_at_token(ctx, 30);
+        return false;
+    }
+    next_token(ctx);
+    return ctx.lex.token_code != TK_ERROR;
+}
+
+bool motion_fail_at_token(CompileContext& ctx, int n) {
+    error_at_token(ctx, n);
+    return false;
+}
+
+void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code) {
+    ins.set((*word)++, variable_index(code));
+    // Only the word's 16 bits exist; later values are never variables of a valid list.
+    if (value < 16) *flags |= 1u << value;
+}
+
 void put_word_pair(Instruction& ins, int* word, int value) {
     unsigned u = static_cast<unsigned>(value);
     ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
@@ -53,20 +75,8 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
     int word = 4;
     int expected_words = 0;
     unsigned flags = 0;
-    bool want_separator = true;
-    while (true) {
-        next_token(ctx);
+    while (next_list_value(ctx)) {
         int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) {
-                error_at_token(ctx, 30);
-                return false;
-            }
-            want_separator = false;
-            continue;
-        }
         const MotionQuantity& q = *list.group[values % list.group_size];
         int size = 0;
         if (code == TK_NUMBER || is_variable_token(code)) {
@@ -85,8 +95,7 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
             }
             size = q.words;
         } else if (is_variable_token(code)) {
-            ins.set(word++, variable_index(code));
-            if (values < 16) flags |= 1u << values;
+            put_variable(ins, &word, &flags, values, code);
             size = 1;
         } else {
             error_at_token(ctx, 29);
@@ -94,8 +103,8 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
         }
         if (values < expected_values) expected_words += size;
         ++values;
-        want_separator = true;
     }
+    if (lx.token_code == TK_ERROR) return false;
     int written = word - 4;
     if (written < list.min_words) return motion_fail_here(ctx, 27);
     // Values that are missing count with the words of a number.

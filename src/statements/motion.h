@@ -35,6 +35,19 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
 // error state. Always false, so that readers can `return fail_here(...)`.
 bool motion_fail_here(CompileContext& ctx, int n);
 
+// Steps through a list of values separated by "," and closed by ")": reads
+// the separator (error 30 when it is neither) and, after ",", the value
+// token. True with the value token read; false at ")" and after an error,
+// which leaves the token state 18.
+bool next_list_value(CompileContext& ctx);
+
+// Reports error n under the current token (token state 18). Always false.
+bool motion_fail_at_token(CompileContext& ctx, int n);
+
+// Appends the variable token `code` as its index and marks value number
+// `value` (from 0) in the variable flags word.
+void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code);
+
 // Appends a 32-bit value as two words, low 16 bits first.
 void put_word_pair(Instruction& ins, int* word, int value);
 

@@ -131,8 +131,8 @@ TEST(Linear, PlansEachBranchAsComputedByHand) {
 }
 
 TEST(Linear, ListsTheJerkOfEverySCurve) {
-    MotionRun run = compile_source(
-        "linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 488, 0xfa00, 1000, 0x20)\n");
+    MotionRun run =
+        compile_source("linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 488, 0xfa00, 1000, 0x20)\n");
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].words.size(), 2u + 38u);
     EXPECT_EQ(block(run.records[0], 1), (Block{0, 1000, 1048576, 64000, 64000, 488}));
@@ -159,13 +159,63 @@ TEST(Linear, OverrangedAccelerationWarnsAndSaturates) {
     EXPECT_EQ(block(down.records[0], 0), (Block{0, 25, INT32_MIN, -15994758, -15994758, 1}));
 }
 
+TEST(Linear, ExtremeInputsFailCleanlyOrStayInRange) {
+    // Whole-range distances, velocities of one count unit, the shortest and longest times,
+    // velocities at both ends of their range: every statement either fails with its error or
+    // emits a block; the intermediate times of these inputs exceed 32 bits.
+    struct ExtremeCase {
+        const char* values;
+        const char* last_diag;  // nullptr: a record is emitted
+    };
+    const ExtremeCase cases[] = {
+        {"-2147483647, 0x1, 2147483647, 0x1, 0, 0", "ERROR: TL exceeds 26 bit number"},
+        {"-2147483647, 0, 2147483647, 0x1, 0, 0", "ERROR: TL exceeds 26 bit number"},
+        {"-2147483647, 0, 2147483647, 0x1, 25, 0", "ERROR: TS exceeds 15 bit number"},
+        {"0, 0x1, 2147483647, 0x2, 536870900, 0", "ERROR: TS exceeds 15 bit number"},
+        {"0, 0x1000000, 1, 0xff000001, 25, 2.0", "ERROR: TS exceeds 15 bit number"},
+        {"0, 0x1000000, -1, 0xff000001, 25, 2.0", "ERROR: Negative Time (IMPOSSIBLE MOVE)"},
+        {"0, 0xff000000, -1000, 0x1000000, 25, 0", "ERROR: Velocity difference is zero"},
+        {"0, 0, 1, 256.0, 100, 0x1", "ERROR: Time is truncated to zero"},
+        {"-2147483647, 256.0, 2147483647, 255.9, 33554425, 2.0", "ERROR: New Acceleration is zero"},
+        {"0, 0x1000000, 1, 0xff000001, 0, 2.0", nullptr},
+        {"2147483000, 256.0, 2147483647, 255.0, 25, 2.0", nullptr},
+    };
+    for (const ExtremeCase& c : cases) {
+        SCOPED_TRACE(c.values);
+        MotionRun run = compile_source(std::string("linear(1, ") + c.values + ")\n");
+        if (c.last_diag) {
+            ASSERT_FALSE(run.diags.empty());
+            EXPECT_EQ(run.diags.back(), c.last_diag);
+            EXPECT_TRUE(run.records.empty());
+        } else {
+            EXPECT_EQ(run.records.size(), 1u);
+        }
+    }
+    // V0 = 16777216, V1 = -16777215, D = 1, T = 0: S = 1, x = 131072, TL = 131050,
+    // Vend = trunc(131072 / 131050) - V0 = -16777215 = V1, a = -33554431 / 131050 = -256.0429,
+    // A = trunc(a * 16384) = -4195007.
+    MotionRun run = compile_source("linear(1, 0, 0x1000000, 1, 0xff000001, 0, 2.0)\n");
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(block(run.records[0], 0), (Block{0, 131050, -4195007, -16777215, -16777215, 1}));
+}
+
 struct FailCase {
     std::string source;
     std::vector<std::string> diags;
 };
 
+// Each source fails with exactly these diagnostics and emits nothing.
+void check_failures(const std::vector<FailCase>& cases) {
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        MotionRun run = compile_source(c.source);
+        EXPECT_EQ(run.diags, c.diags);
+        EXPECT_TRUE(run.records.empty());
+    }
+}
+
 TEST(Linear, PlanningFailuresEmitNothing) {
-    const FailCase cases[] = {
+    check_failures({
         {"linear(1, 0, 0, 100, 0, 1000, 1.0)\n", {"ERROR: Invalid velocity"}},
         {"linear(1, 0, 1.0, 100, -1.0, 0, 1.0)\n", {"ERROR: Invalid velocity"}},
         {"linear(1, 0, 1.0, 100, -1.0, 1000, 1.0)\n", {"ERROR: Velocity difference is zero"}},
@@ -176,8 +226,7 @@ TEST(Linear, PlanningFailuresEmitNothing) {
         // dV = 1, T = 131075, a2 = 1.5e-5 < amax = 2: a = trunc(0.99 * a2) = 0.
         {"linear(1, 0, 0, 1, 0x1, 131075, 0x1)\n", {kW2, "ERROR: New Acceleration is zero"}},
         // T = 100000 = Tn, A = 16, a = trunc(0.99 * 1.31) = 1: TS = 100000 - 65536 > 32768.
-        {"linear(1, 0, 0, 50000, 1.0, 100000, 0.0005)\n",
-         {kW2, "ERROR: TS exceeds 15 bit number"}},
+        {"linear(1, 0, 0, 50000, 1.0, 100000, 0.0005)\n", {kW2, "ERROR: TS exceeds 15 bit number"}},
         // x = 2e9 * 65536 samples: error 64, the axis is still planned, no record.
         {"linear(1, 0, 0x1, 2000000000, 0x1, 0, 0)\n", {"ERROR: TL exceeds 26 bit number"}},
         // T beyond 26 bits, and its natural time Tn = 10 then truncates to zero.
@@ -189,18 +238,12 @@ TEST(Linear, PlanningFailuresEmitNothing) {
          {kW8, "ERROR: TL exceeds 26 bit number", kW2, "ERROR: TS exceeds 15 bit number"}},
         // Constant acceleration over x = 2e9 / 3 * 131072 samples.
         {"linear(1, 0, 0x1, 2000000000, 0x2, 0, 0)\n", {"ERROR: TL exceeds 26 bit number"}},
-    };
-    for (const FailCase& c : cases) {
-        SCOPED_TRACE(c.source);
-        MotionRun run = compile_source(c.source);
-        EXPECT_EQ(run.diags, c.diags);
-        EXPECT_TRUE(run.records.empty());
-    }
+    });
 }
 
 TEST(Linear, ArgumentErrors) {
     const std::string axis = "0, 1.0, 1000, 1.0, 0, 0";
-    const FailCase cases[] = {
+    check_failures({
         {"linear(1, 0, 1.0, 1000, 1.0, 0)\n", {"ERROR: Too Few Arguments"}},
         {("linear(3, " + axis + ")\n"), {"ERROR: Too Few Arguments"}},
         {("linear(1, " + axis + ", " + axis + ")\n"), {"ERROR: Too Many Arguments"}},
@@ -210,13 +253,7 @@ TEST(Linear, ArgumentErrors) {
         {"linear(1, 0 1.0, 1000, 1.0, 0, 0)\n", {"ERROR:  ',' Expected"}},
         {"linear(var1, 0, 1.0, 1000, 1.0, 0, 0)\n", {"ERROR: Invalid axes code"}},
         {"linear 1, 0)\n", {"ERROR: Syntax Error: missing ( "}},
-    };
-    for (const FailCase& c : cases) {
-        SCOPED_TRACE(c.source);
-        MotionRun run = compile_source(c.source);
-        EXPECT_EQ(run.diags, c.diags);
-        EXPECT_TRUE(run.records.empty());
-    }
+    });
 }
 
 TEST(Linear, RangeOfEveryValue) {

@@ -44,7 +44,9 @@ inline MotionRun compile_source(const std::string& source) {
 }
 
 // Word k (from 1) and the signed 32-bit pair at words k, k + 1.
-inline int word(const Record& r, int k) { return r.words.at(static_cast<size_t>(k - 1)); }
+inline int word(const Record& r, int k) {
+    return r.words.at(static_cast<size_t>(k - 1));
+}
 inline int32_t pair(const Record& r, int k) {
     return static_cast<int32_t>(static_cast<uint32_t>(word(r, k)) |
                                 static_cast<uint32_t>(word(r, k + 1)) << 16);

@@ -126,13 +126,10 @@ TEST(AxisMove, EveryKeywordCarriesItsCommandCode) {
         SCOPED_TRACE(keyword);
         MotionRun run = compile_source(std::string(keyword) + "(1, 1, 2, 3)\n");
         ASSERT_EQ(run.records.size(), 1u);
-        EXPECT_EQ(run.records[0].words, (Words{static_cast<uint16_t>(code), 1, 0, 32768, 2, 0,
-                                               static_cast<uint16_t>(code == 120 || code == 143
-                                                                         ? 3
-                                                                         : 0),
-                                               static_cast<uint16_t>(code == 120 || code == 143
-                                                                         ? 0
-                                                                         : 3)}));
+        EXPECT_EQ(run.records[0].words,
+                  (Words{static_cast<uint16_t>(code), 1, 0, 32768, 2, 0,
+                         static_cast<uint16_t>(code == 120 || code == 143 ? 3 : 0),
+                         static_cast<uint16_t>(code == 120 || code == 143 ? 0 : 3)}));
     }
 }
 
