@@ -165,7 +165,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         warn_acceleration(ctx, 2, a);
     } else if (std::fabs(a1) > amax) {
         a = std::trunc(1.01 * a1);
-        // Raised by one count away from zero until it covers the mean.
+        // One count further from zero when truncation left it below the mean.
         if (std::fabs(a) < std::fabs(a1)) a += a1 < 0 ? -1.0 : 1.0;
         warn_acceleration(ctx, 3, a);
     }
@@ -175,6 +175,8 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
     // has no room for jerk phases and is planned without them.
     if (ts < 0) ts = 0;
     int64_t tsi = trunc64(ts);
+    // Only times far beyond 26 bits (already refused) lose |dV / a| to
+    // rounding; the peak acceleration must still divide by a positive time.
     if (tsi > t - 1) tsi = t - 1;
     const double apk = std::trunc(dv / static_cast<double>(t - tsi) * 16384.0) / 16384.0;
     if (ts > kMaxJerkPhase) return motion_fail_at_token(ctx, 65);
@@ -202,8 +204,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         s.ts = static_cast<int>(tsi);
         s.tl = clamp_int(t - 2 * tsi);
     } else {
-        int acc = s.acc;
-        set_plain(s, t, acc, s.vb);
+        set_plain(s, t, s.acc, s.vb);
     }
     return true;
 }
