@@ -1,10 +1,35 @@
-// Placeholder handlers: each statement of this group is not yet compiled.
+// Axis moves: per selected axis an acceleration, a position and a velocity
+// (or a time), passed to the controller without planning.
+#include "compile/args.h"
 #include "compile/handlers.h"
-#include "driver/diagnostics.h"
+#include "statements/motion.h"
 
 namespace tavoc {
 
-void axmove_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void axmove_t_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+namespace {
+
+const MotionQuantity* const kVelocityForm[] = {&kMotionAcceleration, &kMotionPosition,
+                                               &kMotionVelocity};
+const MotionQuantity* const kTimeForm[] = {&kMotionAcceleration, &kMotionPosition,
+                                           &kMotionMoveTime};
+
+void compile_axis_move(CompileContext& ctx, int code, const MotionQuantity* const* form) {
+    int mask = 0;
+    if (!read_motion_mask(ctx, &mask)) return;
+    const MotionList list{form, 3, 20, 3};
+    if (!read_motion_values(ctx, list, 3 * count_axes(mask))) return;
+    ctx.cur.set(1, code);
+    ctx.cur.hllcode = 5;
+}
+
+}  // namespace
+
+void axmove_stmt(CompileContext& ctx, int code) {
+    compile_axis_move(ctx, code, kVelocityForm);
+}
+
+void axmove_t_stmt(CompileContext& ctx, int code) {
+    compile_axis_move(ctx, code, kTimeForm);
+}
 
 }  // namespace tavoc

@@ -1,9 +1,32 @@
-// Placeholder handlers: each statement of this group is not yet compiled.
+// circle: a circular move of exactly two axes, carried out by the controller
+// from six values (three positions, a velocity, two positions).
+#include "compile/args.h"
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
+#include "statements/motion.h"
 
 namespace tavoc {
 
-void circle_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+namespace {
+
+const MotionQuantity* const kCircleValues[] = {&kMotionPosition, &kMotionPosition,
+                                               &kMotionPosition, &kMotionVelocity,
+                                               &kMotionPosition, &kMotionPosition};
+
+}  // namespace
+
+void circle_stmt(CompileContext& ctx, int code) {
+    int mask = 0;
+    if (!read_motion_mask(ctx, &mask)) return;
+    // The controller counts the selected axes over the whole low byte.
+    if (count_bits8(mask) != 2) {
+        error_at_token(ctx, 31);
+        return;
+    }
+    const MotionList list{kCircleValues, 6, 10, 5};
+    if (!read_motion_values(ctx, list, 6)) return;
+    ctx.cur.set(1, code);
+    ctx.cur.hllcode = 5;
+}
 
 }  // namespace tavoc

@@ -1,16 +1,224 @@
-// Placeholder handlers: each statement of this group is not yet compiled.
+// Gearing of slave axes to a master axis, the controller reset, the reset of
+// the controller's variables, the block transfer rate, the integrator limits
+// and the signature request.
+#include <cmath>
+
+#include "compile/args.h"
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
+#include "lexer/numbers.h"
+#include "lexer/tokenizer.h"
+#include "statements/motion.h"
 
 namespace tavoc {
 
-void gear_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void gear_pos_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void gear_probe_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void reset_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void reset_vars_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void btrate_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void kilim_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
-void sighll_stmt(CompileContext& ctx, int) { error_at_token(ctx, 18); }
+namespace {
+
+// The confirmation value that guards the reset command; the record carries
+// it twice.
+constexpr int kResetSignature = 0xA5;
+
+// Gear ratios are 16-bit signed fixed point with seven fractional bits.
+constexpr double kRatioMin = -256.0;
+constexpr double kRatioMax = 255.9921875;
+
+struct GearForm {
+    bool with_positions;  // gear_pos: ratio and position per slave
+    bool with_probe;      // gear_probe: probe input P after M
+    int max_values;       // a value arriving after this many is error 28 (0: by words)
+};
+
+// "(" N "," M ["," P]: the master axis, the slave mask and the probe input.
+bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
+    Lexer& lx = ctx.lex;
+    Instruction& ins = ctx.cur;
+    if (!expect_open_paren(ctx)) return false;
+    next_token(ctx);
+    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 31);
+    int master = trunc_int(lx.token_value);
+    if (count_axes(master) != 1) return motion_fail_at_token(ctx, 69);
+    ins.set(2, master);
+    next_token(ctx);
+    if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
+    next_token(ctx);
+    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 70);
+    *slaves = trunc_int(lx.token_value);
+    if (*slaves & master) return motion_fail_at_token(ctx, 70);
+    ins.set(3, *slaves);
+    if (form.with_probe) {
+        next_token(ctx);
+        if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
+        next_token(ctx);
+        if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 80);
+        int probe = trunc_int(lx.token_value);
+        if (probe != 1 && probe != 2) return motion_fail_at_token(ctx, 80);
+        ins.set(4, probe);
+    }
+    return true;
+}
+
+// A gear ratio as trunc(r x 128), refused when it does not fit or is 0.
+bool convert_ratio(CompileContext& ctx, int* out) {
+    double r = ctx.lex.token_value;
+    double encoded = std::trunc(r * 128.0);
+    if (r < kRatioMin || r > kRatioMax) return motion_fail_at_token(ctx, 73);
+    if (encoded == 0) return motion_fail_at_token(ctx, 72);
+    *out = static_cast<int>(encoded);
+    return true;
+}
+
+void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
+    Lexer& lx = ctx.lex;
+    Instruction& ins = ctx.cur;
+    int slaves = 0;
+    if (!read_gear_head(ctx, form, &slaves)) return;
+    const int flags_word = form.with_probe ? 5 : 4;
+    int word = flags_word + 1;
+    int values = 0;
+    unsigned flags = 0;
+    while (next_list_value(ctx)) {
+        int tk = lx.token_code;
+        if (tk == TK_NUMBER || is_variable_token(tk)) {
+            bool full =
+                form.max_values > 0 ? values >= form.max_values : word - (flags_word + 1) > 19;
+            if (full) {
+                motion_fail_at_token(ctx, 28);
+                return;
+            }
+        }
+        bool position = form.with_positions && values % 2 == 1;
+        if (tk == TK_NUMBER) {
+            int v = 0;
+            if (position) {
+                if (!convert_motion_number(ctx, kMotionPosition, &v)) return;
+                put_word_pair(ins, &word, v);
+            } else {
+                if (!convert_ratio(ctx, &v)) return;
+                ins.set(word++, v & 0xFFFF);
+            }
+        } else if (is_variable_token(tk)) {
+            put_variable(ins, &word, &flags, values, tk);
+        } else {
+            motion_fail_at_token(ctx, 29);
+            return;
+        }
+        ++values;
+    }
+    if (lx.token_code == TK_ERROR) return;
+    if (values == 0) {
+        motion_fail_here(ctx, 27);
+        return;
+    }
+    int expected = count_axes(slaves) * (form.with_positions ? 2 : 1);
+    if (values != expected) {
+        motion_fail_here(ctx, values < expected ? 27 : 28);
+        return;
+    }
+    ins.set(1, code);
+    ins.set(flags_word, static_cast<int>(flags));
+    ins.set_arg_count(word - 1);
+    ins.hllcode = 5;
+}
+
+// A record of the command code alone, from "(" ")".
+void compile_empty(CompileContext& ctx, int code) {
+    if (!expect_open_paren(ctx)) return;
+    if (!expect_close_paren(ctx)) return;
+    ctx.cur.set(1, code);
+    ctx.cur.set_arg_count(1);
+    ctx.cur.hllcode = 5;
+}
+
+}  // namespace
+
+void gear_stmt(CompileContext& ctx, int code) {
+    compile_gear(ctx, code, {false, false, 5});
+}
+
+void gear_pos_stmt(CompileContext& ctx, int code) {
+    compile_gear(ctx, code, {true, false, 0});
+}
+
+void gear_probe_stmt(CompileContext& ctx, int code) {
+    compile_gear(ctx, code, {false, true, 4});
+}
+
+void reset_stmt(CompileContext& ctx, int code) {
+    Lexer& lx = ctx.lex;
+    if (!expect_open_paren(ctx)) return;
+    int values = 0;
+    // The first value follows "(" directly; "reset()" has none.
+    next_token(ctx);
+    bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
+    for (; more; more = next_list_value(ctx)) {
+        if (lx.token_code != TK_NUMBER) {
+            motion_fail_at_token(ctx, 29);
+            return;
+        }
+        if (values == 2) {
+            motion_fail_at_token(ctx, 28);
+            return;
+        }
+        if (lx.token_value != kResetSignature) {
+            motion_fail_at_token(ctx, 37);
+            return;
+        }
+        ++values;
+    }
+    if (lx.token_code == TK_ERROR) return;
+    if (values < 2) {
+        motion_fail_here(ctx, 27);
+        return;
+    }
+    ctx.cur.set(1, code);
+    ctx.cur.set(2, kResetSignature);
+    ctx.cur.set(3, kResetSignature);
+    ctx.cur.set_arg_count(3);
+    ctx.cur.hllcode = 5;
+}
+
+void reset_vars_stmt(CompileContext& ctx, int code) {
+    compile_empty(ctx, code);
+}
+
+void sighll_stmt(CompileContext& ctx, int code) {
+    compile_empty(ctx, code);
+}
+
+void btrate_stmt(CompileContext& ctx, int code) {
+    if (!expect_open_paren(ctx)) return;
+    next_token(ctx);
+    if (ctx.lex.token_code != TK_NUMBER) {
+        motion_fail_at_token(ctx, 31);
+        return;
+    }
+    int rate = trunc_int(ctx.lex.token_value);
+    if (!expect_close_paren(ctx)) return;
+    if (rate < 0 || rate > 3) {
+        motion_fail_at_token(ctx, 36);
+        return;
+    }
+    ctx.cur.set(1, code);
+    ctx.cur.set(2, rate);
+    ctx.cur.set_arg_count(2);
+    ctx.cur.hllcode = 5;
+}
+
+void kilim_stmt(CompileContext& ctx, int code) {
+    static const double kMin[4] = {0.0, 0.0, 0.0, 0.0};
+    static const double kMax[4] = {14.0, 14.0, 14.0, 14.0};
+    int mask = 0;
+    float limits[4] = {};
+    if (!read_axis_limited(ctx, &mask, limits, kMin, kMax, VT_PLAIN)) return;
+    Instruction& ins = ctx.cur;
+    ins.set(1, code);
+    ins.set(2, mask);
+    int word = 3;
+    int k = 0;
+    for (int axis = 0; axis < 4; ++axis)
+        if (mask & (1 << axis)) ins.set(word++, trunc_int(limits[k++]) & 0xFF);
+    ins.set_arg_count(word - 1);
+    ins.hllcode = 5;
+}
 
 }  // namespace tavoc
