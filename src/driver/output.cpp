@@ -53,6 +53,9 @@ void rewrite_header(CompileContext& ctx) {
 
 void write_record(CompileContext& ctx) {
     const Instruction& ins = ctx.cur;
+    // The count byte, the words written, the listing and the program size
+    // all use the same count: a count outside 0..99 from a faulty handler
+    // must not leave a record whose count byte disagrees with its words.
     int count = ins.arg_count();
     if (count < 0) count = 0;
     if (count > kMaxArgs) count = kMaxArgs;
@@ -60,15 +63,15 @@ void write_record(CompileContext& ctx) {
     list_printf(ctx, "    $%04X\n", static_cast<unsigned>(ctx.listing_address));
     ++ctx.listing_address;
     list_printf(ctx, "     %04X\n", static_cast<unsigned>(ins.hllcode));
-    list_printf(ctx, "     %04hX\n", static_cast<unsigned short>(ins.args[0]));
+    list_printf(ctx, "     %04hX\n", static_cast<unsigned short>(count));
     for (int k = 1; k <= count; ++k)
         list_printf(ctx, "     %04hX\n", static_cast<unsigned short>(ins.args[k]));
 
     uint8_t buf[2 + 2 * kMaxArgs];
     buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
-    buf[1] = static_cast<uint8_t>(ins.args[0] & 0xFF);
+    buf[1] = static_cast<uint8_t>(count);
     ctx.checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
-    ctx.program_size += ins.args[0] + 2;
+    ctx.program_size += count + 2;
     for (int k = 1; k <= count; ++k) {
         uint16_t w = static_cast<uint16_t>(ins.args[k] & 0xFFFF);
         put_u16(buf + 2 * k, w);

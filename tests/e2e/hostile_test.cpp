@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "driver/context.h"
+#include "driver/output.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -203,6 +207,33 @@ TEST(Hostile, SourceNamedLikeAWorkingFileIsRefused) {
             << dir.read("WINDOWS.TXT");
         EXPECT_EQ(dir.markers(), "EO");
         EXPECT_EQ(dir.read(name), text);
+    }
+}
+
+// A handler that leaves a word count outside 0..99 must not corrupt the
+// download file: the count byte always matches the words that follow it.
+TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
+    struct Case {
+        int count;
+        int written;
+    };
+    for (Case c : {Case{150, 99}, Case{256, 99}, Case{-3, 0}}) {
+        SCOPED_TRACE(c.count);
+        auto ctx = std::make_unique<CompileContext>();
+        ctx->download = tmpfile();
+        ASSERT_NE(ctx->download, nullptr);
+        ctx->cur.hllcode = 5;
+        ctx->cur.set_arg_count(c.count);
+        for (int k = 1; k <= kMaxArgs; ++k) ctx->cur.set(k, k);
+        write_record(*ctx);
+        std::string bytes(static_cast<size_t>(ftell(ctx->download)), '\0');
+        rewind(ctx->download);
+        ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), ctx->download), bytes.size());
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(2 + 2 * c.written));
+        EXPECT_EQ(static_cast<uint8_t>(bytes[1]), c.written);
+        EXPECT_EQ(ctx->program_size, c.written + 2);
+        EXPECT_EQ(ctx->checksum, static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
+        ctx->close_all();
     }
 }
 
