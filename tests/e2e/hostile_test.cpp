@@ -152,26 +152,26 @@ TEST(Hostile, OutputsThatCannotBeCreated) {
     }
 }
 
+// Without a log nothing can be reported in the working directory: one line
+// on standard error, no markers, exit status 255. A directory in the log's
+// place blocks it for root too; a read-only directory only for other users.
 TEST(Hostile, LogThatCannotBeCreatedEndsWithAbortStatus) {
-    WorkDir dir;
-    dir.write("prog.hll", "");
-    fs::create_directory(dir.path() + "/WINDOWS.TXT");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dir.compile("prog"), 255);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("WINDOWS.TXT"), std::string::npos);
-    EXPECT_EQ(dir.markers(), "");
-    EXPECT_FALSE(dir.exists("prog.LOD"));
-}
-
-TEST(Hostile, ReadOnlyWorkingDirectory) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-    WorkDir dir;
-    dir.write("prog.hll", "");
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dir.compile("prog"), 255);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dir.markers(), "");
+    const bool root = geteuid() == 0;
+    for (bool read_only_dir : {false, true}) {
+        if (read_only_dir && root) continue;
+        SCOPED_TRACE(read_only_dir ? "read-only directory" : "directory named like the log");
+        WorkDir dir;
+        dir.write("prog.hll", "");
+        if (read_only_dir)
+            ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+        else
+            fs::create_directory(dir.path() + "/WINDOWS.TXT");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dir.compile("prog"), 255);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("WINDOWS.TXT"), std::string::npos);
+        EXPECT_EQ(dir.markers(), "");
+        EXPECT_FALSE(dir.exists("prog.LOD"));
+    }
 }
 
 // A full disk under the download file: the run must not end as a clean
