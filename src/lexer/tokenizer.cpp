@@ -148,7 +148,7 @@ bool fetch_line(CompileContext& ctx) {
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass).
     if (ctx.output_enabled)
-        list_printf(ctx, "%4d %4d: %s", lx.source_line_number, ctx.listing_address, lx.line_text);
+        list_source_line(ctx, lx.source_line_number, ctx.listing_address, lx.line_text);
     return true;
 }
 
