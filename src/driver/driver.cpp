@@ -71,9 +71,7 @@ std::string resolve_case(const std::string& name) {
     return slash == std::string::npos ? found : dir + found;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
@@ -85,8 +83,8 @@ namespace {
 
 void banner(CompileContext& ctx) {
     log_printf(ctx, "\n Halvern, Inc.");
-    float version = static_cast<float>(ctx.version_major) +
-                    static_cast<float>(ctx.version_minor) / 1000.0f;
+    float version =
+        static_cast<float>(ctx.version_major) + static_cast<float>(ctx.version_minor) / 1000.0f;
     log_printf(ctx, "\n Orvik TAVO Compiler, Version %4.3f\n\n", static_cast<double>(version));
     log_printf(ctx, "----------------------------------\n\n");
 }
@@ -244,7 +242,9 @@ void run(CompileContext& ctx, const std::string& command_line) {
 
 }  // namespace
 
-FILE* open_file(const std::string& name, const char* mode) { return fopen(name.c_str(), mode); }
+FILE* open_file(const std::string& name, const char* mode) {
+    return fopen(name.c_str(), mode);
+}
 
 void create_marker(const char* name) {
     FILE* f = fopen(name, "w");
@@ -323,8 +323,25 @@ void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_fil
     throw StopRun{0, std::move(delete_files)};
 }
 
+namespace {
+
+// A download file or listing that could not be written completely (a full
+// disk, a quota) must not pass for a good compilation: the failure is
+// logged and counted as an error, so the ERR marker tells it.
+void check_written(CompileContext& ctx, FILE* f, const std::string& name) {
+    if (!f) return;
+    if (fflush(f) != 0 || ferror(f)) {
+        log_printf(ctx, "\n ERROR: Cannot write %s completely!\n\n", name.c_str());
+        ++ctx.error_count;
+    }
+}
+
+}  // namespace
+
 void finish_run(CompileContext& ctx) {
     if (ctx.output_enabled) {
+        check_written(ctx, ctx.download, ctx.download_name);
+        check_written(ctx, ctx.listing, ctx.listing_name);
         uint32_t stored = static_cast<uint32_t>(ctx.header[12]) |
                           static_cast<uint32_t>(ctx.header[13]) << 8 |
                           static_cast<uint32_t>(ctx.header[14]) << 16 |

@@ -27,7 +27,72 @@ void page_break(CompileContext& ctx) {
     }
 }
 
+// The listing shows every record as one entry per word; a pass writes
+// millions of them, so they are formatted here rather than through printf.
+// Each helper appends to p and returns the new end.
+char* put_text(char* p, const char* text) {
+    while (*text) *p++ = *text++;
+    return p;
+}
+
+// Upper-case hexadecimal with at least `width` digits, as "%0*X".
+char* put_hex(char* p, unsigned value, int width) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) *p++ = '0';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// Decimal right-aligned in at least `width` characters, as "%*d".
+char* put_decimal(char* p, int value, int width) {
+    char digits[12];
+    int n = 0;
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    for (int i = n; i < width; ++i) *p++ = ' ';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// One listing entry of `length` bytes.
+void list_bytes(CompileContext& ctx, const char* text, size_t length) {
+    if (!ctx.listing) return;
+    page_break(ctx);
+    fwrite_unlocked(text, 1, length, ctx.listing);
+}
+
+// The entry "<indent><hex>\n" with at least four digits.
+void list_hex_entry(CompileContext& ctx, const char* indent, unsigned value) {
+    char buf[32];
+    char* end = put_hex(put_text(buf, indent), value, 4);
+    *end++ = '\n';
+    list_bytes(ctx, buf, static_cast<size_t>(end - buf));
+}
+
 }  // namespace
+
+void list_source_line(CompileContext& ctx, int number, int address, const char* text) {
+    if (!ctx.listing) return;
+    char head[32];
+    char* end = put_decimal(head, number, 4);
+    *end++ = ' ';
+    end = put_decimal(end, address, 4);
+    *end++ = ':';
+    *end++ = ' ';
+    page_break(ctx);
+    fwrite_unlocked(head, 1, static_cast<size_t>(end - head), ctx.listing);
+    fputs_unlocked(text, ctx.listing);
+}
 
 void init_header(CompileContext& ctx) {
     for (int i = 0; i < 8; ++i) ctx.header[i] = kSignature[i];
@@ -53,22 +118,27 @@ void rewrite_header(CompileContext& ctx) {
 
 void write_record(CompileContext& ctx) {
     const Instruction& ins = ctx.cur;
+    // The count byte, the words written, the listing and the program size
+    // all use the same count: a count outside 0..99 from a faulty handler
+    // must not leave a record whose count byte disagrees with its words.
     int count = ins.arg_count();
     if (count < 0) count = 0;
     if (count > kMaxArgs) count = kMaxArgs;
 
-    list_printf(ctx, "    $%04X\n", static_cast<unsigned>(ctx.listing_address));
+    // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
+    // "     %04hX\n" with the count and each word (16-bit values).
+    list_hex_entry(ctx, "    $", static_cast<unsigned>(ctx.listing_address));
     ++ctx.listing_address;
-    list_printf(ctx, "     %04X\n", static_cast<unsigned>(ins.hllcode));
-    list_printf(ctx, "     %04hX\n", static_cast<unsigned short>(ins.args[0]));
+    list_hex_entry(ctx, "     ", static_cast<unsigned>(ins.hllcode));
+    list_hex_entry(ctx, "     ", static_cast<unsigned short>(count));
     for (int k = 1; k <= count; ++k)
-        list_printf(ctx, "     %04hX\n", static_cast<unsigned short>(ins.args[k]));
+        list_hex_entry(ctx, "     ", static_cast<unsigned short>(ins.args[k]));
 
     uint8_t buf[2 + 2 * kMaxArgs];
     buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
-    buf[1] = static_cast<uint8_t>(ins.args[0] & 0xFF);
+    buf[1] = static_cast<uint8_t>(count);
     ctx.checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
-    ctx.program_size += ins.args[0] + 2;
+    ctx.program_size += count + 2;
     for (int k = 1; k <= count; ++k) {
         uint16_t w = static_cast<uint16_t>(ins.args[k] & 0xFFFF);
         put_u16(buf + 2 * k, w);

@@ -16,5 +16,8 @@ void rewrite_header(CompileContext& ctx);
 // The only way to write to the listing: pages of 50 entries.
 void list_line(CompileContext& ctx, const char* text);
 void list_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// One source line as the tokenizer echoes it: "%4d %4d: %s" with the line
+// number, the listing address and the text (up to its first NUL byte).
+void list_source_line(CompileContext& ctx, int number, int address, const char* text);
 
 }  // namespace tavoc

@@ -54,9 +54,11 @@ void read_word(CompileContext& ctx) {
         append_token_char(ctx, lx.current_char);
         next_char(ctx);
     }
-    for (int i = 0; i <= lx.token_len; ++i)
-        lx.token_word[i] =
-            static_cast<char>(tolower(static_cast<unsigned char>(lx.token_text[i])));
+    // Words hold only ASCII letters, digits, '#' and '_' here.
+    for (int i = 0; i <= lx.token_len; ++i) {
+        char c = lx.token_text[i];
+        lx.token_word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
@@ -149,7 +151,10 @@ bool fetch_line(CompileContext& ctx) {
     if (lx.origin_line_start) lx.origin = read_origin(ctx.origin_map);
     lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
     ++lx.source_line_number;
-    list_printf(ctx, "%4d %4d: %s", lx.source_line_number, ctx.listing_address, lx.line_text);
+    // The listing of pass 1 is recreated empty before pass 2, so only pass 2
+    // echoes its lines (formatting them is a good part of a pass).
+    if (ctx.output_enabled)
+        list_source_line(ctx, lx.source_line_number, ctx.listing_address, lx.line_text);
     return true;
 }
 
