@@ -3,8 +3,10 @@
 // lines in different ways.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "support/capture_stderr.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -67,6 +69,20 @@ TEST(CoreReview, RecordCountAndSummaryOfTenStatements) {
     EXPECT_NE(log.find("\n   10 lines of TAVO instructions\n"), std::string::npos) << log;
     // Each record holds 7 words: the initial 3 words plus 10 times 9.
     EXPECT_NE(log.find("\n\n Program size = 93 words\n"), std::string::npos) << log;
+}
+
+// Reporting on the terminal as well must not shorten what the log keeps.
+TEST(CoreReview, TerminalReportsLeaveLongLogMessagesWhole) {
+    WorkDir dir;
+    std::string name(1500, 'n');
+    setenv("TAVOC_DIAGNOSTICS", "gcc", 1);
+    {
+        CaptureStderr err;
+        dir.compile(name);
+    }
+    unsetenv("TAVOC_DIAGNOSTICS");
+    std::string log = dir.read("WINDOWS.TXT");
+    EXPECT_NE(log.find("\n ERROR: " + name + ".HLL file not found!\n\n"), std::string::npos);
 }
 
 }  // namespace
