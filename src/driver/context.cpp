@@ -43,14 +43,16 @@ void log_printf(CompileContext& ctx, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     if (ctx.terminal_diagnostics && !ctx.output_enabled) {
-        // Keep what the preparation stages log, for a stop's terminal message.
+        // Keep what the preparation stages log, for a stop's terminal message
+        // (a shortened copy is enough there; the log gets the whole text).
+        va_list copy;
+        va_copy(copy, ap);
         char buf[1024];
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        fputs(buf, ctx.log);
+        vsnprintf(buf, sizeof buf, fmt, copy);
+        va_end(copy);
         if (ctx.last_stage_message.size() < 4096) ctx.last_stage_message += buf;
-    } else {
-        vfprintf(ctx.log, fmt, ap);
     }
+    vfprintf(ctx.log, fmt, ap);
     va_end(ap);
 }
 
