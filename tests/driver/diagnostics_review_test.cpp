@@ -49,7 +49,8 @@ TEST(DiagnosticsReview, PassOneReportsNothingButTheTokenStateStillFails) {
     EXPECT_EQ(in.ctx().cur.hllcode, 24);
     EXPECT_EQ(in.ctx().error_count + in.ctx().warning_count, 0);
     EXPECT_EQ(in.log(), "");
-    EXPECT_EQ(in.listing(), "   1    0: var1\n");
+    // Pass 1 writes nothing to the listing: it is recreated before pass 2.
+    EXPECT_EQ(in.listing(), "");
 }
 
 TEST(DiagnosticsReview, StructureChecksReportEachImbalanceOnce) {
