@@ -21,7 +21,7 @@ inline constexpr int kMaxDefines = 256;
 inline constexpr size_t kMaxDefineText = 60;
 
 // Separators of the tokens that a definition replaces.
-inline constexpr std::string_view kSubstSeparators = " =~-+*/&()<>,!\n\t";
+inline constexpr CharSet kSubstSeparators(" =~-+*/&()<>,!\n\t");
 
 struct Definition {
     std::string name;
@@ -90,10 +90,10 @@ class DefineTable {
         size_t i = 0;
         while (i < text.size()) {
             size_t start = i;
-            while (i < text.size() && kSubstSeparators.find(text[i]) == std::string_view::npos) ++i;
+            while (i < text.size() && !kSubstSeparators.has(text[i])) ++i;
             if (i > start) expand_token(text.substr(start, i - start), first_def, out);
             size_t sep = i;
-            while (i < text.size() && kSubstSeparators.find(text[i]) != std::string_view::npos) ++i;
+            while (i < text.size() && kSubstSeparators.has(text[i])) ++i;
             append(out, text.substr(sep, i - sep));
         }
     }

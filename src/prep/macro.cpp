@@ -25,12 +25,14 @@ namespace {
 
 inline constexpr int kMaxMacros = 50;
 inline constexpr int kMaxParams = 10;
-inline constexpr std::string_view kHeaderSeparators = ",() \n\t";
+inline constexpr CharSet kHeaderSeparators(",() \n\t");
 
 struct Macro {
     std::string name;
     std::vector<std::string> params;
     long body_start = 0;
+    // The body lines, read once from the library.
+    std::vector<std::string> body;
     // The arguments of the latest call: a call with fewer arguments than
     // parameters leaves the earlier ones in place.
     std::vector<std::string> args;
@@ -40,9 +42,9 @@ std::vector<std::string_view> split_words(std::string_view s) {
     std::vector<std::string_view> words;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && kHeaderSeparators.find(s[i]) != std::string_view::npos) ++i;
+        while (i < s.size() && kHeaderSeparators.has(s[i])) ++i;
         size_t start = i;
-        while (i < s.size() && kHeaderSeparators.find(s[i]) == std::string_view::npos) ++i;
+        while (i < s.size() && !kHeaderSeparators.has(s[i])) ++i;
         if (i > start) words.push_back(s.substr(start, i - start));
     }
     return words;
@@ -50,10 +52,11 @@ std::vector<std::string_view> split_words(std::string_view s) {
 
 // The first word of a line, split like a macro header.
 std::string_view first_word(std::string_view s) {
-    size_t start = s.find_first_not_of(kHeaderSeparators);
-    if (start == std::string_view::npos) return {};
-    size_t end = s.find_first_of(kHeaderSeparators, start);
-    return s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    size_t i = 0;
+    while (i < s.size() && kHeaderSeparators.has(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !kHeaderSeparators.has(s[i])) ++i;
+    return s.substr(start, i - start);
 }
 
 // hll/system.lib in the working directory, found whatever the case of its
@@ -106,6 +109,21 @@ class MacroLibrary {
         }
     }
 
+    // Reads every body: from its start up to a line holding "#end_macro" or
+    // the end of the library.
+    void read_bodies(FILE* lib) {
+        std::string line;
+        for (Macro& m : macros_) {
+            fseek(lib, m.body_start, SEEK_SET);
+            while (read_piece(lib, line) && !contains(line, "#end_macro")) {
+                // A body that runs to the end of the library without a line
+                // feed must not swallow the source line after the call.
+                if (line.back() != '\n' && feof(lib)) line += '\n';
+                m.body.push_back(line);
+            }
+        }
+    }
+
     bool empty() const { return macros_.empty(); }
 
     // The macro that a line calls, or null.
@@ -117,19 +135,15 @@ class MacroLibrary {
     }
 
     // Writes the body of `m` with the arguments of the call `line`.
-    void expand(Macro& m, const std::string& line, FILE* lib, FILE* out) {
+    void expand(Macro& m, const std::string& line, FILE* out) {
         std::vector<std::string_view> words = split_words(line);
         for (size_t k = 1; k < words.size() && k - 1 < m.args.size(); ++k)
             m.args[k - 1] = std::string(words[k]);
-        fseek(lib, m.body_start, SEEK_SET);
-        std::string body;
-        while (read_piece(lib, body)) {
-            if (contains(body, "#end_macro")) return;
-            for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, body);
-            // A body that runs to the end of the library without a line
-            // feed must not swallow the source line after the call.
-            if (body.back() != '\n' && feof(lib)) body += '\n';
-            write_bytes(out, body);
+        std::string text;
+        for (const std::string& body_line : m.body) {
+            text = body_line;
+            for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text);
+            write_bytes(out, text);
         }
     }
 
@@ -171,11 +185,8 @@ void expand_macros(CompileContext& ctx) {
     MacroLibrary library(ctx, path);
     library.collect(ctx.aux);
 
-    // The library stays open while the source is expanded, for the bodies.
-    rewind(ctx.aux);
-    FILE* lib = ctx.aux;
-    ctx.extra_files.push_back(lib);
-    ctx.aux = nullptr;
+    library.read_bodies(ctx.aux);
+    close_slot(ctx.aux);
 
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
@@ -185,14 +196,12 @@ void expand_macros(CompileContext& ctx) {
     while (read_piece(ctx.temp, line)) {
         Macro* m = library.empty() ? nullptr : library.call_of(line);
         if (m)
-            library.expand(*m, line, lib, ctx.aux);
+            library.expand(*m, line, ctx.aux);
         else
             write_bytes(ctx.aux, line);
     }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    ctx.extra_files.pop_back();
-    fclose(lib);
     copy_intermediate_back(ctx);
 }
 

@@ -22,7 +22,8 @@ namespace {
 
 constexpr std::string_view kFunctions[] = {"abs",  "arctan", "cos",  "frac", "int",
                                            "sign", "sin",    "sqrt", "tan"};
-constexpr std::string_view kOperators = "*/+-&~";
+constexpr CharSet kOperators("*/+-&~");
+constexpr CharSet kFunctionStart("acfist");
 constexpr int kTemporaries = 8;
 constexpr size_t kMaxLines = 50;
 
@@ -57,6 +58,14 @@ bool is_exponent_sign(std::string_view s, size_t i) {
     return digits && (j == 0 || !is_word_char(s[j - 1]));
 }
 
+// Byte loop rather than a library compare: the names are a few letters.
+bool starts_at(std::string_view s, size_t i, std::string_view word) {
+    if (s.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (s[i + k] != word[k]) return false;
+    return true;
+}
+
 // Every operator and function name of the text, with its score.
 template <typename Visit>
 void for_each_candidate(std::string_view s, Visit visit) {
@@ -72,9 +81,9 @@ void for_each_candidate(std::string_view s, Visit visit) {
             continue;
         }
         int base = 5 * depth;
-        for (std::string_view f : kFunctions)
-            if (s.substr(i, f.size()) == f)
-                visit(SplitPoint{OpKind::Function, i, f.size(), base + 4});
+        if (kFunctionStart.has(c))
+            for (std::string_view f : kFunctions)
+                if (starts_at(s, i, f)) visit(SplitPoint{OpKind::Function, i, f.size(), base + 4});
         if (c == '=') {
             visit(SplitPoint{OpKind::Assign, i, 1, base});
         } else if (c == '*' || c == '/') {
@@ -84,8 +93,7 @@ void for_each_candidate(std::string_view s, Visit visit) {
         } else if (c == '~') {
             visit(SplitPoint{OpKind::Complement, i, 1, base + 1});
         } else if ((c == '+' || c == '-') && !is_exponent_sign(s, i)) {
-            bool sign = i == 0 || kOperators.find(s[i - 1]) != std::string_view::npos ||
-                        s[i - 1] == '=' || s[i - 1] == '(';
+            bool sign = i == 0 || kOperators.has(s[i - 1]) || s[i - 1] == '=' || s[i - 1] == '(';
             if (sign)
                 visit(SplitPoint{OpKind::Sign, i, 1, base + 3});
             else
@@ -260,7 +268,7 @@ int count_operators(std::string_view line) {
     for (std::string_view f : kFunctions) n += count_text(line, f);
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
-        if (kOperators.find(c) == std::string_view::npos) continue;
+        if (!kOperators.has(c)) continue;
         if ((c == '+' || c == '-') && is_exponent_sign(line, i)) continue;
         ++n;
     }

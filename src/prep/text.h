@@ -17,6 +17,18 @@ struct CompileContext;
 // without bound.
 inline constexpr size_t kMaxExpandedLine = 65535;
 
+// A set of separator bytes, tested by table look-up.
+class CharSet {
+  public:
+    constexpr explicit CharSet(std::string_view chars) {
+        for (char c : chars) in_[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool has(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+  private:
+    bool in_[256] = {};
+};
+
 // Lower-cases the ASCII letters of s in place; other bytes stay as they are.
 void lower_in_place(std::string& s);
 std::string lower_copy(std::string_view s);

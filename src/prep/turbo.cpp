@@ -7,6 +7,7 @@
 // Lines that need no directive are held back and written with the next line
 // that is copied, so that a directive stands before the whole run of lines it
 // belongs to.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -136,15 +137,31 @@ int register_code(const std::string& s) {
     }
 }
 
+// Reads a piece of at most 199 bytes, counting every byte consumed, so that
+// the pass knows its position without asking the stream.
+bool read_counted(FILE* f, std::string& line, long& pos) {
+    line.clear();
+    int c;
+    while (static_cast<int>(line.size()) < kTurboPiece && (c = getc_unlocked(f)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    pos += static_cast<long>(line.size());
+    return !line.empty();
+}
+
+// The pass reads the temporary file through two streams that both only move
+// forward: `in` for the tests, `copy` for writing the lines out once it is
+// known whether a directive goes before them.
 class TurboPass {
   public:
-    TurboPass(FILE* in, FILE* out) : in_(in), out_(out) {}
+    TurboPass(FILE* in, FILE* copy, FILE* out) : in_(in), copy_(copy), out_(out) {}
 
     void run() {
         fseek(in_, 0, SEEK_END);
         long size = ftell(in_);
         rewind(in_);
-        while (ftell(in_) < size) {
+        while (pos_ < size) {
             if (!find_program()) break;
             process_program();
         }
@@ -154,18 +171,18 @@ class TurboPass {
     bool find_program() {
         p_ = 1;
         std::string line;
-        while (read_piece(in_, line, kTurboPiece)) {
+        while (read_counted(in_, line, pos_)) {
             std::string scan = scan_text(line);
             if (!contains(scan, ":")) continue;
             blocks_.clear();
-            copy_pos_ = ftell(in_);
+            move_copy(pos_, false);
             c_ = kNoRegister;
             if (contains(scan, "plc_program:")) {
                 p_ = 0;
                 scan += "\nturbo_on()\n";
             }
             // A label line with a comment must still end its line.
-            if (line.back() == '\n' && scan.back() != '\n') scan += '\n';
+            if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
             write_bytes(out_, scan);
             return true;
         }
@@ -175,7 +192,7 @@ class TurboPass {
     void process_program() {
         std::string line;
         bool ended = false;
-        while (!ended && read_piece(in_, line, kTurboPiece)) {
+        while (!ended && read_counted(in_, line, pos_)) {
             std::string s = scan_text(line);
             bool copy = false, used = false;
             if (contains(s, "call")) {
@@ -218,7 +235,7 @@ class TurboPass {
                 blocks_.push({c_, used});
                 copy = true;
             }
-            if (copy) flush();
+            if (copy) move_copy(pos_, true);
         }
     }
 
@@ -229,26 +246,26 @@ class TurboPass {
         c_ = code;
     }
 
-    // Writes the held-back lines and the current one, lower-cased.
-    void flush() {
-        long end = ftell(in_);
-        fseek(in_, copy_pos_, SEEK_SET);
+    // Moves the copy stream up to `end`, writing the held-back lines and the
+    // current one lower-cased, or passing over lines that are not written.
+    void move_copy(long end, bool write) {
         char buf[4096];
-        for (long left = end - copy_pos_; left > 0;) {
-            size_t want = static_cast<size_t>(std::min<long>(left, sizeof buf));
-            size_t got = fread(buf, 1, want, in_);
+        while (copy_pos_ < end) {
+            size_t want = static_cast<size_t>(std::min<long>(end - copy_pos_, sizeof buf));
+            size_t got = fread(buf, 1, want, copy_);
             if (got == 0) break;
+            copy_pos_ += static_cast<long>(got);
+            if (!write) continue;
             std::string chunk(buf, got);
             lower_in_place(chunk);
             write_bytes(out_, chunk);
-            left -= static_cast<long>(got);
         }
-        fseek(in_, end, SEEK_SET);
-        copy_pos_ = end;
     }
 
     FILE* in_;
+    FILE* copy_;
     FILE* out_;
+    long pos_ = 0;
     int p_ = 1;
     int c_ = kNoRegister;
     long copy_pos_ = 0;
@@ -267,7 +284,13 @@ void turbo_pass(CompileContext& ctx) {
         close_slot(ctx.temp);
         return;
     }
-    TurboPass(ctx.temp, ctx.aux).run();
+    FILE* copy = fopen(ctx.temp_name.c_str(), "r");
+    if (copy) {
+        ctx.extra_files.push_back(copy);
+        TurboPass(ctx.temp, copy, ctx.aux).run();
+        ctx.extra_files.pop_back();
+        fclose(copy);
+    }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
 }

@@ -91,7 +91,8 @@ TEST(Define, FailuresLogAndStopDeletingTheWorkingFiles) {
 
 TEST(Define, TableHolds256Definitions) {
     std::string src;
-    for (int i = 0; i < 256; ++i) src += "#define d" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < 256; ++i)
+        src += "#define d" + std::to_string(i) + " " + std::to_string(i) + "\n";
     Stages s;
     std::string tmp = s.run(src + "x=d255+d0\n", Upto::Defines);
     EXPECT_FALSE(s.stopped);

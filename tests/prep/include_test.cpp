@@ -54,8 +54,7 @@ TEST(Include, FailuresLogAndStop) {
          " \n #include inc\n\n ERROR: Fatal Error in inc.hll. Unable to do #include \n\n"},
         {"missing file", "#include \"none.hll\"\n", "",
          "\n ERROR: Unable to open INCLUDE FILE none.hll! \n\n"},
-        {"directory", "#include \"sub\"\n", "",
-         "\n ERROR: Unable to open INCLUDE FILE sub! \n\n"},
+        {"directory", "#include \"sub\"\n", "", "\n ERROR: Unable to open INCLUDE FILE sub! \n\n"},
         {"self", "#include \"inc.hll\"\n", "x\n#include \"inc.hll\"\n",
          "\n ERROR: INCLUDE FILE inc.hll includes itself (it is already being included from "
          "inc.hll)!\n\n"},
@@ -99,9 +98,9 @@ TEST(Include, TenThousandIncludesOfOneFile) {
     for (int i = 0; i < 10000; ++i) src += "#include \"one.inc\"\n";
     auto t0 = std::chrono::steady_clock::now();
     std::string tmp = s.run(src, Upto::Includes);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0)
-                  .count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     EXPECT_FALSE(s.stopped);
     EXPECT_EQ(tmp.size(), 10000 * std::string("#include \"one.inc\"\nvar1 = 1\n\n").size());
     EXPECT_LT(ms, 5000);

@@ -62,8 +62,8 @@ TEST(Macro, ExpansionThatExplodesStops) {
     // Each parameter's argument holds the next parameter many times over.
     Stages s;
     s.dir.write("hll/system.lib", "#start_macro\nm(a,b,c,d)\na\n#end_macro\n");
-    s.run("m(" + std::string(60, 'b') + "," + std::string(60, 'c') + "," +
-              std::string(60, 'd') + ",x)\n",
+    s.run("m(" + std::string(60, 'b') + "," + std::string(60, 'c') + "," + std::string(60, 'd') +
+              ",x)\n",
           Upto::Macros);
     EXPECT_TRUE(s.stopped);
     EXPECT_EQ(s.log(), "\n ERROR: Line too long after expanding macro m!\n\n");
@@ -71,7 +71,8 @@ TEST(Macro, ExpansionThatExplodesStops) {
 
 TEST(Macro, LibraryBeyondTheTableStops) {
     std::string many;
-    for (int i = 0; i < 51; ++i) many += "#start_macro\nm" + std::to_string(i) + "\nx\n#end_macro\n";
+    for (int i = 0; i < 51; ++i)
+        many += "#start_macro\nm" + std::to_string(i) + "\nx\n#end_macro\n";
     struct Case {
         std::string library, log;
     } cases[] = {

@@ -24,7 +24,8 @@ std::string compact(std::string s) {
 
 TEST(Split, GeneratedLines) {
     const char* cases[][2] = {
-        {"var1 = var2 + var3 * var4", "var121 = var3 * var4; var122 = var2 + var121; var1 = var122"},
+        {"var1 = var2 + var3 * var4",
+         "var121 = var3 * var4; var122 = var2 + var121; var1 = var122"},
         {"var1 = (var2 + var3) * var4",
          "var121 = var2 + var3; var122 = var121 * var4; var1 = var122"},
         {"var1 = -var2 - var3", "var121 = -var2; var122 = var121 - var3; var1 = var122"},
@@ -38,11 +39,11 @@ TEST(Split, GeneratedLines) {
         {"var1 = sign(var2) + var3", "var121 = sign(var2); var122 = var121 + var3; var1 = var122"},
         {"var1 = arctan(var2)", "var121 = arctan(var2); var1 = var121"},
         {"var1 = var2 & ~var3", "var121 = ~var3; var122 = var2 & var121; var1 = var122"},
-        {"var1 = table_p(var2) + 1",
-         "var122 = table_p(var2); var121 = var122 + 1; var1 = var121"},
+        {"var1 = table_p(var2) + 1", "var122 = table_p(var2); var121 = var122 + 1; var1 = var121"},
         {"var1 = sqrt(table_v(2)) + 1",
          "var122 = table_v(2); var121 = sqrt(var122); var122 = var121 + 1; var1 = var122"},
-        {"table_p(3) = var2 + var3", "var121 = var2 + var3; table_p(3) = var121; var122 = table_p(3)"},
+        {"table_p(3) = var2 + var3",
+         "var121 = var2 + var3; table_p(3) = var121; var122 = table_p(3)"},
         {"var1 = +var2 * var3", "var121 = +var2; var122 = var121 * var3; var1 = var122"},
         {"var1 = ((var1+var2)*(var3+var4))*((var5+var6)*(var7+var8))",
          "var121 = var1 + var2; var122 = var3 + var4; var123 = var121 * var122; "
@@ -51,8 +52,10 @@ TEST(Split, GeneratedLines) {
         {"prog1: var1 = var2 + var3 * var4",
          "var121 = var3 * var4; var122 = var2 + var121; prog1:var1 = var122"},
         // Equal ranks group from the left; prefix forms stay whole.
-        {"var1 = var2 - var3 - var4", "var121 = var2 - var3; var122 = var121 - var4; var1 = var122"},
-        {"var1 = var2 / var3 * var4", "var121 = var2 / var3; var122 = var121 * var4; var1 = var122"},
+        {"var1 = var2 - var3 - var4",
+         "var121 = var2 - var3; var122 = var121 - var4; var1 = var122"},
+        {"var1 = var2 / var3 * var4",
+         "var121 = var2 / var3; var122 = var121 * var4; var1 = var122"},
         {"var1 = var2 - var3 + var4 & var5",
          "var121 = var2 - var3; var122 = var121 + var4; var121 = var122 & var5; var1 = var121"},
         {"var1 = ~var2 + var3", "var121 = ~var2; var122 = var121 + var3; var1 = var122"},

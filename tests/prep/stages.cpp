@@ -13,7 +13,9 @@ void Stages::start() {
     ctx_->log = fopen("WINDOWS.TXT", "w");
 }
 
-void Stages::finish() { ctx_->close_all(); }
+void Stages::finish() {
+    ctx_->close_all();
+}
 
 std::string Stages::run(const std::string& source, Upto last) {
     dir.write("prog.hll", source);

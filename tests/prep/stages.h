@@ -14,7 +14,7 @@ namespace tavoc::test {
 enum class Upto { Includes, Defines, Macros, Split };
 
 class Stages {
-public:
+  public:
     // Runs the stages up to and including `last` on prog.hll with `source`;
     // returns the temporary file as it stands afterwards.
     std::string run(const std::string& source, Upto last = Upto::Split);
@@ -29,7 +29,7 @@ public:
 
     WorkDir dir;
 
-private:
+  private:
     void start();
     void finish();
     std::unique_ptr<CompileContext> ctx_;
