@@ -52,9 +52,14 @@ TEST(PrepRobustness, MillionLineSourceStreams) {
     EXPECT_EQ(tmp.substr(0, 300), expected.substr(0, 300));
     EXPECT_TRUE(tmp == expected + "end\n");
     EXPECT_GT(trb.size(), tmp.size());
-    // Five stages over a million lines: a few seconds even without
-    // optimisation, far more if any stage grew with the file.
-    EXPECT_LT(seconds, 20.0);
+    // Five stages over a million lines take about two seconds in an
+    // optimised build; a stage that grew with the file would take minutes.
+    // Sanitizer and debug builds are only checked for the result.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(seconds, 10.0);
+#else
+    (void)seconds;
+#endif
 }
 
 }  // namespace
