@@ -1,0 +1,227 @@
+// #define substitution. The temporary file is first copied to the
+// intermediate file in lower case with comments cut off, checking that every
+// definition stands at the top; then the definitions are collected from the
+// intermediate file and every later occurrence of a defined name, as a whole
+// token, is replaced while the text is copied back.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/driver.h"
+#include "prep/prep.h"
+#include "prep/text.h"
+
+namespace tavoc {
+
+namespace {
+
+inline constexpr int kMaxDefines = 256;
+inline constexpr size_t kMaxDefineText = 60;
+
+// Separators of the tokens that a definition replaces.
+inline constexpr CharSet kSubstSeparators(" =~-+*/&()<>,!\n\t");
+
+struct Definition {
+    std::string name;
+    std::string replacement;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Takes the next token of `s` from `pos` on, strtok-like: leading separators
+// are skipped and the separator that ends the token is consumed.
+bool next_word(std::string_view s, size_t& pos, std::string_view seps, std::string_view& word) {
+    while (pos < s.size() && seps.find(s[pos]) != std::string_view::npos) ++pos;
+    if (pos >= s.size()) return false;
+    size_t start = pos;
+    while (pos < s.size() && seps.find(s[pos]) == std::string_view::npos) ++pos;
+    word = s.substr(start, pos - start);
+    if (pos < s.size()) ++pos;
+    return true;
+}
+
+class DefineTable {
+  public:
+    explicit DefineTable(CompileContext& ctx) : ctx_(ctx) {}
+
+    bool empty() const { return defs_.empty(); }
+
+    // Parses one definition line (already lower case) and enters it.
+    void add(const std::string& line) {
+        size_t pos = 0;
+        std::string_view keyword, name, replacement, extra;
+        if (!next_word(line, pos, " \t\n", keyword) || keyword != "#define") illegal(line);
+        if (!next_word(line, pos, " -+(),\n\t", name)) illegal(line);
+        if (name.size() > kMaxDefineText) too_long(line);
+        if (!next_word(line, pos, " \n\t", replacement)) illegal(line);
+        if (replacement.size() > kMaxDefineText) too_long(line);
+        if (next_word(line, pos, " \t", extra)) illegal(line);
+        if (static_cast<int>(defs_.size()) >= kMaxDefines) {
+            log_printf(ctx_, "ERROR: Too many #define statements.\n");
+            log_printf(ctx_, "       Only 256 #define statements are allowed.\n");
+            stop(ctx_);
+        }
+        int index = static_cast<int>(defs_.size());
+        defs_.push_back({std::string(name), std::string(replacement)});
+        by_name_[std::string(name)].push_back(index);
+    }
+
+    // Applies every definition, in definition order, to one line. A token
+    // replaced by definition i is followed by the tokens of its replacement,
+    // which only the definitions after i see: the same result as applying
+    // each definition in turn to the whole line, in one walk over it.
+    void substitute(const std::string& line, std::string& out) {
+        out.clear();
+        line_ = &line;
+        expand_text(line, 0, out);
+    }
+
+    [[noreturn]] static void stop(CompileContext& ctx) {
+        stop_on_file_error(ctx, {ctx.temp_name, ctx.intermediate_name});
+    }
+
+  private:
+    void expand_text(std::string_view text, int first_def, std::string& out) {
+        size_t i = 0;
+        while (i < text.size()) {
+            size_t start = i;
+            while (i < text.size() && !kSubstSeparators.has(text[i])) ++i;
+            if (i > start) expand_token(text.substr(start, i - start), first_def, out);
+            size_t sep = i;
+            while (i < text.size() && kSubstSeparators.has(text[i])) ++i;
+            append(out, text.substr(sep, i - sep));
+        }
+    }
+
+    void expand_token(std::string_view token, int first_def, std::string& out) {
+        auto it = by_name_.find(token);
+        if (it != by_name_.end()) {
+            const std::vector<int>& uses = it->second;
+            auto use = std::lower_bound(uses.begin(), uses.end(), first_def);
+            if (use != uses.end()) {
+                expand_text(defs_[*use].replacement, *use + 1, out);
+                return;
+            }
+        }
+        append(out, token);
+    }
+
+    void append(std::string& out, std::string_view text) {
+        if (out.size() + text.size() > kMaxExpandedLine) {
+            log_printf(ctx_, "\n%s", line_->c_str());
+            log_printf(ctx_, "ERROR: Line too long after #define substitution.\n");
+            stop(ctx_);
+        }
+        out.append(text);
+    }
+
+    [[noreturn]] void too_long(const std::string& line) {
+        log_printf(ctx_, "\n%s", line.c_str());
+        log_printf(ctx_, "ERROR: Too many characters in #define string.\n");
+        stop(ctx_);
+    }
+
+    [[noreturn]] void illegal(const std::string& line) {
+        log_printf(ctx_, "\n%s", line.c_str());
+        log_printf(ctx_, "ERROR: Illegal #define statement\n");
+        log_printf(ctx_, "       All #define statements should have the\n");
+        log_printf(ctx_, "         following format:\n\n");
+        log_printf(ctx_, "       #define STRING1 STRING2\n\n");
+        log_printf(ctx_, "       where STRING2 will replace all instances of\n");
+        log_printf(ctx_, "       STRING1 in the TAVO file before it is compiled\n");
+        stop(ctx_);
+    }
+
+    CompileContext& ctx_;
+    std::vector<Definition> defs_;
+    std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
+    const std::string* line_ = nullptr;
+};
+
+bool only_blanks(std::string_view s) {
+    return s.find_first_not_of(" \t\n") == std::string_view::npos;
+}
+
+// Lower case, comments cut off at the first ';', and the check that the
+// definitions stand together at the top.
+void normalise(CompileContext& ctx) {
+    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    bool at_top = true;
+    // The rest of a physical line longer than one piece, after its comment
+    // has begun, is comment too.
+    bool in_comment = false;
+    std::string line, copy;
+    while (read_piece(ctx.temp, line)) {
+        bool line_ends = !line.empty() && line.back() == '\n';
+        if (in_comment) {
+            in_comment = !line_ends;
+            continue;
+        }
+        copy = line;
+        lower_in_place(copy);
+        size_t semi = copy.find(';');
+        if (semi != std::string::npos) {
+            copy.resize(semi);
+            copy += '\n';
+            in_comment = !line_ends;
+        }
+        write_bytes(ctx.aux, copy);
+        bool is_define = contains(copy, "#define");
+        if (is_define && !at_top) {
+            log_printf(ctx, "%s\n", line.c_str());
+            log_printf(ctx, "ERROR: All #define statements must be together at the top of the\n");
+            log_printf(ctx, "       .HLL file (%s) specified on the command line.\n",
+                       ctx.source_name.c_str());
+            DefineTable::stop(ctx);
+        }
+        if (!is_define && !only_blanks(copy)) at_top = false;
+    }
+    close_slot(ctx.temp);
+    close_slot(ctx.aux);
+}
+
+void collect_and_substitute(CompileContext& ctx) {
+    ctx.aux = fopen(ctx.intermediate_name.c_str(), "r+");
+    if (!ctx.aux)
+        stop_cannot_open(ctx, ctx.intermediate_name, {ctx.temp_name, ctx.intermediate_name});
+    ctx.temp = fopen(ctx.temp_name.c_str(), "w");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
+    DefineTable table(ctx);
+    long after_last = ftell(ctx.aux);
+    std::string line, out;
+    while (read_piece(ctx.aux, line)) {
+        if (!contains(line, "#define")) continue;
+        table.add(line);
+        write_bytes(ctx.temp, line);
+        after_last = ftell(ctx.aux);
+    }
+    fseek(ctx.aux, after_last, SEEK_SET);
+    while (read_piece(ctx.aux, line)) {
+        if (table.empty()) {
+            write_bytes(ctx.temp, line);
+        } else {
+            table.substitute(line, out);
+            write_bytes(ctx.temp, out);
+        }
+    }
+    close_slot(ctx.temp);
+    close_slot(ctx.aux);
+    std::remove(ctx.intermediate_name.c_str());
+}
+
+}  // namespace
+
+void apply_defines(CompileContext& ctx) {
+    normalise(ctx);
+    collect_and_substitute(ctx);
+}
+
+}  // namespace tavoc

@@ -1,0 +1,209 @@
+// #include expansion: the source is copied into the temporary file with
+// every directive followed by the text of the file it names, recursively.
+//
+// Included files are processed with an explicit stack of open files rather
+// than by recursion, so that deep nesting cannot exhaust the call stack; the
+// stack is also the include chain that a file naming itself is checked
+// against.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "prep/prep.h"
+#include "prep/text.h"
+
+namespace tavoc {
+
+namespace {
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+bool file_id(FILE* f, FileId& id, bool* regular = nullptr) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    if (regular) *regular = S_ISREG(st.st_mode);
+    return true;
+}
+
+// One file being expanded: the piece of line in hand and how far it has been
+// consumed.
+struct IncludeFrame {
+    FILE* file = nullptr;
+    std::string name;
+    FileId id;
+    bool is_main = false;
+    int line_number = 0;
+    std::string line;
+    size_t rest = 0;
+    // A ';' earlier in the same physical line: later pieces of that line are
+    // comment text, whatever they hold.
+    bool in_comment = false;
+};
+
+struct WorkingFile {
+    const std::string* name;
+    FileId id;
+};
+
+class IncludeExpander {
+  public:
+    explicit IncludeExpander(CompileContext& ctx) : ctx_(ctx) {
+        for (const std::string* n : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
+                                     &ctx.turbo_name, &ctx.intermediate_name}) {
+            struct stat st;
+            if (stat(n->c_str(), &st) == 0) working_.push_back({n, {st.st_dev, st.st_ino}});
+        }
+    }
+
+    void run() {
+        IncludeFrame main;
+        main.file = ctx_.source;
+        main.name = ctx_.source_name;
+        main.is_main = true;
+        file_id(ctx_.source, main.id);
+        chain_.push_back(std::move(main));
+        while (!chain_.empty()) step();
+    }
+
+  private:
+    // Handles the next part of the innermost file's current line.
+    void step() {
+        IncludeFrame& fr = chain_.back();
+        if (fr.rest >= fr.line.size()) {
+            if (!read_piece(fr.file, fr.line)) {
+                finish_file();
+                return;
+            }
+            if (fr.is_main) ++fr.line_number;
+            fr.rest = 0;
+            if (fr.in_comment) {
+                copy_rest(fr);
+                return;
+            }
+        }
+        std::string_view rest = std::string_view(fr.line).substr(fr.rest);
+        size_t at = lower_copy(rest).find("#include");
+        if (at == std::string_view::npos ||
+            rest.substr(0, at).find(';') != std::string_view::npos) {
+            copy_rest(fr);
+            return;
+        }
+        if (at > 0) {
+            write_bytes(ctx_.temp, rest.substr(0, at));
+            write_bytes(ctx_.temp, "\n");
+        }
+        size_t open_quote = rest.find('"', at + 8);
+        size_t close_quote =
+            open_quote == std::string_view::npos ? open_quote : rest.find('"', open_quote + 1);
+        if (close_quote == std::string_view::npos) malformed(fr);
+        write_bytes(ctx_.temp, rest.substr(at, close_quote + 1 - at));
+        write_bytes(ctx_.temp, "\n");
+        std::string name(rest.substr(open_quote + 1, close_quote - open_quote - 1));
+        fr.rest += close_quote + 1;
+        open_include(name);  // invalidates fr
+    }
+
+    void copy_rest(IncludeFrame& fr) {
+        std::string_view rest = std::string_view(fr.line).substr(fr.rest);
+        write_bytes(ctx_.temp, rest);
+        if (rest.find(';') != std::string_view::npos) fr.in_comment = true;
+        if (!fr.line.empty() && fr.line.back() == '\n') fr.in_comment = false;
+        fr.rest = fr.line.size();
+    }
+
+    [[noreturn]] void malformed(const IncludeFrame& fr) {
+        log_printf(ctx_, " \n %s\n", fr.line.c_str());
+        if (fr.is_main)
+            log_printf(ctx_, " ERROR: Fatal Error line %03d.  Unable to do #include\n\n",
+                       fr.line_number);
+        else
+            log_printf(ctx_, " ERROR: Fatal Error in %s. Unable to do #include \n\n",
+                       fr.name.c_str());
+        stop_on_file_error(ctx_);
+    }
+
+    void open_include(const std::string& name) {
+        std::string path = resolve_case(name);
+        FILE* f = fopen(path.c_str(), "r");
+        if (!f) {
+            if (errno == EMFILE || errno == ENFILE)
+                log_printf(ctx_,
+                           "\n ERROR: Unable to open INCLUDE FILE %s! Too many files are open: "
+                           "the includes nest too deeply.\n\n",
+                           name.c_str());
+            else
+                log_printf(ctx_, "\n ERROR: Unable to open INCLUDE FILE %s! \n\n", name.c_str());
+            stop_on_file_error(ctx_);
+        }
+        ctx_.extra_files.push_back(f);
+        IncludeFrame fr;
+        fr.file = f;
+        fr.name = name;
+        bool regular = false;
+        if (!file_id(f, fr.id, &regular) || !regular) {
+            log_printf(ctx_, "\n ERROR: Unable to open INCLUDE FILE %s! \n\n", name.c_str());
+            stop_on_file_error(ctx_);
+        }
+        for (const WorkingFile& w : working_) {
+            if (w.id == fr.id) {
+                log_printf(ctx_,
+                           "\n ERROR: INCLUDE FILE %s is the compiler's working file %s and "
+                           "cannot be included!\n\n",
+                           name.c_str(), w.name->c_str());
+                stop_on_file_error(ctx_);
+            }
+        }
+        for (const IncludeFrame& outer : chain_) {
+            if (outer.id == fr.id) {
+                log_printf(ctx_,
+                           "\n ERROR: INCLUDE FILE %s includes itself (it is already being "
+                           "included from %s)!\n\n",
+                           name.c_str(), chain_.back().name.c_str());
+                stop_on_file_error(ctx_);
+            }
+        }
+        chain_.push_back(std::move(fr));
+    }
+
+    // The innermost file is read to its end: close it (the main source is
+    // the driver's).
+    void finish_file() {
+        if (!chain_.back().is_main) {
+            FILE* f = chain_.back().file;
+            for (size_t i = ctx_.extra_files.size(); i-- > 0;) {
+                if (ctx_.extra_files[i] == f) {
+                    ctx_.extra_files.erase(ctx_.extra_files.begin() + static_cast<long>(i));
+                    break;
+                }
+            }
+            fclose(f);
+        }
+        chain_.pop_back();
+    }
+
+    CompileContext& ctx_;
+    std::vector<IncludeFrame> chain_;
+    std::vector<WorkingFile> working_;
+};
+
+}  // namespace
+
+void expand_includes(CompileContext& ctx) {
+    ctx.temp = fopen(ctx.temp_name.c_str(), "w+");
+    if (!ctx.temp) {
+        log_printf(ctx, "\n\n ERROR: Unable to create temporary file!\n\n");
+        stop_on_file_error(ctx);
+    }
+    rewind(ctx.source);
+    IncludeExpander(ctx).run();
+}
+
+}  // namespace tavoc

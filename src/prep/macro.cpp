@@ -1,0 +1,208 @@
+// Macro library expansion. The library hll/system.lib below the working
+// directory holds macros of the form
+//
+//     #start_macro
+//     name(param1, param2)
+//     body lines ...
+//     #end_macro
+//
+// and every line of the prepared source whose first word is a macro's name is
+// replaced by that macro's body, with the call's arguments put in place of
+// the parameters. Without a library the stage leaves the source alone.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/driver.h"
+#include "prep/prep.h"
+#include "prep/text.h"
+
+namespace tavoc {
+
+namespace {
+
+inline constexpr int kMaxMacros = 50;
+inline constexpr int kMaxParams = 10;
+inline constexpr CharSet kHeaderSeparators(",() \n\t");
+
+struct Macro {
+    std::string name;
+    std::vector<std::string> params;
+    long body_start = 0;
+    // The body lines, read once from the library.
+    std::vector<std::string> body;
+    // The arguments of the latest call: a call with fewer arguments than
+    // parameters leaves the earlier ones in place.
+    std::vector<std::string> args;
+};
+
+std::vector<std::string_view> split_words(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && kHeaderSeparators.has(s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !kHeaderSeparators.has(s[i])) ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+// The first word of a line, split like a macro header.
+std::string_view first_word(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && kHeaderSeparators.has(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !kHeaderSeparators.has(s[i])) ++i;
+    return s.substr(start, i - start);
+}
+
+// hll/system.lib in the working directory, found whatever the case of its
+// two names.
+std::string library_path() {
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    std::string dir = ec ? "hll" : resolve_case(cwd + "/hll");
+    return resolve_case(dir + "/system.lib");
+}
+
+class MacroLibrary {
+  public:
+    MacroLibrary(CompileContext& ctx, std::string path) : ctx_(ctx), path_(std::move(path)) {}
+
+    void collect(FILE* lib) {
+        std::string line;
+        while (read_piece(lib, line)) {
+            if (!contains(lower_copy(line), "#start_macro")) continue;
+            std::string header;
+            bool got = read_piece(lib, header);
+            lower_in_place(header);
+            std::vector<std::string_view> words = split_words(header);
+            if (!got || words.empty()) {
+                log_printf(ctx_, "\n ERROR: Macro without a name in %s!\n\n", path_.c_str());
+                stop_on_file_error(ctx_);
+            }
+            if (static_cast<int>(macros_.size()) >= kMaxMacros) {
+                log_printf(ctx_,
+                           "\n ERROR: Too many macros in %s!\n"
+                           "       Only %d macros are allowed.\n\n",
+                           path_.c_str(), kMaxMacros);
+                stop_on_file_error(ctx_);
+            }
+            if (static_cast<int>(words.size()) - 1 > kMaxParams) {
+                log_printf(ctx_,
+                           "\n ERROR: Too many parameters in macro %.*s of %s!\n"
+                           "       Only %d parameters are allowed.\n\n",
+                           static_cast<int>(words[0].size()), words[0].data(), path_.c_str(),
+                           kMaxParams);
+                stop_on_file_error(ctx_);
+            }
+            Macro m;
+            m.name = std::string(words[0]);
+            for (size_t k = 1; k < words.size(); ++k) m.params.emplace_back(words[k]);
+            m.args.resize(m.params.size());
+            m.body_start = ftell(lib);
+            by_name_.emplace(m.name, static_cast<int>(macros_.size()));  // first one wins
+            macros_.push_back(std::move(m));
+        }
+    }
+
+    // Reads every body: from its start up to a line holding "#end_macro" or
+    // the end of the library.
+    void read_bodies(FILE* lib) {
+        std::string line;
+        for (Macro& m : macros_) {
+            fseek(lib, m.body_start, SEEK_SET);
+            while (read_piece(lib, line) && !contains(line, "#end_macro")) {
+                // A body that runs to the end of the library without a line
+                // feed must not swallow the source line after the call.
+                if (line.back() != '\n' && feof(lib)) line += '\n';
+                m.body.push_back(line);
+            }
+        }
+    }
+
+    bool empty() const { return macros_.empty(); }
+
+    // The macro that a line calls, or null.
+    Macro* call_of(const std::string& line) {
+        std::string_view word = first_word(line);
+        if (word.empty()) return nullptr;
+        auto it = by_name_.find(std::string(word));
+        return it == by_name_.end() ? nullptr : &macros_[static_cast<size_t>(it->second)];
+    }
+
+    // Writes the body of `m` with the arguments of the call `line`.
+    void expand(Macro& m, const std::string& line, FILE* out) {
+        std::vector<std::string_view> words = split_words(line);
+        for (size_t k = 1; k < words.size() && k - 1 < m.args.size(); ++k)
+            m.args[k - 1] = std::string(words[k]);
+        std::string text;
+        for (const std::string& body_line : m.body) {
+            text = body_line;
+            for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text);
+            write_bytes(out, text);
+        }
+    }
+
+  private:
+    // Every occurrence of the parameter's name, also inside longer words, is
+    // replaced; the search goes on after the inserted text, so an argument
+    // that contains the name cannot make it repeat.
+    void replace_param(const Macro& m, size_t k, std::string& body) {
+        const std::string& name = m.params[k];
+        const std::string& arg = m.args[k];
+        size_t pos = 0;
+        while ((pos = body.find(name, pos)) != std::string::npos) {
+            body.replace(pos, name.size(), arg);
+            pos += arg.size();
+            if (body.size() > kMaxExpandedLine) {
+                log_printf(ctx_, "\n ERROR: Line too long after expanding macro %s!\n\n",
+                           m.name.c_str());
+                stop_on_file_error(ctx_);
+            }
+        }
+    }
+
+    CompileContext& ctx_;
+    std::string path_;
+    std::vector<Macro> macros_;
+    std::unordered_map<std::string, int> by_name_;
+};
+
+}  // namespace
+
+void expand_macros(CompileContext& ctx) {
+    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    close_slot(ctx.temp);
+
+    std::string path = library_path();
+    ctx.aux = fopen(path.c_str(), "r");
+    if (!ctx.aux) return;
+    MacroLibrary library(ctx, path);
+    library.collect(ctx.aux);
+
+    library.read_bodies(ctx.aux);
+    close_slot(ctx.aux);
+
+    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    std::string line;
+    while (read_piece(ctx.temp, line)) {
+        Macro* m = library.empty() ? nullptr : library.call_of(line);
+        if (m)
+            library.expand(*m, line, ctx.aux);
+        else
+            write_bytes(ctx.aux, line);
+    }
+    close_slot(ctx.temp);
+    close_slot(ctx.aux);
+    copy_intermediate_back(ctx);
+}
+
+}  // namespace tavoc

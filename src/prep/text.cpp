@@ -1,0 +1,64 @@
+#include "prep/text.h"
+
+#include "driver/context.h"
+#include "driver/driver.h"
+#include "driver/textio.h"
+
+namespace tavoc {
+
+void lower_in_place(std::string& s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string lower_copy(std::string_view s) {
+    std::string r(s);
+    lower_in_place(r);
+    return r;
+}
+
+bool read_piece(FILE* f, std::string& line, int piece) {
+    char buf[512];
+    if (piece > static_cast<int>(sizeof buf) - 1) piece = sizeof buf - 1;
+    int len = 0;
+    bool got = read_line(f, buf, piece + 1, &len);
+    line.assign(buf, static_cast<size_t>(len));
+    return got;
+}
+
+void write_bytes(FILE* f, std::string_view s) {
+    if (f && !s.empty()) fwrite(s.data(), 1, s.size(), f);
+}
+
+void close_slot(FILE*& f) {
+    if (f) {
+        fclose(f);
+        f = nullptr;
+    }
+}
+
+void stop_cannot_open(CompileContext& ctx, const std::string& name,
+                      std::vector<std::string> remove) {
+    log_printf(ctx, "\n ERROR: Unable to open FILE %s!\n\n", name.c_str());
+    stop_on_file_error(ctx, std::move(remove));
+}
+
+void stop_cannot_create(CompileContext& ctx, const std::string& name,
+                        std::vector<std::string> remove) {
+    log_printf(ctx, "\n ERROR: Unable to create FILE %s!\n\n", name.c_str());
+    stop_on_file_error(ctx, std::move(remove));
+}
+
+void copy_intermediate_back(CompileContext& ctx) {
+    ctx.temp = fopen(ctx.temp_name.c_str(), "w");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    ctx.aux = fopen(ctx.intermediate_name.c_str(), "r");
+    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, ctx.aux)) > 0) fwrite(buf, 1, n, ctx.temp);
+    close_slot(ctx.temp);
+    close_slot(ctx.aux);
+}
+
+}  // namespace tavoc

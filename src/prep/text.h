@@ -1,0 +1,60 @@
+// Small text helpers shared by the preparation stages. Lines are handled as
+// byte strings with an explicit length, so that NUL bytes read from a source
+// are carried as data and never cut a search short.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavoc {
+
+struct CompileContext;
+
+// Longest line a substitution may build. Definitions and macro arguments can
+// multiply a line's length; past this the run stops instead of growing
+// without bound.
+inline constexpr size_t kMaxExpandedLine = 65535;
+
+// A set of separator bytes, tested by table look-up.
+class CharSet {
+  public:
+    constexpr explicit CharSet(std::string_view chars) {
+        for (char c : chars) in_[static_cast<unsigned char>(c)] = true;
+    }
+    constexpr bool has(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+  private:
+    bool in_[256] = {};
+};
+
+// Lower-cases the ASCII letters of s in place; other bytes stay as they are.
+void lower_in_place(std::string& s);
+std::string lower_copy(std::string_view s);
+
+inline bool contains(std::string_view s, std::string_view word) {
+    return s.find(word) != std::string_view::npos;
+}
+
+// Reads one piece of at most `piece` characters into `line` (line feed
+// kept). Returns false at the end of the file.
+bool read_piece(FILE* f, std::string& line, int piece = 255);
+
+// Writes the bytes of s unchanged.
+void write_bytes(FILE* f, std::string_view s);
+
+// Closes f (if open) and clears the slot that held it.
+void close_slot(FILE*& f);
+
+// The stops of a stage whose working file cannot be opened or created: the
+// message with the file's name, then the common stop, deleting `remove`.
+[[noreturn]] void stop_cannot_open(CompileContext& ctx, const std::string& name,
+                                   std::vector<std::string> remove = {});
+[[noreturn]] void stop_cannot_create(CompileContext& ctx, const std::string& name,
+                                     std::vector<std::string> remove = {});
+
+// Replaces the temporary file by a copy of the intermediate file.
+void copy_intermediate_back(CompileContext& ctx);
+
+}  // namespace tavoc

@@ -1,0 +1,298 @@
+// Turbo pass: the prepared source is copied into the turbo file program by
+// program, with directive lines that name the fast register each program
+// reads: "turbo_on()" after the PLC program's label and "turbo(p, code)"
+// before the lines that use a register (p is 0 in the PLC program, 1
+// elsewhere). The pass works on text with substring tests.
+//
+// Lines that need no directive are held back and written with the next line
+// that is copied, so that a directive stands before the whole run of lines it
+// belongs to.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "driver/driver.h"
+#include "prep/prep.h"
+#include "prep/text.h"
+
+namespace tavoc {
+
+namespace {
+
+inline constexpr int kTurboPiece = 199;
+inline constexpr int kNoRegister = -1;
+// Axis not found: such codes never give a directive.
+inline constexpr int kUnknownAxis = 128;
+inline constexpr int kMaxDirectiveCode = 64;
+
+struct BlockMark {
+    int code = kNoRegister;
+    bool used = false;  // the line that opened the block selected a register
+};
+
+// The register of the enclosing IF/WHILE blocks. It keeps the innermost 30
+// levels: a deeper push forgets the outermost one, and a pop of an empty
+// stack (a stray endif or wend) gives "no register" and changes nothing.
+// Lines that merely contain the letters "if" push too, and never pop; the
+// innermost levels are the ones that the real blocks need.
+class BlockMarks {
+  public:
+    void clear() { count_ = head_ = 0; }
+    void push(BlockMark m) {
+        if (count_ == kDepth) {
+            head_ = (head_ + 1) % kDepth;
+            --count_;
+        }
+        marks_[(head_ + count_) % kDepth] = m;
+        ++count_;
+    }
+    BlockMark pop() {
+        if (count_ == 0) return {};
+        --count_;
+        return marks_[(head_ + count_) % kDepth];
+    }
+    BlockMark top() const {
+        return count_ == 0 ? BlockMark{} : marks_[(head_ + count_ - 1) % kDepth];
+    }
+
+  private:
+    static constexpr int kDepth = 30;
+    BlockMark marks_[kDepth];
+    int count_ = 0;
+    int head_ = 0;
+};
+
+// The line without its comment, in lower case.
+std::string scan_text(const std::string& line) {
+    std::string s = line.substr(0, line.find(';'));
+    lower_in_place(s);
+    return s;
+}
+
+// Axis 0..3 of the first `word` followed by a digit 1..4, or -1.
+int axis_of(const std::string& s, const char* word) {
+    std::string_view w(word);
+    for (size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + 1)) {
+        size_t d = p + w.size();
+        if (d < s.size() && s[d] >= '1' && s[d] <= '4') return s[d] - '1';
+    }
+    return -1;
+}
+
+int axis_code(const std::string& s, const char* word, int base) {
+    int axis = axis_of(s, word);
+    return axis < 0 ? kUnknownAxis : base + axis;
+}
+
+int position_code(const std::string& s) {
+    int base = contains(s, "index_") ? 8 : contains(s, "probe_") ? 12 : 0;
+    return axis_code(s, "pos", base);
+}
+
+// The mask of a register test: the third blank-separated word from "_reg"
+// on, decimal, or hexadecimal from an 'x' on.
+uint32_t register_mask(const std::string& s) {
+    size_t p = s.find("_reg");
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    for (int word = 1; word < 3; ++word) {
+        while (p < s.size() && !is_blank(s[p])) ++p;
+        while (p < s.size() && is_blank(s[p])) ++p;
+    }
+    uint64_t value = 0;
+    bool hex = false;
+    for (; p < s.size(); ++p) {
+        char c = s[p];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c == 'x') {
+            hex = true;
+            value = 0;
+            continue;
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            break;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (value > UINT32_MAX) value = UINT32_MAX;  // no single-bit mask any more
+    }
+    return static_cast<uint32_t>(value);
+}
+
+int register_code(const std::string& s) {
+    bool ferr = contains(s, "ferr");
+    int base = ferr ? 4 : 0;
+    switch (register_mask(s)) {
+        case 1:
+            return base;
+        case 2:
+            return base + 1;
+        case 4:
+            return base + 2;
+        case 8:
+            return base + 3;
+        default:
+            return ferr ? 131 : 127;
+    }
+}
+
+// Reads a piece of at most 199 bytes, counting every byte consumed, so that
+// the pass knows its position without asking the stream.
+bool read_counted(FILE* f, std::string& line, long& pos) {
+    line.clear();
+    int c;
+    while (static_cast<int>(line.size()) < kTurboPiece && (c = getc_unlocked(f)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    pos += static_cast<long>(line.size());
+    return !line.empty();
+}
+
+// The pass reads the temporary file through two streams that both only move
+// forward: `in` for the tests, `copy` for writing the lines out once it is
+// known whether a directive goes before them.
+class TurboPass {
+  public:
+    TurboPass(FILE* in, FILE* copy, FILE* out) : in_(in), copy_(copy), out_(out) {}
+
+    void run() {
+        fseek(in_, 0, SEEK_END);
+        long size = ftell(in_);
+        rewind(in_);
+        while (pos_ < size) {
+            if (!find_program()) break;
+            process_program();
+        }
+    }
+
+  private:
+    bool find_program() {
+        p_ = 1;
+        std::string line;
+        while (read_counted(in_, line, pos_)) {
+            std::string scan = scan_text(line);
+            if (!contains(scan, ":")) continue;
+            blocks_.clear();
+            move_copy(pos_, false);
+            c_ = kNoRegister;
+            if (contains(scan, "plc_program:")) {
+                p_ = 0;
+                scan += "\nturbo_on()\n";
+            }
+            // A label line with a comment must still end its line.
+            if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
+            write_bytes(out_, scan);
+            return true;
+        }
+        return false;
+    }
+
+    void process_program() {
+        std::string line;
+        bool ended = false;
+        while (!ended && read_counted(in_, line, pos_)) {
+            std::string s = scan_text(line);
+            bool copy = false, used = false;
+            if (contains(s, "call")) {
+                c_ = kNoRegister;
+                copy = true;
+            } else if (contains(s, "_reg")) {
+                if (contains(s, "ferr") || contains(s, "posbrk")) {
+                    used = copy = true;
+                    select(register_code(s));
+                }
+            } else if (contains(s, "pos") && !contains(s, "cpos")) {
+                int code = position_code(s);
+                if (code != c_ && code <= kMaxDirectiveCode) {
+                    used = copy = true;
+                    select(code);
+                }
+            } else if (contains(s, "err") || (contains(s, "vel") && !contains(s, "cvel"))) {
+                int code = contains(s, "err") ? axis_code(s, "err", 4) : axis_code(s, "vel", 14);
+                copy = true;
+                if (code != c_ && code <= kMaxDirectiveCode) {
+                    used = true;
+                    select(code);
+                }
+            } else if (contains(s, "wend")) {
+                BlockMark m = blocks_.pop();
+                if (m.used) select(m.code);
+                copy = true;
+            } else if (contains(s, "else")) {
+                c_ = blocks_.top().code;
+                copy = true;
+            } else if (contains(s, "endif")) {
+                BlockMark m = blocks_.pop();
+                if (m.used) c_ = m.code;
+                copy = true;
+            } else if (contains(s, "end")) {
+                copy = true;
+                ended = true;
+            }
+            if ((contains(s, "while") || contains(s, "if")) && !contains(s, "endif")) {
+                blocks_.push({c_, used});
+                copy = true;
+            }
+            if (copy) move_copy(pos_, true);
+        }
+    }
+
+    // Writes the directive for `code` unless it is the register in use.
+    void select(int code) {
+        if (code == c_) return;
+        file_printf(out_, "\nturbo(%d, 0x%x)\n", p_, static_cast<unsigned>(code));
+        c_ = code;
+    }
+
+    // Moves the copy stream up to `end`, writing the held-back lines and the
+    // current one lower-cased, or passing over lines that are not written.
+    void move_copy(long end, bool write) {
+        char buf[4096];
+        while (copy_pos_ < end) {
+            size_t want = static_cast<size_t>(std::min<long>(end - copy_pos_, sizeof buf));
+            size_t got = fread(buf, 1, want, copy_);
+            if (got == 0) break;
+            copy_pos_ += static_cast<long>(got);
+            if (!write) continue;
+            std::string chunk(buf, got);
+            lower_in_place(chunk);
+            write_bytes(out_, chunk);
+        }
+    }
+
+    FILE* in_;
+    FILE* copy_;
+    FILE* out_;
+    long pos_ = 0;
+    int p_ = 1;
+    int c_ = kNoRegister;
+    long copy_pos_ = 0;
+    BlockMarks blocks_;
+};
+
+}  // namespace
+
+void turbo_pass(CompileContext& ctx) {
+    // A file that cannot be opened leaves no turbo file, which the driver
+    // reports when it opens the compile input.
+    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    if (!ctx.temp) return;
+    ctx.aux = fopen(ctx.turbo_name.c_str(), "w");
+    if (!ctx.aux) {
+        close_slot(ctx.temp);
+        return;
+    }
+    FILE* copy = fopen(ctx.temp_name.c_str(), "r");
+    if (copy) {
+        ctx.extra_files.push_back(copy);
+        TurboPass(ctx.temp, copy, ctx.aux).run();
+        ctx.extra_files.pop_back();
+        fclose(copy);
+    }
+    close_slot(ctx.temp);
+    close_slot(ctx.aux);
+}
+
+}  // namespace tavoc
