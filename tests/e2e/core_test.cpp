@@ -74,6 +74,18 @@ TEST(Core, FlagsAreLowerCasedAndSplitAtCommas) {
     }
 }
 
+TEST(Core, TurboFlagInAnyCaseAndAfterAComma) {
+    for (const char* command : {"prog /TURBO", "prog,/turbo"}) {
+        WorkDir dir;
+        dir.write("prog.hll", "");
+        EXPECT_EQ(dir.compile(command), 0);
+        std::string log = dir.read("WINDOWS.TXT");
+        EXPECT_EQ(log.substr(sizeof kBanner - 1, 20), " TURBO Mode is on.\n\n") << command;
+        EXPECT_EQ(dir.markers(), "EO") << command;  // the empty source has no PLC program
+        EXPECT_FALSE(dir.exists("prog.TRB"));      // the turbo file is removed at the end
+    }
+}
+
 TEST(Core, FileNamesComeFromTheFirstDot) {
     WorkDir dir;
     dir.write("prog.src", "");
