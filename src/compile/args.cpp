@@ -8,9 +8,6 @@
 
 namespace tavoc {
 
-namespace {
-
-// Fails the reader with an error reported at the current position.
 bool fail_here(CompileContext& ctx, int error) {
     report_error(ctx, error);
     ctx.lex.token_code = TK_ERROR;
@@ -21,6 +18,8 @@ bool fail_at_token(CompileContext& ctx, int error) {
     error_at_token(ctx, error);
     return false;
 }
+
+namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
     next_token(ctx);
@@ -96,9 +95,13 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     return true;
 }
 
-int count_axes(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu); }
+int count_axes(int mask) {
+    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu);
+}
 
-int count_bits8(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu); }
+int count_bits8(int mask) {
+    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu);
+}
 
 int trunc_int(double v) {
     if (!(v == v)) return 0;
@@ -107,9 +110,13 @@ int trunc_int(double v) {
     return static_cast<int>(v);
 }
 
-bool expect_open_paren(CompileContext& ctx) { return expect_token(ctx, TK_LPAREN, 10); }
+bool expect_open_paren(CompileContext& ctx) {
+    return expect_token(ctx, TK_LPAREN, 10);
+}
 
-bool expect_equals(CompileContext& ctx) { return expect_token(ctx, TK_ASSIGN, 13); }
+bool expect_equals(CompileContext& ctx) {
+    return expect_token(ctx, TK_ASSIGN, 13);
+}
 
 bool expect_close_paren(CompileContext& ctx) {
     next_token(ctx);

@@ -5,6 +5,17 @@
 
 namespace tavoc {
 
+// Reports error n at the current position and puts the tokenizer into the
+// error state. Always false, so that readers can `return fail_here(...)`.
+bool fail_here(CompileContext& ctx, int error);
+// Reports error n under the token just read (token state 18). Always false.
+bool fail_at_token(CompileContext& ctx, int error);
+
+// True when v lies within lo .. hi, both bounds included.
+inline bool within(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
+}
+
 // Reads a token; true if it is "(" (errors 4 / 10 otherwise).
 bool expect_open_paren(CompileContext& ctx);
 // Reads a token; true if it is "=" (errors 4 / 13 otherwise).

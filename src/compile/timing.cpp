@@ -11,11 +11,6 @@ namespace tavoc {
 
 namespace {
 
-void fail_here(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-}
-
 // "(" number ")" with the number truncated and masked; error 31 when the
 // argument is no number.
 void masked_number_stmt(CompileContext& ctx, int opcode, int mask) {

@@ -9,11 +9,6 @@ namespace tavoc {
 
 namespace {
 
-bool fail_at_token(CompileContext& ctx, int error) {
-    error_at_token(ctx, error);
-    return false;
-}
-
 bool in_range(const ValueRule& rule, double n) {
     if (!(n >= rule.minimum)) return false;
     return rule.maximum_excluded ? n < rule.maximum : n <= rule.maximum;
@@ -35,12 +30,6 @@ int form_width(WordForm form) {
             return 0;
     }
     return 0;
-}
-
-bool fail_here(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-    return false;
 }
 
 bool read_mask_number(CompileContext& ctx, int error, int* mask) {

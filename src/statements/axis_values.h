@@ -69,9 +69,6 @@ struct ValueListResult {
     int kept[kKeptValues] = {};
 };
 
-// Fails the statement with error n at the current position.
-bool fail_here(CompileContext& ctx, int error);
-
 // Reads a number token for an axis mask (error `error` at the token if the
 // token is no number) and returns it truncated.
 bool read_mask_number(CompileContext& ctx, int error, int* mask);

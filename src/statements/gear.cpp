@@ -34,24 +34,24 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx)) return false;
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 31);
+    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
     int master = trunc_int(lx.token_value);
-    if (count_axes(master) != 1) return motion_fail_at_token(ctx, 69);
+    if (count_axes(master) != 1) return fail_at_token(ctx, 69);
     ins.set(2, master);
     next_token(ctx);
-    if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
+    if (lx.token_code != TK_COMMA) return fail_at_token(ctx, 30);
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 70);
+    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 70);
     *slaves = trunc_int(lx.token_value);
-    if (*slaves & master) return motion_fail_at_token(ctx, 70);
+    if (*slaves & master) return fail_at_token(ctx, 70);
     ins.set(3, *slaves);
     if (form.with_probe) {
         next_token(ctx);
-        if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
+        if (lx.token_code != TK_COMMA) return fail_at_token(ctx, 30);
         next_token(ctx);
-        if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 80);
+        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 80);
         int probe = trunc_int(lx.token_value);
-        if (probe != 1 && probe != 2) return motion_fail_at_token(ctx, 80);
+        if (probe != 1 && probe != 2) return fail_at_token(ctx, 80);
         ins.set(4, probe);
     }
     return true;
@@ -61,8 +61,8 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
 bool convert_ratio(CompileContext& ctx, int* out) {
     double r = ctx.lex.token_value;
     double encoded = std::trunc(r * 128.0);
-    if (r < kRatioMin || r > kRatioMax) return motion_fail_at_token(ctx, 73);
-    if (encoded == 0) return motion_fail_at_token(ctx, 72);
+    if (r < kRatioMin || r > kRatioMax) return fail_at_token(ctx, 73);
+    if (encoded == 0) return fail_at_token(ctx, 72);
     *out = static_cast<int>(encoded);
     return true;
 }
@@ -82,7 +82,7 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
             bool full =
                 form.max_values > 0 ? values >= form.max_values : word - (flags_word + 1) > 19;
             if (full) {
-                motion_fail_at_token(ctx, 28);
+                fail_at_token(ctx, 28);
                 return;
             }
         }
@@ -99,19 +99,19 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
         } else if (is_variable_token(tk)) {
             put_variable(ins, &word, &flags, values, tk);
         } else {
-            motion_fail_at_token(ctx, 29);
+            fail_at_token(ctx, 29);
             return;
         }
         ++values;
     }
     if (lx.token_code == TK_ERROR) return;
     if (values == 0) {
-        motion_fail_here(ctx, 27);
+        fail_here(ctx, 27);
         return;
     }
     int expected = count_axes(slaves) * (form.with_positions ? 2 : 1);
     if (values != expected) {
-        motion_fail_here(ctx, values < expected ? 27 : 28);
+        fail_here(ctx, values < expected ? 27 : 28);
         return;
     }
     ins.set(1, code);
@@ -152,22 +152,22 @@ void reset_stmt(CompileContext& ctx, int code) {
     bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
     for (; more; more = next_list_value(ctx)) {
         if (lx.token_code != TK_NUMBER) {
-            motion_fail_at_token(ctx, 29);
+            fail_at_token(ctx, 29);
             return;
         }
         if (values == 2) {
-            motion_fail_at_token(ctx, 28);
+            fail_at_token(ctx, 28);
             return;
         }
         if (lx.token_value != kResetSignature) {
-            motion_fail_at_token(ctx, 37);
+            fail_at_token(ctx, 37);
             return;
         }
         ++values;
     }
     if (lx.token_code == TK_ERROR) return;
     if (values < 2) {
-        motion_fail_here(ctx, 27);
+        fail_here(ctx, 27);
         return;
     }
     ctx.cur.set(1, code);
@@ -189,13 +189,13 @@ void btrate_stmt(CompileContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
     if (ctx.lex.token_code != TK_NUMBER) {
-        motion_fail_at_token(ctx, 31);
+        fail_at_token(ctx, 31);
         return;
     }
     int rate = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
     if (rate < 0 || rate > 3) {
-        motion_fail_at_token(ctx, 36);
+        fail_at_token(ctx, 36);
         return;
     }
     ctx.cur.set(1, code);

@@ -31,7 +31,7 @@ int expansion_units(CompileContext& ctx) {
 // pair. A token the tokenizer has rejected is already reported.
 bool append_number(CompileContext& ctx, int& word) {
     if (ctx.lex.token_code == TK_ERROR) return false;
-    if (ctx.lex.token_code != TK_NUMBER) return error_stop(ctx, 29);
+    if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
     append_byte_pair(ctx.cur, word, trunc_int(ctx.lex.token_value));
     return true;
 }

@@ -22,12 +22,6 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
     return true;
 }
 
-bool motion_fail_here(CompileContext& ctx, int n) {
-    report_error(ctx, n);
-    ctx.lex.token_code = TK_ERROR;
-    return false;
-}
-
 bool next_list_value(CompileContext& ctx) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_ERROR || ctx.lex.token_code == TK_RPAREN) return false;
@@ -37,11 +31,6 @@ bool next_list_value(CompileContext& ctx) {
     }
     next_token(ctx);
     return ctx.lex.token_code != TK_ERROR;
-}
-
-bool motion_fail_at_token(CompileContext& ctx, int n) {
-    error_at_token(ctx, n);
-    return false;
 }
 
 void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code) {
@@ -106,12 +95,12 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
     }
     if (lx.token_code == TK_ERROR) return false;
     int written = word - 4;
-    if (written < list.min_words) return motion_fail_here(ctx, 27);
+    if (written < list.min_words) return fail_here(ctx, 27);
     // Values that are missing count with the words of a number.
     for (int i = values; i < expected_values; ++i)
         expected_words += list.group[i % list.group_size]->words;
-    if (written < expected_words) return motion_fail_here(ctx, 27);
-    if (written > expected_words) return motion_fail_here(ctx, 28);
+    if (written < expected_words) return fail_here(ctx, 27);
+    if (written > expected_words) return fail_here(ctx, 28);
     ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;

@@ -31,18 +31,11 @@ inline constexpr MotionQuantity kMotionMoveTime{0.0, 8388607.0, 1.0, 211, 2};
 // itself). The result is truncated toward zero. False after an error.
 bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out);
 
-// Reports error n at the current position and puts the tokenizer into the
-// error state. Always false, so that readers can `return fail_here(...)`.
-bool motion_fail_here(CompileContext& ctx, int n);
-
 // Steps through a list of values separated by "," and closed by ")": reads
 // the separator (error 30 when it is neither) and, after ",", the value
 // token. True with the value token read; false at ")" and after an error,
 // which leaves the token state 18.
 bool next_list_value(CompileContext& ctx);
-
-// Reports error n under the current token (token state 18). Always false.
-bool motion_fail_at_token(CompileContext& ctx, int n);
 
 // Appends the variable token `code` as its index and marks value number
 // `value` (from 0) in the variable flags word.

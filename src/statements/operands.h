@@ -11,18 +11,6 @@ namespace tavoc {
 // Opcode of the controller command record; word 1 names the command.
 inline constexpr int kCommandOpcode = 5;
 
-// Reports error n under the token just read and gives false, for readers
-// that stop at their first error.
-inline bool error_stop(CompileContext& ctx, int error) {
-    error_at_token(ctx, error);
-    return false;
-}
-
-// True when v lies within lo .. hi, both bounds included.
-inline bool within(double v, double lo, double hi) {
-    return v >= lo && v <= hi;
-}
-
 // Appends a 32-bit value as two words, the low 16 bits first.
 void append_word_pair(Instruction& ins, int& word, int value);
 // Appends bits 0..7, then bits 8..15 of a value, one word each.

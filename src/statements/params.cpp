@@ -291,8 +291,7 @@ void notch_stmt(CompileContext& ctx, int code) {
     }
     if (!closed) return;
     if (values < 3) {
-        report_error(ctx, 27);
-        lx.token_code = TK_ERROR;
+        fail_here(ctx, 27);
         return;
     }
     ctx.cur.set(2, flags);
@@ -327,8 +326,7 @@ void discard_line_stmt(CompileContext& ctx, int) {
 // Recognised words without a statement: rejected in both passes (the report
 // itself only prints in pass 2), so that both passes count the same records.
 void rejected_stmt(CompileContext& ctx, int) {
-    report_error(ctx, 1);
-    ctx.lex.token_code = TK_ERROR;
+    fail_here(ctx, 1);
 }
 
 }  // namespace tavoc
