@@ -19,6 +19,23 @@ bool fail_at_token(CompileContext& ctx, int error) {
     return false;
 }
 
+void append_word_pair(Instruction& ins, int& word, int value) {
+    unsigned u = static_cast<unsigned>(value);
+    ins.set(word++, static_cast<int>(u & 0xFFFFu));
+    ins.set(word++, static_cast<int>(u >> 16));
+}
+
+void append_byte_pair(Instruction& ins, int& word, int value) {
+    unsigned u = static_cast<unsigned>(value);
+    ins.set(word++, static_cast<int>(u & 0xFFu));
+    ins.set(word++, static_cast<int>((u >> 8) & 0xFFu));
+}
+
+void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int code) {
+    ins.set(word++, variable_index(code));
+    if (bit < 16) flags |= 1u << bit;
+}
+
 namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
@@ -53,7 +70,7 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     ins.set(2, mask);
 
     int values = 0;
-    int flags = 0;
+    unsigned flags = 0;
     int word = 4;
     bool want_separator = true;
     while (true) {
@@ -73,15 +90,13 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
             if (lx.token_code == TK_ERROR) return false;
             int v = trunc_int(r);
             if (two_words) {
-                ins.set(word++, v & 0xFFFF);
-                ins.set(word++, (v >> 16) & 0xFFFF);
+                append_word_pair(ins, word, v);
             } else {
                 ins.set(word++, v & 0xFFFF);
             }
         } else if (is_variable_token(code)) {
             if (values == 4) return fail_at_token(ctx, 28);
-            ins.set(word++, variable_index(code));
-            flags |= 1 << values;
+            append_variable(ins, word, flags, values, code);
         } else {
             return fail_at_token(ctx, 29);
         }
@@ -90,7 +105,7 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     }
     if (values == 0) return fail_here(ctx, 27);
     if (!check_axis_count(ctx, values, count_axes(mask))) return false;
-    ins.set(3, flags);
+    ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;
 }

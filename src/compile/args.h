@@ -11,6 +11,16 @@ bool fail_here(CompileContext& ctx, int error);
 // Reports error n under the token just read (token state 18). Always false.
 bool fail_at_token(CompileContext& ctx, int error);
 
+// Appends a 32-bit value as two words, the low 16 bits first.
+void append_word_pair(Instruction& ins, int& word, int value);
+// Appends bits 0..7, then bits 8..15 of a value, one word each.
+void append_byte_pair(Instruction& ins, int& word, int value);
+// Appends the variable token `code` as its index in one word and marks bit
+// `bit` in the variable flags word, which tells the controller which values
+// are variables. Only the word's 16 bits exist; later values are never
+// variables of a valid list.
+void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int code);
+
 // True when v lies within lo .. hi, both bounds included.
 inline bool within(double v, double lo, double hi) {
     return v >= lo && v <= hi;

@@ -46,12 +46,10 @@ void put_value(Instruction& ins, int* word, int v, WordForm form) {
             ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
             break;
         case WordForm::kWordPair:
-            ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
-            ins.set((*word)++, static_cast<int>(u >> 16));
+            append_word_pair(ins, *word, v);
             break;
         case WordForm::kBytePair:
-            ins.set((*word)++, static_cast<int>(u & 0xFFu));
-            ins.set((*word)++, static_cast<int>((u >> 8) & 0xFFu));
+            append_byte_pair(ins, *word, v);
             break;
         case WordForm::kFourBytes:
             for (int shift = 0; shift < 32; shift += 8)
@@ -121,8 +119,7 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
         }
         if (variable) {
             v = variable_index(code);
-            ins.set(word++, v);
-            if (r.values < 16) r.flags |= 1u << r.values;
+            append_variable(ins, word, r.flags, r.values, code);
         } else {
             put_value(ins, &word, v, rule.form);
         }

@@ -82,11 +82,10 @@ bool read_variable_arg(CompileContext& ctx, int* index) {
 }
 
 // The second value of cprint and cinput: 0 .. 9999 in one word.
-bool append_second_value(CompileContext& ctx, int& word, int& flags) {
+bool append_second_value(CompileContext& ctx, int& word, unsigned& flags) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
-        ctx.cur.set(word++, variable_index(lx.token_code));
-        flags |= 2;
+        append_variable(ctx.cur, word, flags, 1, lx.token_code);
         return true;
     }
     if (!within(lx.token_value, 0, 9999)) return fail_at_token(ctx, 9);
@@ -101,7 +100,7 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int word = 2;
-    int flags = 0;
+    unsigned flags = 0;
     int values = 0;
     bool want_separator = false;
     bool closed = false;
@@ -125,7 +124,7 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
         fail_here(ctx, 27);
         return;
     }
-    ctx.cur.set(1, flags);
+    ctx.cur.set(1, static_cast<int>(flags));
     finish(ctx, opcode, word - 1);
 }
 

@@ -91,13 +91,13 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
             int v = 0;
             if (position) {
                 if (!convert_motion_number(ctx, kMotionPosition, &v)) return;
-                put_word_pair(ins, &word, v);
+                append_word_pair(ins, word, v);
             } else {
                 if (!convert_ratio(ctx, &v)) return;
                 ins.set(word++, v & 0xFFFF);
             }
         } else if (is_variable_token(tk)) {
-            put_variable(ins, &word, &flags, values, tk);
+            append_variable(ins, word, flags, values, tk);
         } else {
             fail_at_token(ctx, 29);
             return;

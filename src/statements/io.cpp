@@ -100,14 +100,14 @@ void outp_time_stmt(CompileContext& ctx, int) {
         ins.set(k, trunc_int(ctx.lex.token_value));
     }
     int word = 6;
-    int flags = 0;
+    unsigned flags = 0;
     for (int bit = 0; bit < 2; ++bit) {
         read_separator_then_token(ctx);
         if (!append_wide_value(ctx, word, flags, bit)) return;
     }
     if (!expect_close_paren(ctx)) return;
     ins.set(1, kOutpTimeCode);
-    ins.set(5, flags);
+    ins.set(5, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     ins.hllcode = kCommandOpcode;
 }

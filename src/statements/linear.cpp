@@ -227,23 +227,23 @@ bool plan_segment(CompileContext& ctx, Segment& s) {
     return ok && !too_long;
 }
 
-void put_block(Instruction& ins, int* word, const Segment& s) {
-    ins.set((*word)++, s.scurve ? s.ts : 0);
-    put_word_pair(ins, word, s.tl);
-    put_word_pair(ins, word, s.acc);
+void put_block(Instruction& ins, int& word, const Segment& s) {
+    ins.set(word++, s.scurve ? s.ts : 0);
+    append_word_pair(ins, word, s.tl);
+    append_word_pair(ins, word, s.acc);
     if (s.scurve) {
-        put_word_pair(ins, word, s.jerk);
-        put_word_pair(ins, word, s.va);
-        put_word_pair(ins, word, s.pa);
-        put_word_pair(ins, word, s.vb);
-        put_word_pair(ins, word, s.pb);
-        put_word_pair(ins, word, s.v1);
-        put_word_pair(ins, word, s.p1);
+        append_word_pair(ins, word, s.jerk);
+        append_word_pair(ins, word, s.va);
+        append_word_pair(ins, word, s.pa);
+        append_word_pair(ins, word, s.vb);
+        append_word_pair(ins, word, s.pb);
+        append_word_pair(ins, word, s.v1);
+        append_word_pair(ins, word, s.p1);
     } else {
-        put_word_pair(ins, word, s.vend);
-        put_word_pair(ins, word, s.v1);
-        put_word_pair(ins, word, s.p1);
-        for (int k = 0; k < 8; ++k) ins.set((*word)++, 0);
+        append_word_pair(ins, word, s.vend);
+        append_word_pair(ins, word, s.v1);
+        append_word_pair(ins, word, s.p1);
+        for (int k = 0; k < 8; ++k) ins.set(word++, 0);
     }
 }
 
@@ -299,7 +299,7 @@ void linear_stmt(CompileContext& ctx, int code) {
     Instruction& ins = ctx.cur;
     ins.set(1, code);
     int word = 3;
-    for (int i = 0; i < k; ++i) put_block(ins, &word, segments[i]);
+    for (int i = 0; i < k; ++i) put_block(ins, word, segments[i]);
     ins.set_arg_count(word - 1);
     ins.hllcode = 5;
 }

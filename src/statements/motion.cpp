@@ -33,18 +33,6 @@ bool next_list_value(CompileContext& ctx) {
     return ctx.lex.token_code != TK_ERROR;
 }
 
-void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code) {
-    ins.set((*word)++, variable_index(code));
-    // Only the word's 16 bits exist; later values are never variables of a valid list.
-    if (value < 16) *flags |= 1u << value;
-}
-
-void put_word_pair(Instruction& ins, int* word, int value) {
-    unsigned u = static_cast<unsigned>(value);
-    ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
-    ins.set((*word)++, static_cast<int>(u >> 16));
-}
-
 bool read_motion_mask(CompileContext& ctx, int* mask) {
     if (!expect_open_paren(ctx)) return false;
     next_token(ctx);
@@ -78,13 +66,13 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
             int v = 0;
             if (!convert_motion_number(ctx, q, &v)) return false;
             if (q.words == 2) {
-                put_word_pair(ins, &word, v);
+                append_word_pair(ins, word, v);
             } else {
                 ins.set(word++, v & 0xFFFF);
             }
             size = q.words;
         } else if (is_variable_token(code)) {
-            put_variable(ins, &word, &flags, values, code);
+            append_variable(ins, word, flags, values, code);
             size = 1;
         } else {
             error_at_token(ctx, 29);

@@ -37,13 +37,6 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
 // which leaves the token state 18.
 bool next_list_value(CompileContext& ctx);
 
-// Appends the variable token `code` as its index and marks value number
-// `value` (from 0) in the variable flags word.
-void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code);
-
-// Appends a 32-bit value as two words, low 16 bits first.
-void put_word_pair(Instruction& ins, int* word, int value);
-
 // The value list that follows the axis mask of circle, linear_move and the
 // axis moves: values cycle through `group`; a number takes the words of its
 // quantity, a variable one word with its index (and its bit in the variable

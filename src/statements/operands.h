@@ -11,16 +11,11 @@ namespace tavoc {
 // Opcode of the controller command record; word 1 names the command.
 inline constexpr int kCommandOpcode = 5;
 
-// Appends a 32-bit value as two words, the low 16 bits first.
-void append_word_pair(Instruction& ins, int& word, int value);
-// Appends bits 0..7, then bits 8..15 of a value, one word each.
-void append_byte_pair(Instruction& ins, int& word, int value);
-
 // Takes the current token as a value: a number within -2147483647 ..
 // 2147483647 (error 9), scaled as a 32-bit position and appended as a word
 // pair, or a variable, appended as its index with bit `bit` set in `flags`.
 // Any other token is error 29. False after an error.
-bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit);
+bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit);
 
 // Reads a token that must be a number (error `error` at it otherwise).
 bool read_number_arg(CompileContext& ctx, int error);

@@ -83,21 +83,10 @@ bool notch_value(CompileContext& ctx, int position, int* word) {
 
 }  // namespace
 
-void append_word_pair(Instruction& ins, int& word, int value) {
-    ins.set(word++, value & 0xFFFF);
-    ins.set(word++, (value >> 16) & 0xFFFF);
-}
-
-void append_byte_pair(Instruction& ins, int& word, int value) {
-    ins.set(word++, value & 0xFF);
-    ins.set(word++, (value >> 8) & 0xFF);
-}
-
-bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit) {
+bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
-        ctx.cur.set(word++, variable_index(lx.token_code));
-        flags |= 1 << bit;
+        append_variable(ctx.cur, word, flags, bit, lx.token_code);
         return true;
     }
     if (lx.token_code != TK_NUMBER) {
