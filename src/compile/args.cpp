@@ -36,6 +36,28 @@ void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int 
     if (bit < 16) flags |= 1u << bit;
 }
 
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
+    closed = false;
+    while (true) {
+        next_token(ctx);
+        int tk = ctx.lex.token_code;
+        if (tk == TK_ERROR) return false;
+        if (!want_separator) {
+            want_separator = true;
+            return true;
+        }
+        if (tk == TK_RPAREN) {
+            closed = true;
+            return false;
+        }
+        if (tk != TK_COMMA) {
+            error_at_token(ctx, 30);
+            return false;
+        }
+        want_separator = false;
+    }
+}
+
 namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
@@ -73,16 +95,9 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     unsigned flags = 0;
     int word = 4;
     bool want_separator = true;
-    while (true) {
-        next_token(ctx);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
         if (code == TK_NUMBER) {
             if (values == 4) return fail_at_token(ctx, 28);
             if (!in_range(lx.token_value, range)) return fail_at_token(ctx, 9);
@@ -101,8 +116,8 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
             return fail_at_token(ctx, 29);
         }
         ++values;
-        want_separator = true;
     }
+    if (!closed) return false;
     if (values == 0) return fail_here(ctx, 27);
     if (!check_axis_count(ctx, values, count_axes(mask))) return false;
     ins.set(3, static_cast<int>(flags));
@@ -152,23 +167,15 @@ bool read_axis_integers(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return false;
     int items = 0;
-    bool want_item = true;
-    while (true) {
-        next_token(ctx);
-        int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (!want_item) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_item = true;
-            continue;
-        }
-        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+    bool want_separator = false;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
         if (items == 5) return fail_at_token(ctx, 28);
         ins.set(2 + items, trunc_int(lx.token_value));
         ++items;
-        want_item = false;
     }
+    if (!closed) return false;
     if (items < 2) return fail_here(ctx, 27);
     if (!check_axis_count(ctx, items - 1, count_axes(ins.get(2)))) return false;
     ins.set_arg_count(items + 1);
@@ -184,25 +191,17 @@ bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const do
     *mask = trunc_int(lx.token_value);
     int count = 0;
     bool want_separator = true;
-    while (true) {
-        next_token(ctx);
-        int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
-        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
         if (count == 4) return fail_at_token(ctx, 28);
         if (!(lx.token_value >= minimum[count] && lx.token_value <= maximum[count]))
             return fail_at_token(ctx, 9);
         double r = convert_value(ctx, type);
         if (lx.token_code == TK_ERROR) return false;
         values[count++] = static_cast<float>(r);
-        want_separator = true;
     }
+    if (!closed) return false;
     if (count == 0) return fail_here(ctx, 27);
     return check_axis_count(ctx, count, count_axes(*mask));
 }

@@ -21,6 +21,13 @@ void append_byte_pair(Instruction& ins, int& word, int value);
 // variables of a valid list.
 void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int code);
 
+// One step through a list "value, value, ... )": reads tokens until a value
+// token is current (true). False when the list ends, with `closed` set after
+// its ")", or fails: a wrong separator is error 30, a token the tokenizer
+// rejected is already reported. `want_separator` tells whether a separator
+// comes first and is kept up to date.
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
+
 // True when v lies within lo .. hi, both bounds included.
 inline bool within(double v, double lo, double hi) {
     return v >= lo && v <= hi;

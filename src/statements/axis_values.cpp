@@ -84,16 +84,9 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
     r = ValueListResult{};
     int word = first_word;
     bool want_separator = leading_separator;
-    while (true) {
-        next_token(ctx);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         const int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
         const ValueRule& rule = list.rules[r.values % list.group];
         int v = 0;
         bool variable = false;
@@ -125,8 +118,8 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
         }
         if (r.values < kKeptValues) r.kept[r.values] = v;
         ++r.values;
-        want_separator = true;
     }
+    if (!closed) return false;
     r.words = word - first_word;
     return true;
 }

@@ -76,7 +76,9 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
     int word = flags_word + 1;
     int values = 0;
     unsigned flags = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int tk = lx.token_code;
         if (tk == TK_NUMBER || is_variable_token(tk)) {
             bool full =
@@ -104,7 +106,7 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
         }
         ++values;
     }
-    if (lx.token_code == TK_ERROR) return;
+    if (!closed) return;
     if (values == 0) {
         fail_here(ctx, 27);
         return;
@@ -150,7 +152,9 @@ void reset_stmt(CompileContext& ctx, int code) {
     // The first value follows "(" directly; "reset()" has none.
     next_token(ctx);
     bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
-    for (; more; more = next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    for (; more; more = next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) {
             fail_at_token(ctx, 29);
             return;

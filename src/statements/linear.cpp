@@ -256,7 +256,9 @@ void linear_stmt(CompileContext& ctx, int code) {
     Segment segments[4];
     int fields[6] = {};
     int values = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) {
             error_at_token(ctx, 29);
             return;
@@ -286,7 +288,7 @@ void linear_stmt(CompileContext& ctx, int code) {
             }
         }
     }
-    if (lx.token_code == TK_ERROR) return;
+    if (!closed) return;
     int k = count_bits8(mask);
     if (values < 6) {
         fail_here(ctx, 27);

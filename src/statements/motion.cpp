@@ -22,17 +22,6 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
     return true;
 }
 
-bool next_list_value(CompileContext& ctx) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_ERROR || ctx.lex.token_code == TK_RPAREN) return false;
-    if (ctx.lex.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return false;
-    }
-    next_token(ctx);
-    return ctx.lex.token_code != TK_ERROR;
-}
-
 bool read_motion_mask(CompileContext& ctx, int* mask) {
     if (!expect_open_paren(ctx)) return false;
     next_token(ctx);
@@ -52,7 +41,9 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
     int word = 4;
     int expected_words = 0;
     unsigned flags = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int code = lx.token_code;
         const MotionQuantity& q = *list.group[values % list.group_size];
         int size = 0;
@@ -81,7 +72,7 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
         if (values < expected_values) expected_words += size;
         ++values;
     }
-    if (lx.token_code == TK_ERROR) return false;
+    if (!closed) return false;
     int written = word - 4;
     if (written < list.min_words) return fail_here(ctx, 27);
     // Values that are missing count with the words of a number.

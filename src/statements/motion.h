@@ -31,12 +31,6 @@ inline constexpr MotionQuantity kMotionMoveTime{0.0, 8388607.0, 1.0, 211, 2};
 // itself). The result is truncated toward zero. False after an error.
 bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out);
 
-// Steps through a list of values separated by "," and closed by ")": reads
-// the separator (error 30 when it is neither) and, after ",", the value
-// token. True with the value token read; false at ")" and after an error,
-// which leaves the token state 18.
-bool next_list_value(CompileContext& ctx);
-
 // The value list that follows the axis mask of circle, linear_move and the
 // axis moves: values cycle through `group`; a number takes the words of its
 // quantity, a variable one word with its index (and its bit in the variable

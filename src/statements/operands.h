@@ -22,11 +22,4 @@ bool read_number_arg(CompileContext& ctx, int error);
 // Reads a token that must be "," (error 30 at it otherwise).
 bool expect_comma(CompileContext& ctx);
 
-// One step through a list "value, value, ... )": reads tokens until a value
-// token is current (true). False when the list ends, with `closed` set after
-// its ")", or fails: a wrong separator is error 30, a token the tokenizer
-// rejected is already reported. `want_separator` tells whether a separator
-// comes first and is kept up to date.
-bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
-
 }  // namespace tavoc

@@ -117,28 +117,6 @@ bool expect_comma(CompileContext& ctx) {
     return false;
 }
 
-bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
-    closed = false;
-    while (true) {
-        next_token(ctx);
-        int tk = ctx.lex.token_code;
-        if (tk == TK_ERROR) return false;
-        if (!want_separator) {
-            want_separator = true;
-            return true;
-        }
-        if (tk == TK_RPAREN) {
-            closed = true;
-            return false;
-        }
-        if (tk != TK_COMMA) {
-            error_at_token(ctx, 30);
-            return false;
-        }
-        want_separator = false;
-    }
-}
-
 void single_value_stmt(CompileContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
