@@ -58,6 +58,41 @@ bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
     }
 }
 
+bool read_number_arg(CompileContext& ctx, int error) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_NUMBER) return true;
+    error_at_token(ctx, error);
+    return false;
+}
+
+bool expect_comma(CompileContext& ctx) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_COMMA) return true;
+    error_at_token(ctx, 30);
+    return false;
+}
+
+bool read_mask_number(CompileContext& ctx, int error, int* mask) {
+    if (!read_number_arg(ctx, error)) return false;
+    *mask = trunc_int(ctx.lex.token_value);
+    return true;
+}
+
+bool read_axis_mask(CompileContext& ctx, int* mask) {
+    return expect_open_paren(ctx) && read_mask_number(ctx, 31, mask);
+}
+
+bool read_master_slaves(CompileContext& ctx, int* slaves) {
+    int master = 0;
+    if (!read_axis_mask(ctx, &master)) return false;
+    if (count_axes(master) != 1) return fail_at_token(ctx, 69);
+    if (!expect_comma(ctx) || !read_mask_number(ctx, 70, slaves)) return false;
+    if ((*slaves & master) != 0) return fail_at_token(ctx, 70);
+    ctx.cur.set(2, master);
+    ctx.cur.set(3, *slaves);
+    return true;
+}
+
 namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
@@ -85,10 +120,8 @@ bool check_axis_count(CompileContext& ctx, int values, int axes) {
 bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
-    int mask = trunc_int(lx.token_value);
+    int mask = 0;
+    if (!read_axis_mask(ctx, &mask)) return false;
     ins.set(2, mask);
 
     int values = 0;
@@ -185,10 +218,7 @@ bool read_axis_integers(CompileContext& ctx) {
 bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type) {
     Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
-    *mask = trunc_int(lx.token_value);
+    if (!read_axis_mask(ctx, mask)) return false;
     int count = 0;
     bool want_separator = true;
     bool closed = false;

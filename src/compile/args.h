@@ -39,6 +39,21 @@ bool expect_open_paren(CompileContext& ctx);
 bool expect_equals(CompileContext& ctx);
 // Requires the next token to be ")" (error 11 at the token otherwise).
 bool expect_close_paren(CompileContext& ctx);
+// Reads a token that must be "," (error 30 at it otherwise).
+bool expect_comma(CompileContext& ctx);
+// Reads a token that must be a number (error `error` at it otherwise).
+bool read_number_arg(CompileContext& ctx, int error);
+
+// Reads a number token for an axis mask (error `error` at the token if it is
+// no number) and gives it truncated.
+bool read_mask_number(CompileContext& ctx, int error, int* mask);
+// "(" and the axis mask (error 31 when it is no number); the record is left
+// to the caller.
+bool read_axis_mask(CompileContext& ctx, int* mask);
+// "(" master "," slaves of the couplings: the master selects exactly one
+// axis (error 69), the slaves are a number sharing no bit with it (error
+// 70). Writes words 2 and 3.
+bool read_master_slaves(CompileContext& ctx, int* slaves);
 
 // "(" mask "," value ... ")" with numbers (two words, scaled by `type`) or
 // variables; fills words 2.. and arg_count. False after an error.

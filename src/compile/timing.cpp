@@ -14,14 +14,8 @@ namespace {
 // "(" number ")" with the number truncated and masked; error 31 when the
 // argument is no number.
 void masked_number_stmt(CompileContext& ctx, int opcode, int mask) {
-    Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 31);
-        return;
-    }
-    int value = trunc_int(lx.token_value) & mask;
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
+    int value = trunc_int(ctx.lex.token_value) & mask;
     if (!expect_close_paren(ctx)) return;
     ctx.cur.hllcode = opcode;
     ctx.cur.set(1, value);
@@ -73,12 +67,7 @@ void nibble_stmt(CompileContext& ctx, int opcode) {
 void int_reg_clr_stmt(CompileContext& ctx, int) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 36);
-        return;
-    }
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
     if (lx.token_value > 255.0) {
         error_at_token(ctx, 9);
         return;

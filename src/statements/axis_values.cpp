@@ -32,13 +32,6 @@ int form_width(WordForm form) {
     return 0;
 }
 
-bool read_mask_number(CompileContext& ctx, int error, int* mask) {
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, error);
-    *mask = trunc_int(ctx.lex.token_value);
-    return true;
-}
-
 void put_value(Instruction& ins, int* word, int v, WordForm form) {
     const unsigned u = static_cast<unsigned>(v);
     switch (form) {
@@ -147,9 +140,8 @@ void set_command_record(CompileContext& ctx, int code, int words) {
 
 bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out) {
-    if (!expect_open_paren(ctx)) return false;
     int mask = 0;
-    if (!read_mask_number(ctx, 31, &mask)) return false;
+    if (!read_axis_mask(ctx, &mask)) return false;
     ctx.cur.set(2, mask);
     const int first_word = st.flags_word ? 4 : 3;
     ValueListResult local;

@@ -69,10 +69,6 @@ struct ValueListResult {
     int kept[kKeptValues] = {};
 };
 
-// Reads a number token for an axis mask (error `error` at the token if the
-// token is no number) and returns it truncated.
-bool read_mask_number(CompileContext& ctx, int error, int* mask);
-
 // Reads values and separators up to ")" and writes the value words from
 // word `first_word` on. With `leading_separator` the list continues after
 // an argument already read (", v1, ..."), otherwise it starts with a value.

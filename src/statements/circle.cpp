@@ -17,7 +17,8 @@ const MotionQuantity* const kCircleValues[] = {&kMotionPosition, &kMotionPositio
 
 void circle_stmt(CompileContext& ctx, int code) {
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     // The controller counts the selected axes over the whole low byte.
     if (count_bits8(mask) != 2) {
         error_at_token(ctx, 31);

@@ -30,29 +30,12 @@ struct GearForm {
 
 // "(" N "," M ["," P]: the master axis, the slave mask and the probe input.
 bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
-    Lexer& lx = ctx.lex;
-    Instruction& ins = ctx.cur;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
-    int master = trunc_int(lx.token_value);
-    if (count_axes(master) != 1) return fail_at_token(ctx, 69);
-    ins.set(2, master);
-    next_token(ctx);
-    if (lx.token_code != TK_COMMA) return fail_at_token(ctx, 30);
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 70);
-    *slaves = trunc_int(lx.token_value);
-    if (*slaves & master) return fail_at_token(ctx, 70);
-    ins.set(3, *slaves);
+    if (!read_master_slaves(ctx, slaves)) return false;
     if (form.with_probe) {
-        next_token(ctx);
-        if (lx.token_code != TK_COMMA) return fail_at_token(ctx, 30);
-        next_token(ctx);
-        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 80);
-        int probe = trunc_int(lx.token_value);
+        int probe = 0;
+        if (!expect_comma(ctx) || !read_mask_number(ctx, 80, &probe)) return false;
         if (probe != 1 && probe != 2) return fail_at_token(ctx, 80);
-        ins.set(4, probe);
+        ctx.cur.set(4, probe);
     }
     return true;
 }
@@ -190,12 +173,7 @@ void sighll_stmt(CompileContext& ctx, int code) {
 }
 
 void btrate_stmt(CompileContext& ctx, int code) {
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) {
-        fail_at_token(ctx, 31);
-        return;
-    }
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
     int rate = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
     if (rate < 0 || rate > 3) {

@@ -252,7 +252,8 @@ void put_block(Instruction& ins, int& word, const Segment& s) {
 void linear_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     Segment segments[4];
     int fields[6] = {};
     int values = 0;
@@ -308,7 +309,8 @@ void linear_stmt(CompileContext& ctx, int code) {
 
 void linear_move_stmt(CompileContext& ctx, int code) {
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     const MotionList list{code == kLinearMoveT ? kMoveTValues : kMoveValues, 2, 40, 1};
     if (!read_motion_values(ctx, list, 2 * count_bits8(mask))) return;
     ctx.cur.set(1, code);

@@ -22,18 +22,6 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
     return true;
 }
 
-bool read_motion_mask(CompileContext& ctx, int* mask) {
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) {
-        error_at_token(ctx, 31);
-        return false;
-    }
-    *mask = trunc_int(ctx.lex.token_value);
-    ctx.cur.set(2, *mask);
-    return true;
-}
-
 bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;

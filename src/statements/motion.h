@@ -49,8 +49,4 @@ struct MotionList {
 // and arg_count is set.
 bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values);
 
-// Opening parenthesis and axis mask (error 31 when it is not a number);
-// word 2 = the mask. False after an error.
-bool read_motion_mask(CompileContext& ctx, int* mask);
-
 }  // namespace tavoc

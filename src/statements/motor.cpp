@@ -170,9 +170,8 @@ void pwm_freq_stmt(CompileContext& ctx, int code) {
     ValueList list;
     list.rules = &kFrequency;
     list.max_values = 2;
-    if (!expect_open_paren(ctx)) return;
     int mask = 0;
-    if (!read_mask_number(ctx, 31, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
     ValueListResult r;
     if (!read_value_list(ctx, list, 3, true, &r)) return;
     if (r.values == 0) {
@@ -264,11 +263,7 @@ void viewvec_stmt(CompileContext& ctx, int code) {
         return;
     }
     const int n = trunc_int(lx.token_value);
-    next_token(ctx);
-    if (lx.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return;
-    }
+    if (!expect_comma(ctx)) return;
     next_token(ctx);
     if (lx.token_code != TK_NUMBER || !(lx.token_value >= 0.0 && lx.token_value <= 7.0)) {
         error_at_token(ctx, 36);

@@ -17,9 +17,4 @@ inline constexpr int kCommandOpcode = 5;
 // Any other token is error 29. False after an error.
 bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit);
 
-// Reads a token that must be a number (error `error` at it otherwise).
-bool read_number_arg(CompileContext& ctx, int error);
-// Reads a token that must be "," (error 30 at it otherwise).
-bool expect_comma(CompileContext& ctx);
-
 }  // namespace tavoc

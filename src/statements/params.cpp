@@ -103,20 +103,6 @@ bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit)
     return true;
 }
 
-bool read_number_arg(CompileContext& ctx, int error) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_NUMBER) return true;
-    error_at_token(ctx, error);
-    return false;
-}
-
-bool expect_comma(CompileContext& ctx) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_COMMA) return true;
-    error_at_token(ctx, 30);
-    return false;
-}
-
 void single_value_stmt(CompileContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
