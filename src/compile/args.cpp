@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "compile/record_names.h"
 #include "driver/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
@@ -156,6 +157,12 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;
+}
+
+void set_command_record(CompileContext& ctx, int code, int words) {
+    ctx.cur.set(1, code);
+    ctx.cur.set_arg_count(words);
+    ctx.cur.hllcode = kCommandOpcode;
 }
 
 int count_axes(int mask) {

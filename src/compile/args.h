@@ -80,6 +80,10 @@ bool read_axis_integers(CompileContext& ctx);
 bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type);
 
+// Finishes a controller command record (opcode 5) of `words` words; word 1
+// names the command.
+void set_command_record(CompileContext& ctx, int code, int words);
+
 // Number of set bits among bits 0..3 (the selected axes of an axis mask).
 int count_axes(int mask);
 // Number of set bits among bits 0..7.

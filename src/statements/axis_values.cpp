@@ -132,12 +132,6 @@ int expected_words(const ValueList& list, unsigned flags, int expected_values) {
     return words;
 }
 
-void set_command_record(CompileContext& ctx, int code, int words) {
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(words);
-    ctx.cur.hllcode = 5;
-}
-
 bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out) {
     int mask = 0;

@@ -97,9 +97,6 @@ struct AxisStatement {
 bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out = nullptr);
 
-// Finishes a controller command record of `words` words.
-void set_command_record(CompileContext& ctx, int code, int words);
-
 // Writes value v in the given form from word *word on, advancing it.
 void put_value(Instruction& ins, int* word, int v, WordForm form);
 

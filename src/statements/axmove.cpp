@@ -19,8 +19,7 @@ void compile_axis_move(CompileContext& ctx, int code, const MotionQuantity* cons
     ctx.cur.set(2, mask);
     const MotionList list{form, 3, 20, 3};
     if (!read_motion_values(ctx, list, 3 * count_axes(mask))) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace

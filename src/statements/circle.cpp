@@ -26,8 +26,7 @@ void circle_stmt(CompileContext& ctx, int code) {
     }
     const MotionList list{kCircleValues, 6, 10, 5};
     if (!read_motion_values(ctx, list, 6)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace tavoc

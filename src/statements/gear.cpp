@@ -99,19 +99,15 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
         fail_here(ctx, values < expected ? 27 : 28);
         return;
     }
-    ins.set(1, code);
     ins.set(flags_word, static_cast<int>(flags));
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    set_command_record(ctx, code, word - 1);
 }
 
 // A record of the command code alone, from "(" ")".
 void compile_empty(CompileContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     if (!expect_close_paren(ctx)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(1);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 1);
 }
 
 }  // namespace
@@ -157,11 +153,9 @@ void reset_stmt(CompileContext& ctx, int code) {
         fail_here(ctx, 27);
         return;
     }
-    ctx.cur.set(1, code);
     ctx.cur.set(2, kResetSignature);
     ctx.cur.set(3, kResetSignature);
-    ctx.cur.set_arg_count(3);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 3);
 }
 
 void reset_vars_stmt(CompileContext& ctx, int code) {
@@ -180,10 +174,8 @@ void btrate_stmt(CompileContext& ctx, int code) {
         fail_at_token(ctx, 36);
         return;
     }
-    ctx.cur.set(1, code);
     ctx.cur.set(2, rate);
-    ctx.cur.set_arg_count(2);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 2);
 }
 
 void kilim_stmt(CompileContext& ctx, int code) {
@@ -193,14 +185,12 @@ void kilim_stmt(CompileContext& ctx, int code) {
     float limits[4] = {};
     if (!read_axis_limited(ctx, &mask, limits, kMin, kMax, VT_PLAIN)) return;
     Instruction& ins = ctx.cur;
-    ins.set(1, code);
     ins.set(2, mask);
     int word = 3;
     int k = 0;
     for (int axis = 0; axis < 4; ++axis)
         if (mask & (1 << axis)) ins.set(word++, trunc_int(limits[k++]) & 0xFF);
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    set_command_record(ctx, code, word - 1);
 }
 
 }  // namespace tavoc

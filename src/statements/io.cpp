@@ -81,9 +81,7 @@ void inp_state_stmt(CompileContext& ctx, int code) {
         }
     }
     if (!expect_close_paren(ctx)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(word - 1);
-    ctx.cur.hllcode = kCommandOpcode;
+    set_command_record(ctx, code, word - 1);
 }
 
 void outp_time_stmt(CompileContext& ctx, int) {
@@ -106,10 +104,8 @@ void outp_time_stmt(CompileContext& ctx, int) {
         if (!append_wide_value(ctx, word, flags, bit)) return;
     }
     if (!expect_close_paren(ctx)) return;
-    ins.set(1, kOutpTimeCode);
     ins.set(5, static_cast<int>(flags));
-    ins.set_arg_count(word - 1);
-    ins.hllcode = kCommandOpcode;
+    set_command_record(ctx, kOutpTimeCode, word - 1);
 }
 
 }  // namespace tavoc

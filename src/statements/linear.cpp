@@ -299,12 +299,9 @@ void linear_stmt(CompileContext& ctx, int code) {
         fail_here(ctx, values < 6 * k ? 27 : 28);
         return;
     }
-    Instruction& ins = ctx.cur;
-    ins.set(1, code);
     int word = 3;
-    for (int i = 0; i < k; ++i) put_block(ins, word, segments[i]);
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    for (int i = 0; i < k; ++i) put_block(ctx.cur, word, segments[i]);
+    set_command_record(ctx, code, word - 1);
 }
 
 void linear_move_stmt(CompileContext& ctx, int code) {
@@ -313,8 +310,7 @@ void linear_move_stmt(CompileContext& ctx, int code) {
     ctx.cur.set(2, mask);
     const MotionList list{code == kLinearMoveT ? kMoveTValues : kMoveValues, 2, 40, 1};
     if (!read_motion_values(ctx, list, 2 * count_bits8(mask))) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace tavoc

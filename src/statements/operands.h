@@ -8,9 +8,6 @@
 
 namespace tavoc {
 
-// Opcode of the controller command record; word 1 names the command.
-inline constexpr int kCommandOpcode = 5;
-
 // Takes the current token as a value: a number within -2147483647 ..
 // 2147483647 (error 9), scaled as a 32-bit position and appended as a word
 // pair, or a variable, appended as its index with bit `bit` set in `flags`.

@@ -13,13 +13,6 @@ namespace tavoc {
 
 namespace {
 
-// Word 1 of a controller command record names the command.
-void set_command(CompileContext& ctx, int code, int arg_count) {
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(arg_count);
-    ctx.cur.hllcode = kCommandOpcode;
-}
-
 bool single_axis_bit(double n) {
     return n == 1 || n == 2 || n == 4 || n == 8;
 }
@@ -112,7 +105,7 @@ void single_value_stmt(CompileContext& ctx, int code) {
     }
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, trunc_int(n));
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void en_index_stmt(CompileContext& ctx, int code) {
@@ -125,7 +118,7 @@ void en_index_stmt(CompileContext& ctx, int code) {
         return;
     }
     ctx.cur.set(2, n);
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void en_probe_stmt(CompileContext& ctx, int code) {
@@ -144,7 +137,7 @@ void en_probe_stmt(CompileContext& ctx, int code) {
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, trunc_int(n));
     ctx.cur.set(3, trunc_int(m));
-    set_command(ctx, code, 3);
+    set_command_record(ctx, code, 3);
 }
 
 void vecchg_stmt(CompileContext& ctx, int code) {
@@ -159,33 +152,33 @@ void vecchg_stmt(CompileContext& ctx, int code) {
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, n);
     ctx.cur.set(3, trunc_int(m));
-    set_command(ctx, code, 3);
+    set_command_record(ctx, code, 3);
 }
 
 void raw_axis_stmt(CompileContext& ctx, int code) {
     if (!read_axis_integers(ctx)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void axis32_stmt(CompileContext& ctx, int code) {
     if (!read_axis_list_32(ctx, VT_POSITION32)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void voltage_axis_stmt(CompileContext& ctx, int code) {
     if (!read_axis_list_16(ctx, VT_VOLTAGE)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void errhlt_stmt(CompileContext& ctx, int code) {
     // Error limits are 16-bit counts.
     if (!read_axis_values(ctx, VT_POSITION32, false, {-32768.0, 32767.0, true})) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void en_posbrk_stmt(CompileContext& ctx, int code) {
     if (!read_axis_values(ctx, VT_POSITION32, true, {-2147483647.0, 2147483647.0, true})) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void en_enchlt_stmt(CompileContext& ctx, int code) {
@@ -220,7 +213,7 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     if (!closed) return;
     // A mask without axes and without values is a valid statement here.
     if (!check_axis_count(ctx, values, count_axes(mask))) return;
-    set_command(ctx, code, word - 1);
+    set_command_record(ctx, code, word - 1);
 }
 
 void notch_stmt(CompileContext& ctx, int code) {
@@ -251,7 +244,7 @@ void notch_stmt(CompileContext& ctx, int code) {
     ctx.cur.set(3, words[0]);
     ctx.cur.set(4, words[1]);
     ctx.cur.set(5, words[2]);
-    set_command(ctx, code, 5);
+    set_command_record(ctx, code, 5);
 }
 
 void tavo_autostart_stmt(CompileContext& ctx, int code) {
@@ -264,7 +257,7 @@ void tavo_autostart_stmt(CompileContext& ctx, int code) {
     }
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, tk == KW_ON ? 0x55 : 0);
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void argument_word_stmt(CompileContext& ctx, int) {
