@@ -112,9 +112,9 @@ bool in_range(double v, ValueRange r) {
 
 }  // namespace
 
-bool check_axis_count(CompileContext& ctx, int values, int axes) {
-    if (values < axes) return fail_here(ctx, 27);
-    if (values > axes) return fail_here(ctx, 28);
+bool check_value_count(CompileContext& ctx, int values, int minimum, int expected) {
+    if (values < minimum || values < expected) return fail_here(ctx, 27);
+    if (values > expected) return fail_here(ctx, 28);
     return true;
 }
 
@@ -152,8 +152,7 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
         ++values;
     }
     if (!closed) return false;
-    if (values == 0) return fail_here(ctx, 27);
-    if (!check_axis_count(ctx, values, count_axes(mask))) return false;
+    if (!check_value_count(ctx, values, 1, count_axes(mask))) return false;
     ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;
@@ -216,8 +215,7 @@ bool read_axis_integers(CompileContext& ctx) {
         ++items;
     }
     if (!closed) return false;
-    if (items < 2) return fail_here(ctx, 27);
-    if (!check_axis_count(ctx, items - 1, count_axes(ins.get(2)))) return false;
+    if (!check_value_count(ctx, items - 1, 1, count_axes(ins.get(2)))) return false;
     ins.set_arg_count(items + 1);
     return true;
 }
@@ -239,8 +237,7 @@ bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const do
         values[count++] = static_cast<float>(r);
     }
     if (!closed) return false;
-    if (count == 0) return fail_here(ctx, 27);
-    return check_axis_count(ctx, count, count_axes(*mask));
+    return check_value_count(ctx, count, 1, count_axes(*mask));
 }
 
 }  // namespace tavoc

@@ -70,9 +70,10 @@ struct ValueRange {
 // The axis list of read_axis_list_32 (two_words) or read_axis_list_16 with
 // bounds of the statement's own.
 bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range);
-// After ")": fewer values than selected axes is error 27, more is error 28,
-// both at the current position.
-bool check_axis_count(CompileContext& ctx, int values, int axes);
+// The count check after ")", at the current position: fewer than `minimum`
+// values, or fewer than `expected`, is error 27; more than `expected` is
+// error 28.
+bool check_value_count(CompileContext& ctx, int values, int minimum, int expected);
 // "(" mask "," integer ... ")": numbers only, unscaled, one word each.
 bool read_axis_integers(CompileContext& ctx);
 // "(" mask "," number ... ")" with per-position limits; returns the mask

@@ -99,14 +99,7 @@ void int_reg_clr_stmt(CompileContext& ctx, int) {
         ins.set(2 + values++, trunc_int(lx.token_value));
     }
     int wanted = count_bits8(m);
-    if (values == 0 || values < wanted) {
-        fail_here(ctx, 27);
-        return;
-    }
-    if (values > wanted) {
-        fail_here(ctx, 28);
-        return;
-    }
+    if (!check_value_count(ctx, values, 1, wanted)) return;
     ins.hllcode = 41;
     ins.set_arg_count(1 + values);
 }

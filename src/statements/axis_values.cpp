@@ -117,12 +117,6 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
     return true;
 }
 
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected) {
-    if (values < minimum || values < expected) return fail_here(ctx, 27);
-    if (values > expected) return fail_here(ctx, 28);
-    return true;
-}
-
 int expected_words(const ValueList& list, unsigned flags, int expected_values) {
     int words = 0;
     for (int i = 0; i < expected_values; ++i) {

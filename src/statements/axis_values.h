@@ -75,10 +75,6 @@ struct ValueListResult {
 bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
                      bool leading_separator, ValueListResult* out);
 
-// The count checks after ")": fewer than `minimum` values, or fewer than
-// `expected`, is error 27; more than `expected` is error 28.
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected);
-
 // Number of value words that `expected_values` values take when the
 // variables among them are those marked in `flags`.
 int expected_words(const ValueList& list, unsigned flags, int expected_values);

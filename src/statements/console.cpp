@@ -120,10 +120,7 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
         ++values;
     }
     if (!closed) return;
-    if (values < max_values) {
-        fail_here(ctx, 27);
-        return;
-    }
+    if (!check_value_count(ctx, values, max_values, max_values)) return;
     ctx.cur.set(1, static_cast<int>(flags));
     finish(ctx, opcode, word - 1);
 }

@@ -90,15 +90,8 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
         ++values;
     }
     if (!closed) return;
-    if (values == 0) {
-        fail_here(ctx, 27);
-        return;
-    }
     int expected = count_axes(slaves) * (form.with_positions ? 2 : 1);
-    if (values != expected) {
-        fail_here(ctx, values < expected ? 27 : 28);
-        return;
-    }
+    if (!check_value_count(ctx, values, 1, expected)) return;
     ins.set(flags_word, static_cast<int>(flags));
     set_command_record(ctx, code, word - 1);
 }
@@ -149,10 +142,7 @@ void reset_stmt(CompileContext& ctx, int code) {
         ++values;
     }
     if (lx.token_code == TK_ERROR) return;
-    if (values < 2) {
-        fail_here(ctx, 27);
-        return;
-    }
+    if (!check_value_count(ctx, values, 2, 2)) return;
     ctx.cur.set(2, kResetSignature);
     ctx.cur.set(3, kResetSignature);
     set_command_record(ctx, code, 3);

@@ -291,14 +291,7 @@ void linear_stmt(CompileContext& ctx, int code) {
     }
     if (!closed) return;
     int k = count_bits8(mask);
-    if (values < 6) {
-        fail_here(ctx, 27);
-        return;
-    }
-    if (values != 6 * k) {
-        fail_here(ctx, values < 6 * k ? 27 : 28);
-        return;
-    }
+    if (!check_value_count(ctx, values, 6, 6 * k)) return;
     int word = 3;
     for (int i = 0; i < k; ++i) put_block(ctx.cur, word, segments[i]);
     set_command_record(ctx, code, word - 1);

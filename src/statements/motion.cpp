@@ -62,12 +62,10 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
     }
     if (!closed) return false;
     int written = word - 4;
-    if (written < list.min_words) return fail_here(ctx, 27);
     // Values that are missing count with the words of a number.
     for (int i = values; i < expected_values; ++i)
         expected_words += list.group[i % list.group_size]->words;
-    if (written < expected_words) return fail_here(ctx, 27);
-    if (written > expected_words) return fail_here(ctx, 28);
+    if (!check_value_count(ctx, written, list.min_words, expected_words)) return false;
     ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;

@@ -174,10 +174,6 @@ void pwm_freq_stmt(CompileContext& ctx, int code) {
     if (!read_axis_mask(ctx, &mask)) return;
     ValueListResult r;
     if (!read_value_list(ctx, list, 3, true, &r)) return;
-    if (r.values == 0) {
-        fail_here(ctx, 27);
-        return;
-    }
     // One frequency per axis pair: the mask is widened to whole pairs.
     if (mask & 0x3) mask |= 0x3;
     if (mask & 0xC) mask |= 0xC;

@@ -212,7 +212,7 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     }
     if (!closed) return;
     // A mask without axes and without values is a valid statement here.
-    if (!check_axis_count(ctx, values, count_axes(mask))) return;
+    if (!check_value_count(ctx, values, 0, count_axes(mask))) return;
     set_command_record(ctx, code, word - 1);
 }
 
@@ -236,10 +236,7 @@ void notch_stmt(CompileContext& ctx, int code) {
         ++values;
     }
     if (!closed) return;
-    if (values < 3) {
-        fail_here(ctx, 27);
-        return;
-    }
+    if (!check_value_count(ctx, values, 3, 3)) return;
     ctx.cur.set(2, flags);
     ctx.cur.set(3, words[0]);
     ctx.cur.set(4, words[1]);
