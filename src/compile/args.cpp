@@ -94,6 +94,26 @@ bool read_master_slaves(CompileContext& ctx, int* slaves) {
     return true;
 }
 
+bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit) {
+    Lexer& lx = ctx.lex;
+    if (is_variable_token(lx.token_code)) {
+        append_variable(ctx.cur, word, flags, bit, lx.token_code);
+        return true;
+    }
+    if (lx.token_code != TK_NUMBER) {
+        error_at_token(ctx, 29);
+        return false;
+    }
+    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
+        error_at_token(ctx, 9);
+        return false;
+    }
+    double r = convert_value(ctx, VT_POSITION32);
+    if (lx.token_code == TK_ERROR) return false;
+    append_word_pair(ctx.cur, word, trunc_int(r));
+    return true;
+}
+
 namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
@@ -107,7 +127,7 @@ bool expect_token(CompileContext& ctx, int wanted, int error) {
 constexpr ValueRange kListRange{-2147483647.0, 2147483647.0, false};
 
 bool in_range(double v, ValueRange r) {
-    return r.inclusive ? (v >= r.lo && v <= r.hi) : (v > r.lo && v < r.hi);
+    return r.inclusive ? within(v, r.lo, r.hi) : (v > r.lo && v < r.hi);
 }
 
 }  // namespace
@@ -230,8 +250,7 @@ bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const do
     while (next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
         if (count == 4) return fail_at_token(ctx, 28);
-        if (!(lx.token_value >= minimum[count] && lx.token_value <= maximum[count]))
-            return fail_at_token(ctx, 9);
+        if (!within(lx.token_value, minimum[count], maximum[count])) return fail_at_token(ctx, 9);
         double r = convert_value(ctx, type);
         if (lx.token_code == TK_ERROR) return false;
         values[count++] = static_cast<float>(r);

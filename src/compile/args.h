@@ -28,6 +28,12 @@ void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int 
 // comes first and is kept up to date.
 bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
 
+// Takes the current token as a value: a number within -2147483647 ..
+// 2147483647 (error 9), scaled as a 32-bit position and appended as a word
+// pair, or a variable, appended as its index with bit `bit` set in `flags`.
+// Any other token is error 29. False after an error.
+bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit);
+
 // True when v lies within lo .. hi, both bounds included.
 inline bool within(double v, double lo, double hi) {
     return v >= lo && v <= hi;

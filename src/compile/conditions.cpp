@@ -140,14 +140,12 @@ bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& 
             // pi as a mask is the literal mask 3, in the literal-mask block
             // (a block of the comparison's code with only three words would
             // throw the controller off the rest of the condition).
-            if (right == TK_NUMBER && !(value >= 0.0 && value <= 65535.0))
-                return fail_at_token(ctx, 9);
+            if (right == TK_NUMBER && !within(value, 0.0, 65535.0)) return fail_at_token(ctx, 9);
             if (g.base != kNegatedVariable) code += kLiteralMask;
             three_word_block(b, code, g.index, trunc_int(value));
             return true;
         }
-        if (right == TK_NUMBER && !(value >= g.low && value <= g.high))
-            return fail_at_token(ctx, 9);
+        if (right == TK_NUMBER && !within(value, g.low, g.high)) return fail_at_token(ctx, 9);
         literal_block(b, code, g.index, value);
         return true;
     }

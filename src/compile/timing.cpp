@@ -31,7 +31,7 @@ void delay_stmt(CompileContext& ctx, int) {
     int kind = 0;
     int value = 0;
     if (lx.token_code == TK_NUMBER) {
-        if (!(lx.token_value >= 0.0 && lx.token_value <= 65535.0)) {
+        if (!within(lx.token_value, 0.0, 65535.0)) {
             error_at_token(ctx, 9);
             return;
         }
@@ -92,7 +92,7 @@ void int_reg_clr_stmt(CompileContext& ctx, int) {
             error_at_token(ctx, 28);
             return;
         }
-        if (!(lx.token_value >= -2147483647.0 && lx.token_value <= 2147483647.0)) {
+        if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
             error_at_token(ctx, 9);
             return;
         }

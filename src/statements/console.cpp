@@ -6,7 +6,6 @@
 #include "driver/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 

@@ -7,7 +7,6 @@
 #include "driver/diagnostics.h"
 #include "driver/options.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 

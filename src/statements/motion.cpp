@@ -10,7 +10,7 @@ namespace tavoc {
 bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out) {
     Lexer& lx = ctx.lex;
     double written = lx.token_value;
-    if (!(written >= q.lo && written <= q.hi)) {
+    if (!within(written, q.lo, q.hi)) {
         error_at_token(ctx, 9);
         return false;
     }

@@ -234,7 +234,7 @@ void override_stmt(CompileContext& ctx, int code) {
         ctx.cur.set(2, 1);
         ctx.cur.set(word++, variable_index(lx.token_code));
     } else if (lx.token_code == TK_NUMBER) {
-        if (!(lx.token_value >= -16777216.0 && lx.token_value <= 16777216.0)) {
+        if (!within(lx.token_value, -16777216.0, 16777216.0)) {
             error_at_token(ctx, 9);
             return;
         }
@@ -254,14 +254,14 @@ void viewvec_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER || !(lx.token_value >= 1.0 && lx.token_value <= 15.0)) {
+    if (lx.token_code != TK_NUMBER || !within(lx.token_value, 1.0, 15.0)) {
         error_at_token(ctx, 31);
         return;
     }
     const int n = trunc_int(lx.token_value);
     if (!expect_comma(ctx)) return;
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER || !(lx.token_value >= 0.0 && lx.token_value <= 7.0)) {
+    if (lx.token_code != TK_NUMBER || !within(lx.token_value, 0.0, 7.0)) {
         error_at_token(ctx, 36);
         return;
     }

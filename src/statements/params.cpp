@@ -7,7 +7,6 @@
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 
@@ -75,26 +74,6 @@ bool notch_value(CompileContext& ctx, int position, int* word) {
 }
 
 }  // namespace
-
-bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit) {
-    Lexer& lx = ctx.lex;
-    if (is_variable_token(lx.token_code)) {
-        append_variable(ctx.cur, word, flags, bit, lx.token_code);
-        return true;
-    }
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 29);
-        return false;
-    }
-    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
-        error_at_token(ctx, 9);
-        return false;
-    }
-    double r = convert_value(ctx, VT_POSITION32);
-    if (lx.token_code == TK_ERROR) return false;
-    append_word_pair(ctx.cur, word, trunc_int(r));
-    return true;
-}
 
 void single_value_stmt(CompileContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
@@ -186,8 +165,8 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
     ins.set(2, trunc_int(lx.token_value));
-    if (!expect_comma(ctx) || !read_number_arg(ctx, 31)) return;
-    int mask = trunc_int(lx.token_value);
+    int mask = 0;
+    if (!expect_comma(ctx) || !read_mask_number(ctx, 31, &mask)) return;
     ins.set(3, mask);
 
     int values = 0;

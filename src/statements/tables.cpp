@@ -43,7 +43,7 @@ void cubic_rate_stmt(CompileContext& ctx, int code) {
     if (is_variable_token(lx.token_code)) {
         ctx.cur.set(2, 1);
         ctx.cur.set(3, variable_index(lx.token_code));
-    } else if (lx.token_code == TK_NUMBER && lx.token_value >= 5.0 && lx.token_value <= 511.0) {
+    } else if (lx.token_code == TK_NUMBER && within(lx.token_value, 5.0, 511.0)) {
         ctx.cur.set(2, 0);
         ctx.cur.set(3, trunc_int(lx.token_value));
     } else {
