@@ -2,15 +2,13 @@
 
 #include <cmath>
 
+#include "compile/record_names.h"
 #include "driver/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
 
-namespace {
-
-// Fails the reader with an error reported at the current position.
 bool fail_here(CompileContext& ctx, int error) {
     report_error(ctx, error);
     ctx.lex.token_code = TK_ERROR;
@@ -21,6 +19,102 @@ bool fail_at_token(CompileContext& ctx, int error) {
     error_at_token(ctx, error);
     return false;
 }
+
+void append_word_pair(Instruction& ins, int& word, int value) {
+    unsigned u = static_cast<unsigned>(value);
+    ins.set(word++, static_cast<int>(u & 0xFFFFu));
+    ins.set(word++, static_cast<int>(u >> 16));
+}
+
+void append_byte_pair(Instruction& ins, int& word, int value) {
+    unsigned u = static_cast<unsigned>(value);
+    ins.set(word++, static_cast<int>(u & 0xFFu));
+    ins.set(word++, static_cast<int>((u >> 8) & 0xFFu));
+}
+
+void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int code) {
+    ins.set(word++, variable_index(code));
+    if (bit < 16) flags |= 1u << bit;
+}
+
+bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
+    closed = false;
+    while (true) {
+        next_token(ctx);
+        int tk = ctx.lex.token_code;
+        if (tk == TK_ERROR) return false;
+        if (!want_separator) {
+            want_separator = true;
+            return true;
+        }
+        if (tk == TK_RPAREN) {
+            closed = true;
+            return false;
+        }
+        if (tk != TK_COMMA) {
+            error_at_token(ctx, 30);
+            return false;
+        }
+        want_separator = false;
+    }
+}
+
+bool read_number_arg(CompileContext& ctx, int error) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_NUMBER) return true;
+    error_at_token(ctx, error);
+    return false;
+}
+
+bool expect_comma(CompileContext& ctx) {
+    next_token(ctx);
+    if (ctx.lex.token_code == TK_COMMA) return true;
+    error_at_token(ctx, 30);
+    return false;
+}
+
+bool read_mask_number(CompileContext& ctx, int error, int* mask) {
+    if (!read_number_arg(ctx, error)) return false;
+    *mask = trunc_int(ctx.lex.token_value);
+    return true;
+}
+
+bool read_axis_mask(CompileContext& ctx, int* mask) {
+    return expect_open_paren(ctx) && read_mask_number(ctx, 31, mask);
+}
+
+bool read_master_slaves(CompileContext& ctx, int* slaves) {
+    int master = 0;
+    if (!read_axis_mask(ctx, &master)) return false;
+    if (count_axes(master) != 1) return fail_at_token(ctx, 69);
+    if (!expect_comma(ctx) || !read_mask_number(ctx, 70, slaves)) return false;
+    if ((*slaves & master) != 0) return fail_at_token(ctx, 70);
+    ctx.cur.set(2, master);
+    ctx.cur.set(3, *slaves);
+    return true;
+}
+
+bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit) {
+    Lexer& lx = ctx.lex;
+    if (is_variable_token(lx.token_code)) {
+        append_variable(ctx.cur, word, flags, bit, lx.token_code);
+        return true;
+    }
+    if (lx.token_code != TK_NUMBER) {
+        error_at_token(ctx, 29);
+        return false;
+    }
+    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
+        error_at_token(ctx, 9);
+        return false;
+    }
+    double r = convert_value(ctx, VT_POSITION32);
+    if (lx.token_code == TK_ERROR) return false;
+    append_word_pair(ctx.cur, word, trunc_int(r));
+    return true;
+}
+
+namespace {
 
 bool expect_token(CompileContext& ctx, int wanted, int error) {
     next_token(ctx);
@@ -33,40 +127,31 @@ bool expect_token(CompileContext& ctx, int wanted, int error) {
 constexpr ValueRange kListRange{-2147483647.0, 2147483647.0, false};
 
 bool in_range(double v, ValueRange r) {
-    return r.inclusive ? (v >= r.lo && v <= r.hi) : (v > r.lo && v < r.hi);
+    return r.inclusive ? within(v, r.lo, r.hi) : (v > r.lo && v < r.hi);
 }
 
 }  // namespace
 
-bool check_axis_count(CompileContext& ctx, int values, int axes) {
-    if (values < axes) return fail_here(ctx, 27);
-    if (values > axes) return fail_here(ctx, 28);
+bool check_value_count(CompileContext& ctx, int values, int minimum, int expected) {
+    if (values < minimum || values < expected) return fail_here(ctx, 27);
+    if (values > expected) return fail_here(ctx, 28);
     return true;
 }
 
 bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
-    int mask = trunc_int(lx.token_value);
+    int mask = 0;
+    if (!read_axis_mask(ctx, &mask)) return false;
     ins.set(2, mask);
 
     int values = 0;
-    int flags = 0;
+    unsigned flags = 0;
     int word = 4;
     bool want_separator = true;
-    while (true) {
-        next_token(ctx);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
         if (code == TK_NUMBER) {
             if (values == 4) return fail_at_token(ctx, 28);
             if (!in_range(lx.token_value, range)) return fail_at_token(ctx, 9);
@@ -74,31 +159,38 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
             if (lx.token_code == TK_ERROR) return false;
             int v = trunc_int(r);
             if (two_words) {
-                ins.set(word++, v & 0xFFFF);
-                ins.set(word++, (v >> 16) & 0xFFFF);
+                append_word_pair(ins, word, v);
             } else {
                 ins.set(word++, v & 0xFFFF);
             }
         } else if (is_variable_token(code)) {
             if (values == 4) return fail_at_token(ctx, 28);
-            ins.set(word++, variable_index(code));
-            flags |= 1 << values;
+            append_variable(ins, word, flags, values, code);
         } else {
             return fail_at_token(ctx, 29);
         }
         ++values;
-        want_separator = true;
     }
-    if (values == 0) return fail_here(ctx, 27);
-    if (!check_axis_count(ctx, values, count_axes(mask))) return false;
-    ins.set(3, flags);
+    if (!closed) return false;
+    if (!check_value_count(ctx, values, 1, count_axes(mask))) return false;
+    ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;
 }
 
-int count_axes(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu); }
+void set_command_record(CompileContext& ctx, int code, int words) {
+    ctx.cur.set(1, code);
+    ctx.cur.set_arg_count(words);
+    ctx.cur.hllcode = kCommandOpcode;
+}
 
-int count_bits8(int mask) { return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu); }
+int count_axes(int mask) {
+    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFu);
+}
+
+int count_bits8(int mask) {
+    return __builtin_popcount(static_cast<unsigned>(mask) & 0xFFu);
+}
 
 int trunc_int(double v) {
     if (!(v == v)) return 0;
@@ -107,9 +199,13 @@ int trunc_int(double v) {
     return static_cast<int>(v);
 }
 
-bool expect_open_paren(CompileContext& ctx) { return expect_token(ctx, TK_LPAREN, 10); }
+bool expect_open_paren(CompileContext& ctx) {
+    return expect_token(ctx, TK_LPAREN, 10);
+}
 
-bool expect_equals(CompileContext& ctx) { return expect_token(ctx, TK_ASSIGN, 13); }
+bool expect_equals(CompileContext& ctx) {
+    return expect_token(ctx, TK_ASSIGN, 13);
+}
 
 bool expect_close_paren(CompileContext& ctx) {
     next_token(ctx);
@@ -130,25 +226,16 @@ bool read_axis_integers(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return false;
     int items = 0;
-    bool want_item = true;
-    while (true) {
-        next_token(ctx);
-        int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (!want_item) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_item = true;
-            continue;
-        }
-        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+    bool want_separator = false;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
         if (items == 5) return fail_at_token(ctx, 28);
         ins.set(2 + items, trunc_int(lx.token_value));
         ++items;
-        want_item = false;
     }
-    if (items < 2) return fail_here(ctx, 27);
-    if (!check_axis_count(ctx, items - 1, count_axes(ins.get(2)))) return false;
+    if (!closed) return false;
+    if (!check_value_count(ctx, items - 1, 1, count_axes(ins.get(2)))) return false;
     ins.set_arg_count(items + 1);
     return true;
 }
@@ -156,33 +243,20 @@ bool read_axis_integers(CompileContext& ctx) {
 bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type) {
     Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 31);
-    *mask = trunc_int(lx.token_value);
+    if (!read_axis_mask(ctx, mask)) return false;
     int count = 0;
     bool want_separator = true;
-    while (true) {
-        next_token(ctx);
-        int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
-        if (code != TK_NUMBER) return fail_at_token(ctx, 29);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
+        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
         if (count == 4) return fail_at_token(ctx, 28);
-        if (!(lx.token_value >= minimum[count] && lx.token_value <= maximum[count]))
-            return fail_at_token(ctx, 9);
+        if (!within(lx.token_value, minimum[count], maximum[count])) return fail_at_token(ctx, 9);
         double r = convert_value(ctx, type);
         if (lx.token_code == TK_ERROR) return false;
         values[count++] = static_cast<float>(r);
-        want_separator = true;
     }
-    if (count == 0) return fail_here(ctx, 27);
-    return check_axis_count(ctx, count, count_axes(*mask));
+    if (!closed) return false;
+    return check_value_count(ctx, count, 1, count_axes(*mask));
 }
 
 }  // namespace tavoc

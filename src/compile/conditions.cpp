@@ -84,11 +84,6 @@ int register_group(int code, bool negated) {
     return negated ? kNegatedGroup[i] : kGroup[i];
 }
 
-bool fail(CompileContext& ctx, int error) {
-    error_at_token(ctx, error);
-    return false;
-}
-
 void literal_block(Block& b, int code, int index, double value) {
     ControllerFloat f = encode_constant(value);
     b.n = 5;
@@ -111,10 +106,10 @@ bool read_register_test(CompileContext& ctx, int negation, Block& b) {
     Lexer& lx = ctx.lex;
     int reg = lx.token_code - KW_FIRST_REGISTER;
     next_token(ctx);
-    if (lx.token_code != TK_AMPERSAND) return fail(ctx, 16);
+    if (lx.token_code != TK_AMPERSAND) return fail_at_token(ctx, 16);
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return fail(ctx, 41);
-    if (!(lx.token_value > 0.0 && lx.token_value <= 65535.0)) return fail(ctx, 9);
+    if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 41);
+    if (!(lx.token_value > 0.0 && lx.token_value <= 65535.0)) return fail_at_token(ctx, 9);
     three_word_block(b, negation, reg, trunc_int(lx.token_value));
     return true;
 }
@@ -132,8 +127,8 @@ bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& 
     int op = lx.token_code;
     bool bit_test = op == TK_AMPERSAND || op == TK_BAR;
     bool comparison = op >= TK_GREATER && op <= TK_NOT_EQUAL;
-    if (!bit_test && !comparison) return fail(ctx, 12);
-    if (comparison && g.base == kNegatedVariable) return fail(ctx, 12);
+    if (!bit_test && !comparison) return fail_at_token(ctx, 12);
+    if (comparison && g.base == kNegatedVariable) return fail_at_token(ctx, 12);
     int offset = bit_test ? (op == TK_AMPERSAND ? 0 : 1) : op - TK_GREATER;
     int code = g.base + offset;
 
@@ -145,12 +140,12 @@ bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& 
             // pi as a mask is the literal mask 3, in the literal-mask block
             // (a block of the comparison's code with only three words would
             // throw the controller off the rest of the condition).
-            if (right == TK_NUMBER && !(value >= 0.0 && value <= 65535.0)) return fail(ctx, 9);
+            if (right == TK_NUMBER && !within(value, 0.0, 65535.0)) return fail_at_token(ctx, 9);
             if (g.base != kNegatedVariable) code += kLiteralMask;
             three_word_block(b, code, g.index, trunc_int(value));
             return true;
         }
-        if (right == TK_NUMBER && !(value >= g.low && value <= g.high)) return fail(ctx, 9);
+        if (right == TK_NUMBER && !within(value, g.low, g.high)) return fail_at_token(ctx, 9);
         literal_block(b, code, g.index, value);
         return true;
     }
@@ -158,18 +153,18 @@ bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& 
     // against a variable, which the controller cannot tell apart: the mask
     // of a bit test must be written as a number.
     if (is_variable_token(right)) {
-        if (bit_test) return fail(ctx, 41);
+        if (bit_test) return fail_at_token(ctx, 41);
         three_word_block(b, code + kVariableRight, g.index, variable_index(right));
         return true;
     }
     if (is_state_variable(right) && g.base == kVariableBase) {
-        if (bit_test) return fail(ctx, 41);
+        if (bit_test) return fail_at_token(ctx, 41);
         OperandGroup sv;
         operand_group(right, sv);
         three_word_block(b, mirrored(offset) + sv.base + kVariableRight, sv.index, g.index);
         return true;
     }
-    return fail(ctx, 29);
+    return fail_at_token(ctx, 29);
 }
 
 // One comparison without its optional parentheses, from its first token on.
@@ -189,13 +184,13 @@ bool read_comparison_proper(CompileContext& ctx, Block& b) {
             ctx.turbo_input = register_group(code, true);
             return read_register_test(ctx, 1, b);
         }
-        if (!is_variable_token(code)) return fail(ctx, 12);
+        if (!is_variable_token(code)) return fail_at_token(ctx, 12);
         g.base = kNegatedVariable;
         g.index = variable_index(code);
         return read_operand_comparison(ctx, g, b);
     }
     if (operand_group(code, g)) return read_operand_comparison(ctx, g, b);
-    return fail(ctx, 16);
+    return fail_at_token(ctx, 16);
 }
 
 struct Parens {
@@ -212,14 +207,14 @@ bool read_comparison(CompileContext& ctx, const Condition& cond, Parens& p, Bloc
         ++p.open;
         if (!read_comparison_proper(ctx, b)) return false;
         next_token(ctx);
-        if (lx.token_code != TK_RPAREN) return fail(ctx, 11);
+        if (lx.token_code != TK_RPAREN) return fail_at_token(ctx, 11);
         ++p.close;
         return true;
     }
     if (cond.comparisons > 0) {
         // Caret under the comparison that lacks its "(".
         next_token(ctx);
-        return fail(ctx, 10);
+        return fail_at_token(ctx, 10);
     }
     return read_comparison_proper(ctx, b);
 }
@@ -236,7 +231,7 @@ bool read_condition(CompileContext& ctx, Condition& cond) {
     while (true) {
         Block b;
         if (!read_comparison(ctx, cond, p, b)) return false;
-        if (cond.word_count + b.n + 1 > kMaxConditionWords) return fail(ctx, 28);
+        if (cond.word_count + b.n + 1 > kMaxConditionWords) return fail_at_token(ctx, 28);
         for (int i = 0; i < b.n; ++i) cond.words[cond.word_count++] = b.w[i];
         cond.words[cond.word_count++] = conjunction;
         ++cond.comparisons;
@@ -245,11 +240,11 @@ bool read_condition(CompileContext& ctx, Condition& cond) {
         int code = lx.token_code;
         if (code == TK_RPAREN) {
             ++p.close;
-            if (p.close != p.open) return fail(ctx, 11);
-            if (cond.comparisons != conjunctions + 1) return fail(ctx, 12);
+            if (p.close != p.open) return fail_at_token(ctx, 11);
+            if (cond.comparisons != conjunctions + 1) return fail_at_token(ctx, 12);
             return true;
         }
-        if (code != KW_AND && code != KW_OR) return fail(ctx, 12);
+        if (code != KW_AND && code != KW_OR) return fail_at_token(ctx, 12);
         conjunction = code == KW_OR ? 1 : 0;
         ++conjunctions;
     }

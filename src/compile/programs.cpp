@@ -21,12 +21,6 @@ constexpr int kCounted = 11;
 
 const char kPlcName[] = "plc_program";
 
-// Label errors are reported at the current position and end the statement.
-void label_error(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-}
-
 bool program_open(const ProgramState& p) {
     return p.label_count == p.end_count + 1;
 }
@@ -45,12 +39,12 @@ bool define(CompileContext& ctx, const char* name) {
     ProgramState& p = ctx.programs;
     for (int i = 0; i < p.label_count; ++i) {
         if (strcmp(p.pass2_names[i], name) == 0) {
-            label_error(ctx, 52);
+            fail_here(ctx, 52);
             return false;
         }
     }
     if (p.label_count != p.end_count) {
-        label_error(ctx, 55);
+        fail_here(ctx, 55);
         return false;
     }
     snprintf(p.pass2_names[p.label_count], sizeof p.pass2_names[0], "%s", name);
@@ -61,11 +55,11 @@ bool define(CompileContext& ctx, const char* name) {
 // The checks both passes make on "name:"; false after an error.
 bool check_label(CompileContext& ctx) {
     if (ctx.programs.label_count >= kMaxPrograms) {
-        label_error(ctx, 49);
+        fail_here(ctx, 49);
         return false;
     }
     if (strlen(ctx.lex.token_word) > static_cast<size_t>(kMaxLabelLength)) {
-        label_error(ctx, 48);
+        fail_here(ctx, 48);
         return false;
     }
     return true;
@@ -74,11 +68,11 @@ bool check_label(CompileContext& ctx) {
 // "plc_program" must be followed by ":" directly, which is consumed.
 bool check_plc_label(CompileContext& ctx) {
     if (ctx.programs.label_count >= kMaxPrograms) {
-        label_error(ctx, 49);
+        fail_here(ctx, 49);
         return false;
     }
     if (ctx.lex.current_char != ':') {
-        label_error(ctx, 54);
+        fail_here(ctx, 54);
         return false;
     }
     next_char(ctx);
@@ -147,7 +141,7 @@ void end_stmt(CompileContext& ctx, int clears_plc) {
         ctx.cur.set_arg_count(0);
         ++p.end_count;
     } else {
-        label_error(ctx, 51);
+        fail_here(ctx, 51);
     }
     if (clears_plc) ctx.in_plc_program = false;
 }

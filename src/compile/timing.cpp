@@ -11,22 +11,11 @@ namespace tavoc {
 
 namespace {
 
-void fail_here(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-}
-
 // "(" number ")" with the number truncated and masked; error 31 when the
 // argument is no number.
 void masked_number_stmt(CompileContext& ctx, int opcode, int mask) {
-    Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 31);
-        return;
-    }
-    int value = trunc_int(lx.token_value) & mask;
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
+    int value = trunc_int(ctx.lex.token_value) & mask;
     if (!expect_close_paren(ctx)) return;
     ctx.cur.hllcode = opcode;
     ctx.cur.set(1, value);
@@ -42,7 +31,7 @@ void delay_stmt(CompileContext& ctx, int) {
     int kind = 0;
     int value = 0;
     if (lx.token_code == TK_NUMBER) {
-        if (!(lx.token_value >= 0.0 && lx.token_value <= 65535.0)) {
+        if (!within(lx.token_value, 0.0, 65535.0)) {
             error_at_token(ctx, 9);
             return;
         }
@@ -78,12 +67,7 @@ void nibble_stmt(CompileContext& ctx, int opcode) {
 void int_reg_clr_stmt(CompileContext& ctx, int) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 36);
-        return;
-    }
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
     if (lx.token_value > 255.0) {
         error_at_token(ctx, 9);
         return;
@@ -108,21 +92,14 @@ void int_reg_clr_stmt(CompileContext& ctx, int) {
             error_at_token(ctx, 28);
             return;
         }
-        if (!(lx.token_value >= -2147483647.0 && lx.token_value <= 2147483647.0)) {
+        if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
             error_at_token(ctx, 9);
             return;
         }
         ins.set(2 + values++, trunc_int(lx.token_value));
     }
     int wanted = count_bits8(m);
-    if (values == 0 || values < wanted) {
-        fail_here(ctx, 27);
-        return;
-    }
-    if (values > wanted) {
-        fail_here(ctx, 28);
-        return;
-    }
+    if (!check_value_count(ctx, values, 1, wanted)) return;
     ins.hllcode = 41;
     ins.set_arg_count(1 + values);
 }

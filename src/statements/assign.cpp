@@ -417,7 +417,7 @@ bool read_constant(CompileContext& ctx) {
         return true;
     }
     if (lx.token_code != TK_NUMBER) return false;
-    if (!(lx.token_value >= -2147483647.0 && lx.token_value <= 2147483647.0)) {
+    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
         error_at_token(ctx, 9);
         return false;
     }

@@ -9,11 +9,6 @@ namespace tavoc {
 
 namespace {
 
-bool fail_at_token(CompileContext& ctx, int error) {
-    error_at_token(ctx, error);
-    return false;
-}
-
 bool in_range(const ValueRule& rule, double n) {
     if (!(n >= rule.minimum)) return false;
     return rule.maximum_excluded ? n < rule.maximum : n <= rule.maximum;
@@ -37,19 +32,6 @@ int form_width(WordForm form) {
     return 0;
 }
 
-bool fail_here(CompileContext& ctx, int error) {
-    report_error(ctx, error);
-    ctx.lex.token_code = TK_ERROR;
-    return false;
-}
-
-bool read_mask_number(CompileContext& ctx, int error, int* mask) {
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, error);
-    *mask = trunc_int(ctx.lex.token_value);
-    return true;
-}
-
 void put_value(Instruction& ins, int* word, int v, WordForm form) {
     const unsigned u = static_cast<unsigned>(v);
     switch (form) {
@@ -57,12 +39,10 @@ void put_value(Instruction& ins, int* word, int v, WordForm form) {
             ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
             break;
         case WordForm::kWordPair:
-            ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
-            ins.set((*word)++, static_cast<int>(u >> 16));
+            append_word_pair(ins, *word, v);
             break;
         case WordForm::kBytePair:
-            ins.set((*word)++, static_cast<int>(u & 0xFFu));
-            ins.set((*word)++, static_cast<int>((u >> 8) & 0xFFu));
+            append_byte_pair(ins, *word, v);
             break;
         case WordForm::kFourBytes:
             for (int shift = 0; shift < 32; shift += 8)
@@ -97,16 +77,9 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
     r = ValueListResult{};
     int word = first_word;
     bool want_separator = leading_separator;
-    while (true) {
-        next_token(ctx);
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         const int code = lx.token_code;
-        if (code == TK_ERROR) return false;
-        if (want_separator) {
-            if (code == TK_RPAREN) break;
-            if (code != TK_COMMA) return fail_at_token(ctx, 30);
-            want_separator = false;
-            continue;
-        }
         const ValueRule& rule = list.rules[r.values % list.group];
         int v = 0;
         bool variable = false;
@@ -132,22 +105,15 @@ bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
         }
         if (variable) {
             v = variable_index(code);
-            ins.set(word++, v);
-            if (r.values < 16) r.flags |= 1u << r.values;
+            append_variable(ins, word, r.flags, r.values, code);
         } else {
             put_value(ins, &word, v, rule.form);
         }
         if (r.values < kKeptValues) r.kept[r.values] = v;
         ++r.values;
-        want_separator = true;
     }
+    if (!closed) return false;
     r.words = word - first_word;
-    return true;
-}
-
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected) {
-    if (values < minimum || values < expected) return fail_here(ctx, 27);
-    if (values > expected) return fail_here(ctx, 28);
     return true;
 }
 
@@ -160,17 +126,10 @@ int expected_words(const ValueList& list, unsigned flags, int expected_values) {
     return words;
 }
 
-void set_command_record(CompileContext& ctx, int code, int words) {
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(words);
-    ctx.cur.hllcode = 5;
-}
-
 bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out) {
-    if (!expect_open_paren(ctx)) return false;
     int mask = 0;
-    if (!read_mask_number(ctx, 31, &mask)) return false;
+    if (!read_axis_mask(ctx, &mask)) return false;
     ctx.cur.set(2, mask);
     const int first_word = st.flags_word ? 4 : 3;
     ValueListResult local;

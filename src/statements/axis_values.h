@@ -69,22 +69,11 @@ struct ValueListResult {
     int kept[kKeptValues] = {};
 };
 
-// Fails the statement with error n at the current position.
-bool fail_here(CompileContext& ctx, int error);
-
-// Reads a number token for an axis mask (error `error` at the token if the
-// token is no number) and returns it truncated.
-bool read_mask_number(CompileContext& ctx, int error, int* mask);
-
 // Reads values and separators up to ")" and writes the value words from
 // word `first_word` on. With `leading_separator` the list continues after
 // an argument already read (", v1, ..."), otherwise it starts with a value.
 bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
                      bool leading_separator, ValueListResult* out);
-
-// The count checks after ")": fewer than `minimum` values, or fewer than
-// `expected`, is error 27; more than `expected` is error 28.
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected);
 
 // Number of value words that `expected_values` values take when the
 // variables among them are those marked in `flags`.
@@ -103,9 +92,6 @@ struct AxisStatement {
 // word 1 code, word 2 mask, [word 3 flags], then the value words.
 bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out = nullptr);
-
-// Finishes a controller command record of `words` words.
-void set_command_record(CompileContext& ctx, int code, int words);
 
 // Writes value v in the given form from word *word on, advancing it.
 void put_value(Instruction& ins, int* word, int v, WordForm form);

@@ -15,11 +15,11 @@ const MotionQuantity* const kTimeForm[] = {&kMotionAcceleration, &kMotionPositio
 
 void compile_axis_move(CompileContext& ctx, int code, const MotionQuantity* const* form) {
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     const MotionList list{form, 3, 20, 3};
     if (!read_motion_values(ctx, list, 3 * count_axes(mask))) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace

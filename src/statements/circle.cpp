@@ -17,7 +17,8 @@ const MotionQuantity* const kCircleValues[] = {&kMotionPosition, &kMotionPositio
 
 void circle_stmt(CompileContext& ctx, int code) {
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     // The controller counts the selected axes over the whole low byte.
     if (count_bits8(mask) != 2) {
         error_at_token(ctx, 31);
@@ -25,8 +26,7 @@ void circle_stmt(CompileContext& ctx, int code) {
     }
     const MotionList list{kCircleValues, 6, 10, 5};
     if (!read_motion_values(ctx, list, 6)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace tavoc

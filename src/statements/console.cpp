@@ -6,7 +6,6 @@
 #include "driver/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 
@@ -35,7 +34,7 @@ bool read_byte_operand(CompileContext& ctx, int bit, int& flags, int& value) {
         flags |= 1 << bit;
         return true;
     }
-    return error_stop(ctx, 29);
+    return fail_at_token(ctx, 29);
 }
 
 // x "," y of the positioned statements, into words 2 and 3 with their flags
@@ -59,11 +58,9 @@ bool read_position(CompileContext& ctx) {
 bool read_string_arg(CompileContext& ctx, int word, int limit, int* words) {
     next_token(ctx);
     const Lexer& lx = ctx.lex;
-    if (lx.token_code != TK_STRING) return error_stop(ctx, 1);
+    if (lx.token_code != TK_STRING) return fail_at_token(ctx, 1);
     if (lx.token_len > limit) {
-        report_error(ctx, 28);
-        ctx.lex.token_code = TK_ERROR;
-        return false;
+        return fail_here(ctx, 28);
     }
     ctx.cur.set(word++, lx.token_len);
     for (int i = 0; i < lx.token_len; ++i)
@@ -80,18 +77,17 @@ bool read_variable_arg(CompileContext& ctx, int* index) {
         *index = variable_index(tk);
         return true;
     }
-    return error_stop(ctx, tk == TK_NUMBER ? 40 : 29);
+    return fail_at_token(ctx, tk == TK_NUMBER ? 40 : 29);
 }
 
 // The second value of cprint and cinput: 0 .. 9999 in one word.
-bool append_second_value(CompileContext& ctx, int& word, int& flags) {
+bool append_second_value(CompileContext& ctx, int& word, unsigned& flags) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
-        ctx.cur.set(word++, variable_index(lx.token_code));
-        flags |= 2;
+        append_variable(ctx.cur, word, flags, 1, lx.token_code);
         return true;
     }
-    if (!within(lx.token_value, 0, 9999)) return error_stop(ctx, 9);
+    if (!within(lx.token_value, 0, 9999)) return fail_at_token(ctx, 9);
     double r = convert_value(ctx, VT_POSITION32);
     if (lx.token_code == TK_ERROR) return false;
     ctx.cur.set(word++, trunc_int(r));
@@ -103,18 +99,18 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int word = 2;
-    int flags = 0;
+    unsigned flags = 0;
     int values = 0;
     bool want_separator = false;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
         int tk = lx.token_code;
         if (tk != TK_NUMBER && !is_variable_token(tk)) {
-            error_stop(ctx, 29);
+            fail_at_token(ctx, 29);
             return;
         }
         if (values == max_values) {
-            error_stop(ctx, 28);
+            fail_at_token(ctx, 28);
             return;
         }
         bool ok = values == 0 ? append_wide_value(ctx, word, flags, 0)
@@ -123,12 +119,8 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
         ++values;
     }
     if (!closed) return;
-    if (values < max_values) {
-        report_error(ctx, 27);
-        lx.token_code = TK_ERROR;
-        return;
-    }
-    ctx.cur.set(1, flags);
+    if (!check_value_count(ctx, values, max_values, max_values)) return;
+    ctx.cur.set(1, static_cast<int>(flags));
     finish(ctx, opcode, word - 1);
 }
 

@@ -30,29 +30,12 @@ struct GearForm {
 
 // "(" N "," M ["," P]: the master axis, the slave mask and the probe input.
 bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
-    Lexer& lx = ctx.lex;
-    Instruction& ins = ctx.cur;
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 31);
-    int master = trunc_int(lx.token_value);
-    if (count_axes(master) != 1) return motion_fail_at_token(ctx, 69);
-    ins.set(2, master);
-    next_token(ctx);
-    if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 70);
-    *slaves = trunc_int(lx.token_value);
-    if (*slaves & master) return motion_fail_at_token(ctx, 70);
-    ins.set(3, *slaves);
+    if (!read_master_slaves(ctx, slaves)) return false;
     if (form.with_probe) {
-        next_token(ctx);
-        if (lx.token_code != TK_COMMA) return motion_fail_at_token(ctx, 30);
-        next_token(ctx);
-        if (lx.token_code != TK_NUMBER) return motion_fail_at_token(ctx, 80);
-        int probe = trunc_int(lx.token_value);
-        if (probe != 1 && probe != 2) return motion_fail_at_token(ctx, 80);
-        ins.set(4, probe);
+        int probe = 0;
+        if (!expect_comma(ctx) || !read_mask_number(ctx, 80, &probe)) return false;
+        if (probe != 1 && probe != 2) return fail_at_token(ctx, 80);
+        ctx.cur.set(4, probe);
     }
     return true;
 }
@@ -61,8 +44,8 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
 bool convert_ratio(CompileContext& ctx, int* out) {
     double r = ctx.lex.token_value;
     double encoded = std::trunc(r * 128.0);
-    if (r < kRatioMin || r > kRatioMax) return motion_fail_at_token(ctx, 73);
-    if (encoded == 0) return motion_fail_at_token(ctx, 72);
+    if (r < kRatioMin || r > kRatioMax) return fail_at_token(ctx, 73);
+    if (encoded == 0) return fail_at_token(ctx, 72);
     *out = static_cast<int>(encoded);
     return true;
 }
@@ -76,13 +59,15 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
     int word = flags_word + 1;
     int values = 0;
     unsigned flags = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int tk = lx.token_code;
         if (tk == TK_NUMBER || is_variable_token(tk)) {
             bool full =
                 form.max_values > 0 ? values >= form.max_values : word - (flags_word + 1) > 19;
             if (full) {
-                motion_fail_at_token(ctx, 28);
+                fail_at_token(ctx, 28);
                 return;
             }
         }
@@ -91,42 +76,31 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
             int v = 0;
             if (position) {
                 if (!convert_motion_number(ctx, kMotionPosition, &v)) return;
-                put_word_pair(ins, &word, v);
+                append_word_pair(ins, word, v);
             } else {
                 if (!convert_ratio(ctx, &v)) return;
                 ins.set(word++, v & 0xFFFF);
             }
         } else if (is_variable_token(tk)) {
-            put_variable(ins, &word, &flags, values, tk);
+            append_variable(ins, word, flags, values, tk);
         } else {
-            motion_fail_at_token(ctx, 29);
+            fail_at_token(ctx, 29);
             return;
         }
         ++values;
     }
-    if (lx.token_code == TK_ERROR) return;
-    if (values == 0) {
-        motion_fail_here(ctx, 27);
-        return;
-    }
+    if (!closed) return;
     int expected = count_axes(slaves) * (form.with_positions ? 2 : 1);
-    if (values != expected) {
-        motion_fail_here(ctx, values < expected ? 27 : 28);
-        return;
-    }
-    ins.set(1, code);
+    if (!check_value_count(ctx, values, 1, expected)) return;
     ins.set(flags_word, static_cast<int>(flags));
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    set_command_record(ctx, code, word - 1);
 }
 
 // A record of the command code alone, from "(" ")".
 void compile_empty(CompileContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     if (!expect_close_paren(ctx)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(1);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 1);
 }
 
 }  // namespace
@@ -150,31 +124,28 @@ void reset_stmt(CompileContext& ctx, int code) {
     // The first value follows "(" directly; "reset()" has none.
     next_token(ctx);
     bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
-    for (; more; more = next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    for (; more; more = next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) {
-            motion_fail_at_token(ctx, 29);
+            fail_at_token(ctx, 29);
             return;
         }
         if (values == 2) {
-            motion_fail_at_token(ctx, 28);
+            fail_at_token(ctx, 28);
             return;
         }
         if (lx.token_value != kResetSignature) {
-            motion_fail_at_token(ctx, 37);
+            fail_at_token(ctx, 37);
             return;
         }
         ++values;
     }
     if (lx.token_code == TK_ERROR) return;
-    if (values < 2) {
-        motion_fail_here(ctx, 27);
-        return;
-    }
-    ctx.cur.set(1, code);
+    if (!check_value_count(ctx, values, 2, 2)) return;
     ctx.cur.set(2, kResetSignature);
     ctx.cur.set(3, kResetSignature);
-    ctx.cur.set_arg_count(3);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 3);
 }
 
 void reset_vars_stmt(CompileContext& ctx, int code) {
@@ -186,22 +157,15 @@ void sighll_stmt(CompileContext& ctx, int code) {
 }
 
 void btrate_stmt(CompileContext& ctx, int code) {
-    if (!expect_open_paren(ctx)) return;
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) {
-        motion_fail_at_token(ctx, 31);
-        return;
-    }
+    if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
     int rate = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
     if (rate < 0 || rate > 3) {
-        motion_fail_at_token(ctx, 36);
+        fail_at_token(ctx, 36);
         return;
     }
-    ctx.cur.set(1, code);
     ctx.cur.set(2, rate);
-    ctx.cur.set_arg_count(2);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, 2);
 }
 
 void kilim_stmt(CompileContext& ctx, int code) {
@@ -211,14 +175,12 @@ void kilim_stmt(CompileContext& ctx, int code) {
     float limits[4] = {};
     if (!read_axis_limited(ctx, &mask, limits, kMin, kMax, VT_PLAIN)) return;
     Instruction& ins = ctx.cur;
-    ins.set(1, code);
     ins.set(2, mask);
     int word = 3;
     int k = 0;
     for (int axis = 0; axis < 4; ++axis)
         if (mask & (1 << axis)) ins.set(word++, trunc_int(limits[k++]) & 0xFF);
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    set_command_record(ctx, code, word - 1);
 }
 
 }  // namespace tavoc

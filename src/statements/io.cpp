@@ -7,7 +7,6 @@
 #include "driver/diagnostics.h"
 #include "driver/options.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 
@@ -31,7 +30,7 @@ int expansion_units(CompileContext& ctx) {
 // pair. A token the tokenizer has rejected is already reported.
 bool append_number(CompileContext& ctx, int& word) {
     if (ctx.lex.token_code == TK_ERROR) return false;
-    if (ctx.lex.token_code != TK_NUMBER) return error_stop(ctx, 29);
+    if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
     append_byte_pair(ctx.cur, word, trunc_int(ctx.lex.token_value));
     return true;
 }
@@ -81,9 +80,7 @@ void inp_state_stmt(CompileContext& ctx, int code) {
         }
     }
     if (!expect_close_paren(ctx)) return;
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(word - 1);
-    ctx.cur.hllcode = kCommandOpcode;
+    set_command_record(ctx, code, word - 1);
 }
 
 void outp_time_stmt(CompileContext& ctx, int) {
@@ -100,16 +97,14 @@ void outp_time_stmt(CompileContext& ctx, int) {
         ins.set(k, trunc_int(ctx.lex.token_value));
     }
     int word = 6;
-    int flags = 0;
+    unsigned flags = 0;
     for (int bit = 0; bit < 2; ++bit) {
         read_separator_then_token(ctx);
         if (!append_wide_value(ctx, word, flags, bit)) return;
     }
     if (!expect_close_paren(ctx)) return;
-    ins.set(1, kOutpTimeCode);
-    ins.set(5, flags);
-    ins.set_arg_count(word - 1);
-    ins.hllcode = kCommandOpcode;
+    ins.set(5, static_cast<int>(flags));
+    set_command_record(ctx, kOutpTimeCode, word - 1);
 }
 
 }  // namespace tavoc

@@ -94,7 +94,7 @@ bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too
         *too_long = true;
     }
     int64_t tl = 25 * trunc64(x * 0.04);
-    if (tl == 0) return motion_fail_at_token(ctx, 61);
+    if (tl == 0) return fail_at_token(ctx, 61);
     int vend = clamp_int(trunc64(d * 65536.0 / static_cast<double>(tl)));
     if (std::fabs(static_cast<double>(vend) - v) / std::fabs(v) * 100.0 > 0.5)
         warn_with_value(ctx, 8, "  Modified V = %9.6f * %f (counts/200\346s)", vend / 65536.0,
@@ -106,10 +106,10 @@ bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too
 // T = 0: constant acceleration, the time taken from the mean velocity.
 bool plan_constant_acceleration(CompileContext& ctx, Segment& s, double d, bool* too_long) {
     int sum = s.v0 + s.v1;
-    if (sum == 0) return motion_fail_at_token(ctx, 33);
+    if (sum == 0) return fail_at_token(ctx, 33);
     double x = std::fabs(d / sum * 131072.0);
     int64_t tl = 25 * (trunc64(x) / 25);
-    if (tl == 0) return motion_fail_at_token(ctx, 61);
+    if (tl == 0) return fail_at_token(ctx, 61);
     int64_t vend = trunc64(d / static_cast<double>(tl) * 131072.0) - s.v0;
     int64_t dv = static_cast<int64_t>(s.v1) - s.v0;
     if (std::llabs(vend - s.v0) > std::llabs(dv)) vend = s.v1;
@@ -134,21 +134,21 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         t = 25 * (t / 25);
         warn_time(ctx, 7, "  Truncated T = %f * %f (200\346s)", t);
     }
-    if (t == 0) return motion_fail_at_token(ctx, 61);
+    if (t == 0) return fail_at_token(ctx, 61);
     if (t > kMaxTime26) {
         error_at_token(ctx, 64);
         *too_long = true;
     } else if (t < 100) {
         warning_at_token(ctx, 9);
     }
-    if (sum == 0) return motion_fail_at_token(ctx, 63);
+    if (sum == 0) return fail_at_token(ctx, 63);
     double tn = d / sum * 131072.0;
-    if (tn < 0) return motion_fail_at_token(ctx, 57);
+    if (tn < 0) return fail_at_token(ctx, 57);
     if (tn < 100) warning_at_token(ctx, 9);
     if (tn > static_cast<double>(t + 25) || tn < static_cast<double>(t - 25)) {
         t = 25 * trunc64(tn * 0.04);
         warn_time(ctx, 8, "  Modified T = %f * %f (200\346s)", t);
-        if (t == 0) return motion_fail_at_token(ctx, 61);
+        if (t == 0) return fail_at_token(ctx, 61);
         // The natural time replaces T and must fit the same 26 bits.
         if (t > kMaxTime26 && !*too_long) {
             error_at_token(ctx, 64);
@@ -169,7 +169,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         if (std::fabs(a) < std::fabs(a1)) a += a1 < 0 ? -1.0 : 1.0;
         warn_acceleration(ctx, 3, a);
     }
-    if (a == 0) return motion_fail_at_token(ctx, 62);
+    if (a == 0) return fail_at_token(ctx, 62);
     double ts = td - std::fabs(dv / a);
     // A reduced acceleration can fall short of the mean one; such a segment
     // has no room for jerk phases and is planned without them.
@@ -179,7 +179,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
     // rounding; the peak acceleration must still divide by a positive time.
     if (tsi > t - 1) tsi = t - 1;
     const double apk = std::trunc(dv / static_cast<double>(t - tsi) * 16384.0) / 16384.0;
-    if (ts > kMaxJerkPhase) return motion_fail_at_token(ctx, 65);
+    if (ts > kMaxJerkPhase) return fail_at_token(ctx, 65);
 
     const double tsd = static_cast<double>(tsi);
     const double r = apk * tsd;
@@ -215,9 +215,7 @@ bool plan_segment(CompileContext& ctx, Segment& s) {
     bool too_long = false;
     bool ok = false;
     if (s.v0 == 0 && s.v1 == 0) {
-        report_error(ctx, 33);
-        ctx.lex.token_code = TK_ERROR;
-        return false;
+        return fail_here(ctx, 33);
     }
     if (s.v0 == s.v1) {
         ok = plan_constant_velocity(ctx, s, d, &too_long);
@@ -229,23 +227,23 @@ bool plan_segment(CompileContext& ctx, Segment& s) {
     return ok && !too_long;
 }
 
-void put_block(Instruction& ins, int* word, const Segment& s) {
-    ins.set((*word)++, s.scurve ? s.ts : 0);
-    put_word_pair(ins, word, s.tl);
-    put_word_pair(ins, word, s.acc);
+void put_block(Instruction& ins, int& word, const Segment& s) {
+    ins.set(word++, s.scurve ? s.ts : 0);
+    append_word_pair(ins, word, s.tl);
+    append_word_pair(ins, word, s.acc);
     if (s.scurve) {
-        put_word_pair(ins, word, s.jerk);
-        put_word_pair(ins, word, s.va);
-        put_word_pair(ins, word, s.pa);
-        put_word_pair(ins, word, s.vb);
-        put_word_pair(ins, word, s.pb);
-        put_word_pair(ins, word, s.v1);
-        put_word_pair(ins, word, s.p1);
+        append_word_pair(ins, word, s.jerk);
+        append_word_pair(ins, word, s.va);
+        append_word_pair(ins, word, s.pa);
+        append_word_pair(ins, word, s.vb);
+        append_word_pair(ins, word, s.pb);
+        append_word_pair(ins, word, s.v1);
+        append_word_pair(ins, word, s.p1);
     } else {
-        put_word_pair(ins, word, s.vend);
-        put_word_pair(ins, word, s.v1);
-        put_word_pair(ins, word, s.p1);
-        for (int k = 0; k < 8; ++k) ins.set((*word)++, 0);
+        append_word_pair(ins, word, s.vend);
+        append_word_pair(ins, word, s.v1);
+        append_word_pair(ins, word, s.p1);
+        for (int k = 0; k < 8; ++k) ins.set(word++, 0);
     }
 }
 
@@ -254,11 +252,14 @@ void put_block(Instruction& ins, int* word, const Segment& s) {
 void linear_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     Segment segments[4];
     int fields[6] = {};
     int values = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) {
             error_at_token(ctx, 29);
             return;
@@ -288,31 +289,21 @@ void linear_stmt(CompileContext& ctx, int code) {
             }
         }
     }
-    if (lx.token_code == TK_ERROR) return;
+    if (!closed) return;
     int k = count_bits8(mask);
-    if (values < 6) {
-        motion_fail_here(ctx, 27);
-        return;
-    }
-    if (values != 6 * k) {
-        motion_fail_here(ctx, values < 6 * k ? 27 : 28);
-        return;
-    }
-    Instruction& ins = ctx.cur;
-    ins.set(1, code);
+    if (!check_value_count(ctx, values, 6, 6 * k)) return;
     int word = 3;
-    for (int i = 0; i < k; ++i) put_block(ins, &word, segments[i]);
-    ins.set_arg_count(word - 1);
-    ins.hllcode = 5;
+    for (int i = 0; i < k; ++i) put_block(ctx.cur, word, segments[i]);
+    set_command_record(ctx, code, word - 1);
 }
 
 void linear_move_stmt(CompileContext& ctx, int code) {
     int mask = 0;
-    if (!read_motion_mask(ctx, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
+    ctx.cur.set(2, mask);
     const MotionList list{code == kLinearMoveT ? kMoveTValues : kMoveValues, 2, 40, 1};
     if (!read_motion_values(ctx, list, 2 * count_bits8(mask))) return;
-    ctx.cur.set(1, code);
-    ctx.cur.hllcode = 5;
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 }  // namespace tavoc

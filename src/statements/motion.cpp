@@ -10,7 +10,7 @@ namespace tavoc {
 bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out) {
     Lexer& lx = ctx.lex;
     double written = lx.token_value;
-    if (!(written >= q.lo && written <= q.hi)) {
+    if (!within(written, q.lo, q.hi)) {
         error_at_token(ctx, 9);
         return false;
     }
@@ -22,52 +22,6 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
     return true;
 }
 
-bool motion_fail_here(CompileContext& ctx, int n) {
-    report_error(ctx, n);
-    ctx.lex.token_code = TK_ERROR;
-    return false;
-}
-
-bool next_list_value(CompileContext& ctx) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_ERROR || ctx.lex.token_code == TK_RPAREN) return false;
-    if (ctx.lex.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return false;
-    }
-    next_token(ctx);
-    return ctx.lex.token_code != TK_ERROR;
-}
-
-bool motion_fail_at_token(CompileContext& ctx, int n) {
-    error_at_token(ctx, n);
-    return false;
-}
-
-void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code) {
-    ins.set((*word)++, variable_index(code));
-    // Only the word's 16 bits exist; later values are never variables of a valid list.
-    if (value < 16) *flags |= 1u << value;
-}
-
-void put_word_pair(Instruction& ins, int* word, int value) {
-    unsigned u = static_cast<unsigned>(value);
-    ins.set((*word)++, static_cast<int>(u & 0xFFFFu));
-    ins.set((*word)++, static_cast<int>(u >> 16));
-}
-
-bool read_motion_mask(CompileContext& ctx, int* mask) {
-    if (!expect_open_paren(ctx)) return false;
-    next_token(ctx);
-    if (ctx.lex.token_code != TK_NUMBER) {
-        error_at_token(ctx, 31);
-        return false;
-    }
-    *mask = trunc_int(ctx.lex.token_value);
-    ctx.cur.set(2, *mask);
-    return true;
-}
-
 bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
@@ -75,7 +29,9 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
     int word = 4;
     int expected_words = 0;
     unsigned flags = 0;
-    while (next_list_value(ctx)) {
+    bool want_separator = true;
+    bool closed = false;
+    while (next_list_value(ctx, want_separator, closed)) {
         int code = lx.token_code;
         const MotionQuantity& q = *list.group[values % list.group_size];
         int size = 0;
@@ -89,13 +45,13 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
             int v = 0;
             if (!convert_motion_number(ctx, q, &v)) return false;
             if (q.words == 2) {
-                put_word_pair(ins, &word, v);
+                append_word_pair(ins, word, v);
             } else {
                 ins.set(word++, v & 0xFFFF);
             }
             size = q.words;
         } else if (is_variable_token(code)) {
-            put_variable(ins, &word, &flags, values, code);
+            append_variable(ins, word, flags, values, code);
             size = 1;
         } else {
             error_at_token(ctx, 29);
@@ -104,14 +60,12 @@ bool read_motion_values(CompileContext& ctx, const MotionList& list, int expecte
         if (values < expected_values) expected_words += size;
         ++values;
     }
-    if (lx.token_code == TK_ERROR) return false;
+    if (!closed) return false;
     int written = word - 4;
-    if (written < list.min_words) return motion_fail_here(ctx, 27);
     // Values that are missing count with the words of a number.
     for (int i = values; i < expected_values; ++i)
         expected_words += list.group[i % list.group_size]->words;
-    if (written < expected_words) return motion_fail_here(ctx, 27);
-    if (written > expected_words) return motion_fail_here(ctx, 28);
+    if (!check_value_count(ctx, written, list.min_words, expected_words)) return false;
     ins.set(3, static_cast<int>(flags));
     ins.set_arg_count(word - 1);
     return true;

@@ -31,26 +31,6 @@ inline constexpr MotionQuantity kMotionMoveTime{0.0, 8388607.0, 1.0, 211, 2};
 // itself). The result is truncated toward zero. False after an error.
 bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out);
 
-// Reports error n at the current position and puts the tokenizer into the
-// error state. Always false, so that readers can `return fail_here(...)`.
-bool motion_fail_here(CompileContext& ctx, int n);
-
-// Steps through a list of values separated by "," and closed by ")": reads
-// the separator (error 30 when it is neither) and, after ",", the value
-// token. True with the value token read; false at ")" and after an error,
-// which leaves the token state 18.
-bool next_list_value(CompileContext& ctx);
-
-// Reports error n under the current token (token state 18). Always false.
-bool motion_fail_at_token(CompileContext& ctx, int n);
-
-// Appends the variable token `code` as its index and marks value number
-// `value` (from 0) in the variable flags word.
-void put_variable(Instruction& ins, int* word, unsigned* flags, int value, int code);
-
-// Appends a 32-bit value as two words, low 16 bits first.
-void put_word_pair(Instruction& ins, int* word, int value);
-
 // The value list that follows the axis mask of circle, linear_move and the
 // axis moves: values cycle through `group`; a number takes the words of its
 // quantity, a variable one word with its index (and its bit in the variable
@@ -68,9 +48,5 @@ struct MotionList {
 // success word 3 holds the variable flags word, the values follow from word 4
 // and arg_count is set.
 bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values);
-
-// Opening parenthesis and axis mask (error 31 when it is not a number);
-// word 2 = the mask. False after an error.
-bool read_motion_mask(CompileContext& ctx, int* mask);
 
 }  // namespace tavoc

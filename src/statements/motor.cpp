@@ -170,15 +170,10 @@ void pwm_freq_stmt(CompileContext& ctx, int code) {
     ValueList list;
     list.rules = &kFrequency;
     list.max_values = 2;
-    if (!expect_open_paren(ctx)) return;
     int mask = 0;
-    if (!read_mask_number(ctx, 31, &mask)) return;
+    if (!read_axis_mask(ctx, &mask)) return;
     ValueListResult r;
     if (!read_value_list(ctx, list, 3, true, &r)) return;
-    if (r.values == 0) {
-        fail_here(ctx, 27);
-        return;
-    }
     // One frequency per axis pair: the mask is widened to whole pairs.
     if (mask & 0x3) mask |= 0x3;
     if (mask & 0xC) mask |= 0xC;
@@ -239,7 +234,7 @@ void override_stmt(CompileContext& ctx, int code) {
         ctx.cur.set(2, 1);
         ctx.cur.set(word++, variable_index(lx.token_code));
     } else if (lx.token_code == TK_NUMBER) {
-        if (!(lx.token_value >= -16777216.0 && lx.token_value <= 16777216.0)) {
+        if (!within(lx.token_value, -16777216.0, 16777216.0)) {
             error_at_token(ctx, 9);
             return;
         }
@@ -259,18 +254,14 @@ void viewvec_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
-    if (lx.token_code != TK_NUMBER || !(lx.token_value >= 1.0 && lx.token_value <= 15.0)) {
+    if (lx.token_code != TK_NUMBER || !within(lx.token_value, 1.0, 15.0)) {
         error_at_token(ctx, 31);
         return;
     }
     const int n = trunc_int(lx.token_value);
+    if (!expect_comma(ctx)) return;
     next_token(ctx);
-    if (lx.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return;
-    }
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER || !(lx.token_value >= 0.0 && lx.token_value <= 7.0)) {
+    if (lx.token_code != TK_NUMBER || !within(lx.token_value, 0.0, 7.0)) {
         error_at_token(ctx, 36);
         return;
     }

@@ -7,18 +7,10 @@
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "statements/operands.h"
 
 namespace tavoc {
 
 namespace {
-
-// Word 1 of a controller command record names the command.
-void set_command(CompileContext& ctx, int code, int arg_count) {
-    ctx.cur.set(1, code);
-    ctx.cur.set_arg_count(arg_count);
-    ctx.cur.hllcode = kCommandOpcode;
-}
 
 bool single_axis_bit(double n) {
     return n == 1 || n == 2 || n == 4 || n == 8;
@@ -83,73 +75,6 @@ bool notch_value(CompileContext& ctx, int position, int* word) {
 
 }  // namespace
 
-void append_word_pair(Instruction& ins, int& word, int value) {
-    ins.set(word++, value & 0xFFFF);
-    ins.set(word++, (value >> 16) & 0xFFFF);
-}
-
-void append_byte_pair(Instruction& ins, int& word, int value) {
-    ins.set(word++, value & 0xFF);
-    ins.set(word++, (value >> 8) & 0xFF);
-}
-
-bool append_wide_value(CompileContext& ctx, int& word, int& flags, int bit) {
-    Lexer& lx = ctx.lex;
-    if (is_variable_token(lx.token_code)) {
-        ctx.cur.set(word++, variable_index(lx.token_code));
-        flags |= 1 << bit;
-        return true;
-    }
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 29);
-        return false;
-    }
-    if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
-        error_at_token(ctx, 9);
-        return false;
-    }
-    double r = convert_value(ctx, VT_POSITION32);
-    if (lx.token_code == TK_ERROR) return false;
-    append_word_pair(ctx.cur, word, trunc_int(r));
-    return true;
-}
-
-bool read_number_arg(CompileContext& ctx, int error) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_NUMBER) return true;
-    error_at_token(ctx, error);
-    return false;
-}
-
-bool expect_comma(CompileContext& ctx) {
-    next_token(ctx);
-    if (ctx.lex.token_code == TK_COMMA) return true;
-    error_at_token(ctx, 30);
-    return false;
-}
-
-bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
-    closed = false;
-    while (true) {
-        next_token(ctx);
-        int tk = ctx.lex.token_code;
-        if (tk == TK_ERROR) return false;
-        if (!want_separator) {
-            want_separator = true;
-            return true;
-        }
-        if (tk == TK_RPAREN) {
-            closed = true;
-            return false;
-        }
-        if (tk != TK_COMMA) {
-            error_at_token(ctx, 30);
-            return false;
-        }
-        want_separator = false;
-    }
-}
-
 void single_value_stmt(CompileContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
@@ -159,7 +84,7 @@ void single_value_stmt(CompileContext& ctx, int code) {
     }
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, trunc_int(n));
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void en_index_stmt(CompileContext& ctx, int code) {
@@ -172,7 +97,7 @@ void en_index_stmt(CompileContext& ctx, int code) {
         return;
     }
     ctx.cur.set(2, n);
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void en_probe_stmt(CompileContext& ctx, int code) {
@@ -191,7 +116,7 @@ void en_probe_stmt(CompileContext& ctx, int code) {
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, trunc_int(n));
     ctx.cur.set(3, trunc_int(m));
-    set_command(ctx, code, 3);
+    set_command_record(ctx, code, 3);
 }
 
 void vecchg_stmt(CompileContext& ctx, int code) {
@@ -206,33 +131,33 @@ void vecchg_stmt(CompileContext& ctx, int code) {
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, n);
     ctx.cur.set(3, trunc_int(m));
-    set_command(ctx, code, 3);
+    set_command_record(ctx, code, 3);
 }
 
 void raw_axis_stmt(CompileContext& ctx, int code) {
     if (!read_axis_integers(ctx)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void axis32_stmt(CompileContext& ctx, int code) {
     if (!read_axis_list_32(ctx, VT_POSITION32)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void voltage_axis_stmt(CompileContext& ctx, int code) {
     if (!read_axis_list_16(ctx, VT_VOLTAGE)) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void errhlt_stmt(CompileContext& ctx, int code) {
     // Error limits are 16-bit counts.
     if (!read_axis_values(ctx, VT_POSITION32, false, {-32768.0, 32767.0, true})) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void en_posbrk_stmt(CompileContext& ctx, int code) {
     if (!read_axis_values(ctx, VT_POSITION32, true, {-2147483647.0, 2147483647.0, true})) return;
-    set_command(ctx, code, ctx.cur.arg_count());
+    set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
 void en_enchlt_stmt(CompileContext& ctx, int code) {
@@ -240,8 +165,8 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
     ins.set(2, trunc_int(lx.token_value));
-    if (!expect_comma(ctx) || !read_number_arg(ctx, 31)) return;
-    int mask = trunc_int(lx.token_value);
+    int mask = 0;
+    if (!expect_comma(ctx) || !read_mask_number(ctx, 31, &mask)) return;
     ins.set(3, mask);
 
     int values = 0;
@@ -266,8 +191,8 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     }
     if (!closed) return;
     // A mask without axes and without values is a valid statement here.
-    if (!check_axis_count(ctx, values, count_axes(mask))) return;
-    set_command(ctx, code, word - 1);
+    if (!check_value_count(ctx, values, 0, count_axes(mask))) return;
+    set_command_record(ctx, code, word - 1);
 }
 
 void notch_stmt(CompileContext& ctx, int code) {
@@ -290,16 +215,12 @@ void notch_stmt(CompileContext& ctx, int code) {
         ++values;
     }
     if (!closed) return;
-    if (values < 3) {
-        report_error(ctx, 27);
-        lx.token_code = TK_ERROR;
-        return;
-    }
+    if (!check_value_count(ctx, values, 3, 3)) return;
     ctx.cur.set(2, flags);
     ctx.cur.set(3, words[0]);
     ctx.cur.set(4, words[1]);
     ctx.cur.set(5, words[2]);
-    set_command(ctx, code, 5);
+    set_command_record(ctx, code, 5);
 }
 
 void tavo_autostart_stmt(CompileContext& ctx, int code) {
@@ -312,7 +233,7 @@ void tavo_autostart_stmt(CompileContext& ctx, int code) {
     }
     if (!expect_close_paren(ctx)) return;
     ctx.cur.set(2, tk == KW_ON ? 0x55 : 0);
-    set_command(ctx, code, 2);
+    set_command_record(ctx, code, 2);
 }
 
 void argument_word_stmt(CompileContext& ctx, int) {
@@ -327,8 +248,7 @@ void discard_line_stmt(CompileContext& ctx, int) {
 // Recognised words without a statement: rejected in both passes (the report
 // itself only prints in pass 2), so that both passes count the same records.
 void rejected_stmt(CompileContext& ctx, int) {
-    report_error(ctx, 1);
-    ctx.lex.token_code = TK_ERROR;
+    fail_here(ctx, 1);
 }
 
 }  // namespace tavoc

@@ -24,37 +24,6 @@ bool scale_fixed14(CompileContext& ctx, int* out) {
     return true;
 }
 
-// "(" master "," slaves: the master selects exactly one axis, the slaves
-// share no bit with it. Writes words 2 and 3.
-bool read_master_slaves(CompileContext& ctx, int* slaves) {
-    Lexer& lx = ctx.lex;
-    if (!expect_open_paren(ctx)) return false;
-    int master = 0;
-    if (!read_mask_number(ctx, 31, &master)) return false;
-    if (count_axes(master) != 1) {
-        error_at_token(ctx, 69);
-        return false;
-    }
-    next_token(ctx);
-    if (lx.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return false;
-    }
-    next_token(ctx);
-    if (lx.token_code != TK_NUMBER) {
-        error_at_token(ctx, 70);
-        return false;
-    }
-    *slaves = trunc_int(lx.token_value);
-    if ((*slaves & master) != 0) {
-        error_at_token(ctx, 70);
-        return false;
-    }
-    ctx.cur.set(2, master);
-    ctx.cur.set(3, *slaves);
-    return true;
-}
-
 // The values of a cam coupling, `group` per slave, after the fixed words;
 // `flags_word` is the word of the variable flags.
 void finish_cam(CompileContext& ctx, int code, int slaves, const ValueList& list, int flags_word) {
@@ -74,7 +43,7 @@ void cubic_rate_stmt(CompileContext& ctx, int code) {
     if (is_variable_token(lx.token_code)) {
         ctx.cur.set(2, 1);
         ctx.cur.set(3, variable_index(lx.token_code));
-    } else if (lx.token_code == TK_NUMBER && lx.token_value >= 5.0 && lx.token_value <= 511.0) {
+    } else if (lx.token_code == TK_NUMBER && within(lx.token_value, 5.0, 511.0)) {
         ctx.cur.set(2, 0);
         ctx.cur.set(3, trunc_int(lx.token_value));
     } else {
@@ -113,16 +82,10 @@ void cam_pos_stmt(CompileContext& ctx, int code) {
 
 void cam_probe_stmt(CompileContext& ctx, int code) {
     static constexpr ValueRule kRules[2] = {kCamValue, kCamValue};
-    Lexer& lx = ctx.lex;
     int slaves = 0;
     if (!read_master_slaves(ctx, &slaves)) return;
-    next_token(ctx);
-    if (lx.token_code != TK_COMMA) {
-        error_at_token(ctx, 30);
-        return;
-    }
     int probe = 0;
-    if (!read_mask_number(ctx, 31, &probe)) return;
+    if (!expect_comma(ctx) || !read_mask_number(ctx, 31, &probe)) return;
     if (probe != 1 && probe != 2) {
         error_at_token(ctx, 31);
         return;
