@@ -237,5 +237,23 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
     }
 }
 
+TEST(Hostile, HundredThousandNestedIfsStopAtTheStackLimit) {
+    WorkDir dir;
+    std::string src = "plc_program:\n";
+    for (int i = 0; i < 100000; ++i) src += "if (var1 > 0)\n";
+    dir.write("prog.hll", src);
+    EXPECT_EQ(dir.compile("prog"), 255);
+    EXPECT_TRUE(ends_with(dir.read("WINDOWS.TXT"), " \n\n FATAL ERROR!(\nIF stack overflow)\n"));
+    EXPECT_EQ(dir.markers(), "");  // a fatal stop leaves no marker
+}
+
+TEST(Hostile, FileThatIncludesItselfStops) {
+    WorkDir dir;
+    dir.write("prog.hll", "#include \"prog.hll\"\n");
+    EXPECT_EQ(dir.compile("prog"), 0);
+    EXPECT_EQ(dir.markers(), "EO");
+    EXPECT_FALSE(has_summary(dir.read("WINDOWS.TXT")));
+}
+
 }  // namespace
 }  // namespace tavoc::test
