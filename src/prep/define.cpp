@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -154,12 +155,15 @@ void normalise(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    OriginReader in(ctx.temp, ctx.origin_map);
+    OriginWriter out(ctx.aux, begin_origin_map(ctx));
     bool at_top = true;
     // The rest of a physical line longer than one piece, after its comment
     // has begun, is comment too.
     bool in_comment = false;
     std::string line, copy;
-    while (read_piece(ctx.temp, line)) {
+    while (in.read(line)) {
+        out.set_origin(in.origin());
         bool line_ends = !line.empty() && line.back() == '\n';
         if (in_comment) {
             in_comment = !line_ends;
@@ -173,7 +177,7 @@ void normalise(CompileContext& ctx) {
             copy += '\n';
             in_comment = !line_ends;
         }
-        write_bytes(ctx.aux, copy);
+        out.write(copy);
         bool is_define = contains(copy, "#define");
         if (is_define && !at_top) {
             log_printf(ctx, "%s\n", line.c_str());
@@ -184,8 +188,10 @@ void normalise(CompileContext& ctx) {
         }
         if (!is_define && !only_blanks(copy)) at_top = false;
     }
+    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    commit_origin_map(ctx);
 }
 
 void collect_and_substitute(CompileContext& ctx) {
@@ -195,25 +201,34 @@ void collect_and_substitute(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
     DefineTable table(ctx);
+    OriginReader in(ctx.aux, ctx.origin_map);
+    OriginWriter out(ctx.temp, begin_origin_map(ctx));
     long after_last = ftell(ctx.aux);
-    std::string line, out;
-    while (read_piece(ctx.aux, line)) {
+    OriginReader::Mark after_last_origin = in.mark();
+    std::string line, text;
+    while (in.read(line)) {
         if (!contains(line, "#define")) continue;
         table.add(line);
-        write_bytes(ctx.temp, line);
+        out.set_origin(in.origin());
+        out.write(line);
         after_last = ftell(ctx.aux);
+        after_last_origin = in.mark();
     }
     fseek(ctx.aux, after_last, SEEK_SET);
-    while (read_piece(ctx.aux, line)) {
+    in.restore(after_last_origin);
+    while (in.read(line)) {
+        out.set_origin(in.origin());
         if (table.empty()) {
-            write_bytes(ctx.temp, line);
+            out.write(line);
         } else {
-            table.substitute(line, out);
-            write_bytes(ctx.temp, out);
+            table.substitute(line, text);
+            out.write(text);
         }
     }
+    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    commit_origin_map(ctx);
     std::remove(ctx.intermediate_name.c_str());
 }
 
