@@ -26,12 +26,6 @@ Origin decode(const unsigned char* b) {
     return o;
 }
 
-void write_record(FILE* map, const Origin& o) {
-    unsigned char rec[kRecordSize];
-    encode(o, rec);
-    fwrite_unlocked(rec, 1, kRecordSize, map);
-}
-
 }  // namespace
 
 Origin read_origin(FILE* map) {
@@ -93,17 +87,29 @@ void OriginWriter::write(const char* buf, size_t length) {
         }
         const char* nl = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!nl) break;
-        write_record(map_, line_origin_);
+        add_record();
         pending_ = false;
         p = nl + 1;
     }
 }
 
+void OriginWriter::add_record() {
+    if (used_ + kRecordSize > sizeof records_) {
+        fwrite(records_, 1, used_, map_);
+        used_ = 0;
+    }
+    encode(line_origin_, records_ + used_);
+    used_ += kRecordSize;
+}
+
 void OriginWriter::finish() {
-    if (map_ && pending_) {
-        write_record(map_, line_origin_);
+    if (!map_) return;
+    if (pending_) {
+        add_record();
         pending_ = false;
     }
+    fwrite(records_, 1, used_, map_);
+    used_ = 0;
 }
 
 OriginCursor::OriginCursor(FILE* map) {
@@ -146,7 +152,9 @@ void replace_origin_map(CompileContext& ctx, FILE* map) {
 
 FILE* begin_origin_map(CompileContext& ctx) {
     if (ctx.origin_map_next) fclose(ctx.origin_map_next);
-    ctx.origin_map_next = new_origin_map();
+    // Only the diagnostics on standard error use the origins: a run without
+    // them keeps no maps and pays nothing for them.
+    ctx.origin_map_next = ctx.terminal_diagnostics ? new_origin_map() : nullptr;
     return ctx.origin_map_next;
 }
 

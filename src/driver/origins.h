@@ -64,15 +64,21 @@ class OriginWriter {
     void set_origin(const Origin& o) { origin_ = o; }
     void write(const char* buf, size_t length);
     void write(std::string_view s) { write(s.data(), s.size()); }
-    // Records the last line when it has no line feed.
+    // Records the last line when it has no line feed, and writes out the
+    // records held back.
     void finish();
 
   private:
+    void add_record();
+
     FILE* text_;
     FILE* map_;
     Origin origin_;
     Origin line_origin_;
     bool pending_ = false;
+    // Records are written to the map in blocks.
+    unsigned char records_[4096];
+    size_t used_ = 0;
 };
 
 // Reads the records of a complete map in order, on its own position: several
@@ -103,6 +109,8 @@ void replace_origin_map(CompileContext& ctx, FILE* map);
 // A stage's output map: begin_origin_map makes a fresh one in the context's
 // slot for the map being written (so that a stop closes it), and
 // commit_origin_map makes it the current map once the stage's output stands.
+// Without terminal diagnostics there is no map (null): readers then give
+// unknown origins and writers write the text alone.
 FILE* begin_origin_map(CompileContext& ctx);
 void commit_origin_map(CompileContext& ctx);
 

@@ -155,15 +155,15 @@ void normalise(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    OriginReader in(ctx.temp, ctx.origin_map);
-    OriginWriter out(ctx.aux, begin_origin_map(ctx));
+    // Every physical line gives exactly one line (a comment cut off ends its
+    // line), so the intermediate file's lines have the temporary file's
+    // origins and the map stays as it is.
     bool at_top = true;
     // The rest of a physical line longer than one piece, after its comment
     // has begun, is comment too.
     bool in_comment = false;
     std::string line, copy;
-    while (in.read(line)) {
-        out.set_origin(in.origin());
+    while (read_piece(ctx.temp, line)) {
         bool line_ends = !line.empty() && line.back() == '\n';
         if (in_comment) {
             in_comment = !line_ends;
@@ -177,7 +177,7 @@ void normalise(CompileContext& ctx) {
             copy += '\n';
             in_comment = !line_ends;
         }
-        out.write(copy);
+        write_bytes(ctx.aux, copy);
         bool is_define = contains(copy, "#define");
         if (is_define && !at_top) {
             log_printf(ctx, "%s\n", line.c_str());
@@ -188,10 +188,9 @@ void normalise(CompileContext& ctx) {
         }
         if (!is_define && !only_blanks(copy)) at_top = false;
     }
-    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    commit_origin_map(ctx);
+    if (ctx.origin_map) rewind(ctx.origin_map);
 }
 
 void collect_and_substitute(CompileContext& ctx) {
