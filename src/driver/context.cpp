@@ -27,6 +27,7 @@ void CompileContext::close_all() {
     close_file(listing);
     close_file(download);
     close_file(origin_map);
+    close_file(origin_map_next);
     close_file(log);
 }
 

@@ -206,6 +206,7 @@ struct CompileContext {
 
     // --- origins of prepared lines (terminal diagnostics) -------------------
     FILE* origin_map = nullptr;             // map of the current temporary file
+    FILE* origin_map_next = nullptr;        // map a preparation stage is writing
     std::vector<std::string> origin_files;  // user files named by the map
     bool terminal_diagnostics = false;      // also report on standard error
     std::string last_stage_message;         // what a preparation stop logged

@@ -1,5 +1,7 @@
 #include "driver/origins.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "driver/textio.h"
@@ -28,7 +30,7 @@ Origin decode(const unsigned char* b) {
 
 Origin read_origin(FILE* map) {
     unsigned char rec[kRecordSize];
-    if (map && fread(rec, 1, kRecordSize, map) == kRecordSize) return decode(rec);
+    if (map && fread_unlocked(rec, 1, kRecordSize, map) == kRecordSize) return decode(rec);
     return Origin{};
 }
 
@@ -49,40 +51,117 @@ bool OriginReader::read(char* buf, int size, int* length) {
     return true;
 }
 
-void OriginWriter::write(const char* buf, int length) {
-    write_text(text_, buf, length);
+bool OriginReader::read(std::string& line, int piece) {
+    char buf[512];
+    if (piece > static_cast<int>(sizeof buf) - 1) piece = sizeof buf - 1;
+    int n = 0;
+    bool ok = read(buf, piece + 1, &n);
+    line.assign(buf, static_cast<size_t>(n));
+    return ok;
+}
+
+OriginReader::Mark OriginReader::mark() const {
+    Mark m;
+    m.map_pos = map_ ? ftello(map_) : 0;
+    m.origin = origin_;
+    m.at_line_start = at_line_start_;
+    return m;
+}
+
+void OriginReader::restore(const Mark& m) {
+    if (map_ && m.map_pos >= 0) fseeko(map_, m.map_pos, SEEK_SET);
+    origin_ = m.origin;
+    at_line_start_ = m.at_line_start;
+}
+
+void OriginWriter::write(const char* buf, size_t length) {
+    if (length == 0) return;
+    write_text(text_, buf, static_cast<int>(length));
     if (!map_) return;
     const char* p = buf;
     const char* end = buf + length;
     while (p < end) {
-        const char* nl = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!nl) {
+        if (!pending_) {
+            line_origin_ = origin_;
             pending_ = true;
-            break;
         }
-        unsigned char rec[kRecordSize];
-        encode(origin_, rec);
-        fwrite(rec, 1, kRecordSize, map_);
+        const char* nl = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!nl) break;
+        add_record();
         pending_ = false;
         p = nl + 1;
     }
 }
 
-void OriginWriter::finish() {
-    if (map_ && pending_) {
-        unsigned char rec[kRecordSize];
-        encode(origin_, rec);
-        fwrite(rec, 1, kRecordSize, map_);
-        pending_ = false;
+void OriginWriter::add_record() {
+    if (used_ + kRecordSize > sizeof records_) {
+        fwrite(records_, 1, used_, map_);
+        used_ = 0;
     }
+    encode(line_origin_, records_ + used_);
+    used_ += kRecordSize;
 }
 
-FILE* new_origin_map() { return tmpfile(); }
+void OriginWriter::finish() {
+    if (!map_) return;
+    if (pending_) {
+        add_record();
+        pending_ = false;
+    }
+    fwrite(records_, 1, used_, map_);
+    used_ = 0;
+}
+
+OriginCursor::OriginCursor(FILE* map) {
+    if (!map) return;
+    fflush(map);
+    fd_ = fileno(map);
+}
+
+Origin OriginCursor::next() {
+    if (at_ + kRecordSize > have_) {
+        if (fd_ < 0) return Origin{};
+        // Keep a partial record (never expected: the map holds whole ones).
+        size_t keep = have_ - at_;
+        memmove(buf_, buf_ + at_, keep);
+        have_ = keep;
+        at_ = 0;
+        ssize_t got = pread(fd_, buf_ + have_, sizeof buf_ - have_, file_pos_);
+        if (got <= 0) {
+            fd_ = -1;
+            return Origin{};
+        }
+        have_ += static_cast<size_t>(got);
+        file_pos_ += got;
+        if (have_ < kRecordSize) return Origin{};
+    }
+    Origin o = decode(buf_ + at_);
+    at_ += kRecordSize;
+    return o;
+}
+
+FILE* new_origin_map() {
+    return tmpfile();
+}
 
 void replace_origin_map(CompileContext& ctx, FILE* map) {
     if (ctx.origin_map && ctx.origin_map != map) fclose(ctx.origin_map);
     ctx.origin_map = map;
     if (map) rewind(map);
+}
+
+FILE* begin_origin_map(CompileContext& ctx) {
+    if (ctx.origin_map_next) fclose(ctx.origin_map_next);
+    // Only the diagnostics on standard error use the origins: a run without
+    // them keeps no maps and pays nothing for them.
+    ctx.origin_map_next = ctx.terminal_diagnostics ? new_origin_map() : nullptr;
+    return ctx.origin_map_next;
+}
+
+void commit_origin_map(CompileContext& ctx) {
+    FILE* map = ctx.origin_map_next;
+    ctx.origin_map_next = nullptr;
+    replace_origin_map(ctx, map);
 }
 
 }  // namespace tavoc

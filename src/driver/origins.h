@@ -7,11 +7,18 @@
 // one fixed-size record per physical line (file, line number, byte offset of
 // that line in the user's file), in an anonymous temporary file so memory
 // stays flat however large the source. The terminal diagnostics read it.
+//
+// A physical line is the text up to and including a line feed, or the text
+// after the last line feed when the file does not end with one; a line read
+// in several pieces is still one line with one record.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "driver/context.h"
 
@@ -21,34 +28,74 @@ namespace tavoc {
 uint32_t origin_file_index(CompileContext& ctx, const std::string& name);
 
 // Reads text lines in pieces like read_line and keeps the origin of the
-// physical line the last piece belongs to.
+// physical line the last piece belongs to. The map is read in step with the
+// text, one record at the start of every physical line.
 class OriginReader {
-public:
+  public:
     OriginReader(FILE* text, FILE* map) : text_(text), map_(map) {}
     bool read(char* buf, int size, int* length);
+    // One piece of at most `piece` characters into `line`.
+    bool read(std::string& line, int piece = kLinePiece);
     const Origin& origin() const { return origin_; }
 
-private:
+    // Where the reader stands in the map, for a stage that reads part of its
+    // text twice: seek the text back and restore the map position with it.
+    struct Mark {
+        off_t map_pos = 0;
+        Origin origin;
+        bool at_line_start = true;
+    };
+    Mark mark() const;
+    void restore(const Mark& m);
+
+  private:
     FILE* text_;
     FILE* map_;
     Origin origin_;
     bool at_line_start_ = true;
 };
 
-// Writes text and one origin record for every physical line written.
+// Writes text and one origin record for every physical line written. A line
+// gets the origin that is set when its first byte is written, so a line that
+// is put together from several writes keeps the origin of its beginning.
 class OriginWriter {
-public:
+  public:
     OriginWriter(FILE* text, FILE* map) : text_(text), map_(map) {}
     void set_origin(const Origin& o) { origin_ = o; }
-    void write(const char* buf, int length);
-    // Records the last line when it has no line feed.
+    void write(const char* buf, size_t length);
+    void write(std::string_view s) { write(s.data(), s.size()); }
+    // Records the last line when it has no line feed, and writes out the
+    // records held back.
     void finish();
 
-private:
+  private:
+    void add_record();
+
     FILE* text_;
     FILE* map_;
     Origin origin_;
+    Origin line_origin_;
     bool pending_ = false;
+    // Records are written to the map in blocks.
+    unsigned char records_[4096];
+    size_t used_ = 0;
+};
+
+// Reads the records of a complete map in order, on its own position: several
+// cursors can walk the same map at once (a stage that reads its input
+// through two streams). The map is flushed when the cursor is made.
+class OriginCursor {
+  public:
+    explicit OriginCursor(FILE* map);
+    // The next record; an unknown origin past the end.
+    Origin next();
+
+  private:
+    int fd_ = -1;
+    off_t file_pos_ = 0;
+    unsigned char buf_[4096];
+    size_t have_ = 0;
+    size_t at_ = 0;
 };
 
 // Reads the next record of a map; an unknown origin at its end.
@@ -58,5 +105,13 @@ Origin read_origin(FILE* map);
 FILE* new_origin_map();
 // Makes `map` the map of the current temporary file, closing the old one.
 void replace_origin_map(CompileContext& ctx, FILE* map);
+
+// A stage's output map: begin_origin_map makes a fresh one in the context's
+// slot for the map being written (so that a stop closes it), and
+// commit_origin_map makes it the current map once the stage's output stands.
+// Without terminal diagnostics there is no map (null): readers then give
+// unknown origins and writers write the text alone.
+FILE* begin_origin_map(CompileContext& ctx);
+void commit_origin_map(CompileContext& ctx);
 
 }  // namespace tavoc

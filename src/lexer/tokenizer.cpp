@@ -148,7 +148,8 @@ bool fetch_line(CompileContext& ctx) {
     int len = 0;
     if (!read_line(lx.input, lx.line_text, kLinePiece + 1, &len)) return false;
     lx.line_len = len;
-    if (lx.origin_line_start) lx.origin = read_origin(ctx.origin_map);
+    // Only pass 2 reports; reset_reader rewinds the map before it.
+    if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);
     lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
     ++lx.source_line_number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2

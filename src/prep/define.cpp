@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -154,6 +155,9 @@ void normalise(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    // Every physical line gives exactly one line (a comment cut off ends its
+    // line), so the intermediate file's lines have the temporary file's
+    // origins and the map stays as it is.
     bool at_top = true;
     // The rest of a physical line longer than one piece, after its comment
     // has begun, is comment too.
@@ -186,6 +190,7 @@ void normalise(CompileContext& ctx) {
     }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    if (ctx.origin_map) rewind(ctx.origin_map);
 }
 
 void collect_and_substitute(CompileContext& ctx) {
@@ -195,25 +200,34 @@ void collect_and_substitute(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
     DefineTable table(ctx);
+    OriginReader in(ctx.aux, ctx.origin_map);
+    OriginWriter out(ctx.temp, begin_origin_map(ctx));
     long after_last = ftell(ctx.aux);
-    std::string line, out;
-    while (read_piece(ctx.aux, line)) {
+    OriginReader::Mark after_last_origin = in.mark();
+    std::string line, text;
+    while (in.read(line)) {
         if (!contains(line, "#define")) continue;
         table.add(line);
-        write_bytes(ctx.temp, line);
+        out.set_origin(in.origin());
+        out.write(line);
         after_last = ftell(ctx.aux);
+        after_last_origin = in.mark();
     }
     fseek(ctx.aux, after_last, SEEK_SET);
-    while (read_piece(ctx.aux, line)) {
+    in.restore(after_last_origin);
+    while (in.read(line)) {
+        out.set_origin(in.origin());
         if (table.empty()) {
-            write_bytes(ctx.temp, line);
+            out.write(line);
         } else {
-            table.substitute(line, out);
-            write_bytes(ctx.temp, out);
+            table.substitute(line, text);
+            out.write(text);
         }
     }
+    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    commit_origin_map(ctx);
     std::remove(ctx.intermediate_name.c_str());
 }
 

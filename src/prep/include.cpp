@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -46,6 +47,11 @@ struct IncludeFrame {
     // A ';' earlier in the same physical line: later pieces of that line are
     // comment text, whatever they hold.
     bool in_comment = false;
+    // Where the current physical line stands in the user's file.
+    uint32_t origin_file = 0;
+    uint32_t physical_line = 0;
+    bool at_line_start = true;
+    Origin origin;
 };
 
 struct WorkingFile {
@@ -55,7 +61,7 @@ struct WorkingFile {
 
 class IncludeExpander {
   public:
-    explicit IncludeExpander(CompileContext& ctx) : ctx_(ctx) {
+    IncludeExpander(CompileContext& ctx, FILE* map) : ctx_(ctx), out_(ctx.temp, map) {
         for (const std::string* n : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
                                      &ctx.turbo_name, &ctx.intermediate_name}) {
             struct stat st;
@@ -68,9 +74,12 @@ class IncludeExpander {
         main.file = ctx_.source;
         main.name = ctx_.source_name;
         main.is_main = true;
+        main.origin_file =
+            origin_file_index(ctx_, ctx_.source_path.empty() ? ctx_.source_name : ctx_.source_path);
         file_id(ctx_.source, main.id);
         chain_.push_back(std::move(main));
         while (!chain_.empty()) step();
+        out_.finish();
     }
 
   private:
@@ -78,17 +87,25 @@ class IncludeExpander {
     void step() {
         IncludeFrame& fr = chain_.back();
         if (fr.rest >= fr.line.size()) {
+            off_t line_start = fr.at_line_start ? ftello(fr.file) : 0;
             if (!read_piece(fr.file, fr.line)) {
                 finish_file();
                 return;
             }
             if (fr.is_main) ++fr.line_number;
+            if (fr.at_line_start)
+                fr.origin = {fr.origin_file, ++fr.physical_line,
+                             static_cast<uint64_t>(line_start < 0 ? 0 : line_start)};
+            fr.at_line_start = fr.line.back() == '\n';
             fr.rest = 0;
             if (fr.in_comment) {
                 copy_rest(fr);
                 return;
             }
         }
+        // Directive lines, and the rest of a directive's line after the
+        // included text, belong to the directive's line.
+        out_.set_origin(fr.origin);
         std::string_view rest = std::string_view(fr.line).substr(fr.rest);
         size_t at = lower_copy(rest).find("#include");
         if (at == std::string_view::npos ||
@@ -97,23 +114,24 @@ class IncludeExpander {
             return;
         }
         if (at > 0) {
-            write_bytes(ctx_.temp, rest.substr(0, at));
-            write_bytes(ctx_.temp, "\n");
+            out_.write(rest.substr(0, at));
+            out_.write("\n");
         }
         size_t open_quote = rest.find('"', at + 8);
         size_t close_quote =
             open_quote == std::string_view::npos ? open_quote : rest.find('"', open_quote + 1);
         if (close_quote == std::string_view::npos) malformed(fr);
-        write_bytes(ctx_.temp, rest.substr(at, close_quote + 1 - at));
-        write_bytes(ctx_.temp, "\n");
+        out_.write(rest.substr(at, close_quote + 1 - at));
+        out_.write("\n");
         std::string name(rest.substr(open_quote + 1, close_quote - open_quote - 1));
         fr.rest += close_quote + 1;
         open_include(name);  // invalidates fr
     }
 
     void copy_rest(IncludeFrame& fr) {
+        out_.set_origin(fr.origin);
         std::string_view rest = std::string_view(fr.line).substr(fr.rest);
-        write_bytes(ctx_.temp, rest);
+        out_.write(rest);
         if (rest.find(';') != std::string_view::npos) fr.in_comment = true;
         if (!fr.line.empty() && fr.line.back() == '\n') fr.in_comment = false;
         fr.rest = fr.line.size();
@@ -147,6 +165,7 @@ class IncludeExpander {
         IncludeFrame fr;
         fr.file = f;
         fr.name = name;
+        fr.origin_file = origin_file_index(ctx_, path);
         bool regular = false;
         if (!file_id(f, fr.id, &regular) || !regular) {
             log_printf(ctx_, "\n ERROR: Unable to open INCLUDE FILE %s! \n\n", name.c_str());
@@ -190,6 +209,7 @@ class IncludeExpander {
     }
 
     CompileContext& ctx_;
+    OriginWriter out_;
     std::vector<IncludeFrame> chain_;
     std::vector<WorkingFile> working_;
 };
@@ -203,7 +223,8 @@ void expand_includes(CompileContext& ctx) {
         stop_on_file_error(ctx);
     }
     rewind(ctx.source);
-    IncludeExpander(ctx).run();
+    IncludeExpander(ctx, begin_origin_map(ctx)).run();
+    commit_origin_map(ctx);
 }
 
 }  // namespace tavoc

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -135,7 +136,7 @@ class MacroLibrary {
     }
 
     // Writes the body of `m` with the arguments of the call `line`.
-    void expand(Macro& m, const std::string& line, FILE* out) {
+    void expand(Macro& m, const std::string& line, OriginWriter& out) {
         std::vector<std::string_view> words = split_words(line);
         for (size_t k = 1; k < words.size() && k - 1 < m.args.size(); ++k)
             m.args[k - 1] = std::string(words[k]);
@@ -143,7 +144,7 @@ class MacroLibrary {
         for (const std::string& body_line : m.body) {
             text = body_line;
             for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text);
-            write_bytes(out, text);
+            out.write(text);
         }
     }
 
@@ -192,14 +193,19 @@ void expand_macros(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    // Every body line of a call belongs to the call's line.
+    OriginReader in(ctx.temp, ctx.origin_map);
+    OriginWriter out(ctx.aux, begin_origin_map(ctx));
     std::string line;
-    while (read_piece(ctx.temp, line)) {
+    while (in.read(line)) {
+        out.set_origin(in.origin());
         Macro* m = library.empty() ? nullptr : library.call_of(line);
         if (m)
-            library.expand(*m, line, ctx.aux);
+            library.expand(*m, line, out);
         else
-            write_bytes(ctx.aux, line);
+            out.write(line);
     }
+    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     copy_intermediate_back(ctx);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -306,18 +307,22 @@ void split_expressions(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    // Every generated line belongs to the line it computes.
+    OriginReader in(ctx.temp, ctx.origin_map);
+    OriginWriter out(ctx.aux, begin_origin_map(ctx));
     std::string line, compact;
     std::vector<std::string> generated;
-    while (read_piece(ctx.temp, line)) {
+    while (in.read(line)) {
+        out.set_origin(in.origin());
         if (count_operators(line) < 2) {
-            write_bytes(ctx.aux, line);
+            out.write(line);
             continue;
         }
         compact.clear();
         for (char c : line)
             if (c != ' ' && c != '\t' && c != '\n') compact += c;
         if (table_index_has_expression(compact)) {
-            write_bytes(ctx.aux, line);
+            out.write(line);
             continue;
         }
         if (!split_line(compact, generated)) {
@@ -327,11 +332,12 @@ void split_expressions(CompileContext& ctx) {
         std::string_view indent(line);
         indent = indent.substr(0, std::min(indent.size(), indent.find_first_not_of(" \t")));
         for (const std::string& g : generated) {
-            write_bytes(ctx.aux, indent);
-            write_bytes(ctx.aux, g);
-            write_bytes(ctx.aux, "\n");
+            out.write(indent);
+            out.write(g);
+            out.write("\n");
         }
     }
+    out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     copy_intermediate_back(ctx);

@@ -2,13 +2,18 @@
 
 #include "driver/context.h"
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "driver/textio.h"
 
 namespace tavoc {
 
+void lower_in_place(char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
+}
+
 void lower_in_place(std::string& s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lower_in_place(s.data(), s.size());
 }
 
 std::string lower_copy(std::string_view s) {
@@ -59,6 +64,8 @@ void copy_intermediate_back(CompileContext& ctx) {
     while ((n = fread(buf, 1, sizeof buf, ctx.aux)) > 0) fwrite(buf, 1, n, ctx.temp);
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    // The lines are the intermediate file's, so are their origins.
+    commit_origin_map(ctx);
 }
 
 }  // namespace tavoc

@@ -31,6 +31,7 @@ class CharSet {
 
 // Lower-cases the ASCII letters of s in place; other bytes stay as they are.
 void lower_in_place(std::string& s);
+void lower_in_place(char* s, size_t n);
 std::string lower_copy(std::string_view s);
 
 inline bool contains(std::string_view s, std::string_view word) {
@@ -54,7 +55,8 @@ void close_slot(FILE*& f);
 [[noreturn]] void stop_cannot_create(CompileContext& ctx, const std::string& name,
                                      std::vector<std::string> remove = {});
 
-// Replaces the temporary file by a copy of the intermediate file.
+// Replaces the temporary file by a copy of the intermediate file; the map
+// the stage wrote beside the intermediate file becomes the current one.
 void copy_intermediate_back(CompileContext& ctx);
 
 }  // namespace tavoc

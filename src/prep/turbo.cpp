@@ -9,9 +9,11 @@
 // belongs to.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "driver/driver.h"
+#include "driver/origins.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -152,10 +154,13 @@ bool read_counted(FILE* f, std::string& line, long& pos) {
 
 // The pass reads the temporary file through two streams that both only move
 // forward: `in` for the tests, `copy` for writing the lines out once it is
-// known whether a directive goes before them.
+// known whether a directive goes before them. Each stream walks the origin
+// map on its own cursor: copied lines keep their origins, and a directive
+// line gets the origin of the line that called for it.
 class TurboPass {
   public:
-    TurboPass(FILE* in, FILE* copy, FILE* out) : in_(in), copy_(copy), out_(out) {}
+    TurboPass(FILE* in, FILE* copy, FILE* out, FILE* map, FILE* out_map)
+        : in_(in), copy_(copy), in_origins_(map), copy_origins_(map), out_(out, out_map) {}
 
     void run() {
         fseek(in_, 0, SEEK_END);
@@ -165,13 +170,14 @@ class TurboPass {
             if (!find_program()) break;
             process_program();
         }
+        out_.finish();
     }
 
   private:
     bool find_program() {
         p_ = 1;
         std::string line;
-        while (read_counted(in_, line, pos_)) {
+        while (read_line_in(line)) {
             std::string scan = scan_text(line);
             if (!contains(scan, ":")) continue;
             blocks_.clear();
@@ -183,7 +189,8 @@ class TurboPass {
             }
             // A label line with a comment must still end its line.
             if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
-            write_bytes(out_, scan);
+            out_.set_origin(in_origin_);
+            out_.write(scan);
             return true;
         }
         return false;
@@ -192,7 +199,7 @@ class TurboPass {
     void process_program() {
         std::string line;
         bool ended = false;
-        while (!ended && read_counted(in_, line, pos_)) {
+        while (!ended && read_line_in(line)) {
             std::string s = scan_text(line);
             bool copy = false, used = false;
             if (contains(s, "call")) {
@@ -242,8 +249,20 @@ class TurboPass {
     // Writes the directive for `code` unless it is the register in use.
     void select(int code) {
         if (code == c_) return;
-        file_printf(out_, "\nturbo(%d, 0x%x)\n", p_, static_cast<unsigned>(code));
+        char directive[48];
+        int n = snprintf(directive, sizeof directive, "\nturbo(%d, 0x%x)\n", p_,
+                         static_cast<unsigned>(code));
+        out_.set_origin(in_origin_);
+        out_.write(directive, static_cast<size_t>(n));
         c_ = code;
+    }
+
+    // The next piece of the test stream, with the origin of its line.
+    bool read_line_in(std::string& line) {
+        if (!read_counted(in_, line, pos_)) return false;
+        if (in_at_line_start_) in_origin_ = in_origins_.next();
+        in_at_line_start_ = line.back() == '\n';
+        return true;
     }
 
     // Moves the copy stream up to `end`, writing the held-back lines and the
@@ -255,16 +274,37 @@ class TurboPass {
             size_t got = fread(buf, 1, want, copy_);
             if (got == 0) break;
             copy_pos_ += static_cast<long>(got);
-            if (!write) continue;
-            std::string chunk(buf, got);
-            lower_in_place(chunk);
-            write_bytes(out_, chunk);
+            if (write) lower_in_place(buf, got);
+            pass_lines(buf, got, write);
+        }
+    }
+
+    // Follows the copy stream's lines through the origin map, writing them
+    // with their origins when `write` is set.
+    void pass_lines(const char* p, size_t n, bool write) {
+        const char* end = p + n;
+        while (p < end) {
+            if (copy_at_line_start_) {
+                out_.set_origin(copy_origins_.next());
+                copy_at_line_start_ = false;
+            }
+            const char* nl =
+                static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = nl ? nl + 1 : end;
+            if (write) out_.write(p, static_cast<size_t>(stop - p));
+            copy_at_line_start_ = nl != nullptr;
+            p = stop;
         }
     }
 
     FILE* in_;
     FILE* copy_;
-    FILE* out_;
+    OriginCursor in_origins_;
+    OriginCursor copy_origins_;
+    OriginWriter out_;
+    Origin in_origin_;
+    bool in_at_line_start_ = true;
+    bool copy_at_line_start_ = true;
     long pos_ = 0;
     int p_ = 1;
     int c_ = kNoRegister;
@@ -284,15 +324,18 @@ void turbo_pass(CompileContext& ctx) {
         close_slot(ctx.temp);
         return;
     }
+    // The turbo file has its own map, which the compile passes read.
+    FILE* out_map = begin_origin_map(ctx);
     FILE* copy = fopen(ctx.temp_name.c_str(), "r");
     if (copy) {
         ctx.extra_files.push_back(copy);
-        TurboPass(ctx.temp, copy, ctx.aux).run();
+        TurboPass(ctx.temp, copy, ctx.aux, ctx.origin_map, out_map).run();
         ctx.extra_files.pop_back();
         fclose(copy);
     }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+    commit_origin_map(ctx);
 }
 
 }  // namespace tavoc

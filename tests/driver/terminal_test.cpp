@@ -15,7 +15,7 @@ struct Outcome {
     std::string log, listing, lod;
 };
 
-Outcome compile(WorkDir& dir, const char* mode) {
+Outcome compile(WorkDir& dir, const char* mode, const char* command = "prog") {
     if (mode)
         setenv("TAVOC_DIAGNOSTICS", mode, 1);
     else
@@ -23,7 +23,7 @@ Outcome compile(WorkDir& dir, const char* mode) {
     Outcome r;
     {
         CaptureStderr cap;
-        dir.compile("prog");
+        dir.compile(command);
         r.stderr_text = cap.text();
     }
     unsetenv("TAVOC_DIAGNOSTICS");
@@ -48,6 +48,30 @@ TEST(TerminalDiagnostics, GccFormatOnlyWhenAsked) {
     EXPECT_EQ(quiet.log, loud.log);
     EXPECT_EQ(quiet.listing, loud.listing);
     EXPECT_EQ(quiet.lod, loud.lod);
+}
+
+// Every stage rewrites the source and carries the origins along; none of it
+// may change what the compiler writes.
+TEST(TerminalDiagnostics, RewrittenSourcesGiveTheSameFiles) {
+    WorkDir dir;
+    dir.write("prog.hll",
+              "#define two 2\n\n#define three 3\nplc_program:\n#include \"inc.hll\"\n"
+              "  if (pos1 > 100)\n    var1 = var2 + two * three\n  endif\n  mymac 4\n  *\nend\n");
+    dir.write("inc.hll", "  var5 = 1\r\n  *");
+    dir.write("hll/system.lib",
+              "#start_macro\nmymac(qq)\n  var3 = qq\n  var4 = qq * 2 + 1\n#end_macro\n");
+    for (const char* command : {"prog", "prog /turbo"}) {
+        SCOPED_TRACE(command);
+        Outcome loud = compile(dir, "gcc", command);
+        Outcome quiet = compile(dir, nullptr, command);
+        EXPECT_EQ(quiet.stderr_text, "");
+        EXPECT_NE(loud.stderr_text.find("inc.hll:2:2: error: Invalid identifier"),
+                  std::string::npos)
+            << loud.stderr_text;
+        EXPECT_EQ(quiet.log, loud.log);
+        EXPECT_EQ(quiet.listing, loud.listing);
+        EXPECT_EQ(quiet.lod, loud.lod);
+    }
 }
 
 TEST(TerminalDiagnostics, PreparationStopsAreReported) {
