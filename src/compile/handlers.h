@@ -24,7 +24,8 @@ void wait_until_stmt(CompileContext& ctx, int param);
 void call_count(CompileContext& ctx, int param);
 void call_compile(CompileContext& ctx, int param);
 void ret_collect(CompileContext& ctx, int param);
-void empty_paren_stmt(CompileContext& ctx, int opcode);  // ret pass 2, stop_all, wait_until_rtc, int_reg_all_clr
+void empty_paren_stmt(CompileContext& ctx,
+                      int opcode);  // ret pass 2, stop_all, wait_until_rtc, int_reg_all_clr
 void program_stmt_count(CompileContext& ctx, int param);
 void program_stmt_compile(CompileContext& ctx, int opcode);
 void plc_label_collect(CompileContext& ctx, int param);
@@ -66,10 +67,10 @@ void sighll_stmt(CompileContext& ctx, int param);
 
 // statements/params.cpp
 void single_value_stmt(CompileContext& ctx, int code);
-void raw_axis_stmt(CompileContext& ctx, int code);     // disabl_int, disabl2_int
-void axis32_stmt(CompileContext& ctx, int code);       // pos_shift, pos_preset
-void voltage_axis_stmt(CompileContext& ctx, int code); // trq_limit, ddac
-void errhlt_stmt(CompileContext& ctx, int code);       // en_errhlt, en_err
+void raw_axis_stmt(CompileContext& ctx, int code);      // disabl_int, disabl2_int
+void axis32_stmt(CompileContext& ctx, int code);        // pos_shift, pos_preset
+void voltage_axis_stmt(CompileContext& ctx, int code);  // trq_limit, ddac
+void errhlt_stmt(CompileContext& ctx, int code);        // en_errhlt, en_err
 void en_posbrk_stmt(CompileContext& ctx, int code);
 void en_enchlt_stmt(CompileContext& ctx, int param);
 void en_index_stmt(CompileContext& ctx, int param);
@@ -77,13 +78,14 @@ void en_probe_stmt(CompileContext& ctx, int param);
 void vecchg_stmt(CompileContext& ctx, int param);
 void notch_stmt(CompileContext& ctx, int param);
 void tavo_autostart_stmt(CompileContext& ctx, int param);
-void argument_word_stmt(CompileContext& ctx, int param);  // ac_ind, dc, on, off... at statement start
-void discard_line_stmt(CompileContext& ctx, int param);   // #include, #define lines
-void rejected_stmt(CompileContext& ctx, int param);       // parread, clr_cam_table, clr_spl_table
+void argument_word_stmt(CompileContext& ctx,
+                        int param);  // ac_ind, dc, on, off... at statement start
+void discard_line_stmt(CompileContext& ctx, int param);  // #include, #define lines
+void rejected_stmt(CompileContext& ctx, int param);      // parread, clr_cam_table, clr_spl_table
 
 // statements/console.cpp
-void cprint_stmt(CompileContext& ctx, int opcode);   // cprint 70, cinput 71
-void print_stmt(CompileContext& ctx, int opcode);    // print 90, input 91
+void cprint_stmt(CompileContext& ctx, int opcode);  // cprint 70, cinput 71
+void print_stmt(CompileContext& ctx, int opcode);   // print 90, input 91
 void cprintstrxy_stmt(CompileContext& ctx, int param);
 void cprintstr_stmt(CompileContext& ctx, int opcode);  // cprintstr 82, prints 89
 void cprintvarxy_stmt(CompileContext& ctx, int param);

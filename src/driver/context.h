@@ -56,8 +56,8 @@ inline constexpr int kLinePiece = 255;
 
 // Where a prepared line came from in the user's own files.
 struct Origin {
-    uint32_t file = 0;  // index into CompileContext::origin_files, from 1; 0: unknown
-    uint32_t line = 0;  // from 1
+    uint32_t file = 0;    // index into CompileContext::origin_files, from 1; 0: unknown
+    uint32_t line = 0;    // from 1
     uint64_t offset = 0;  // byte offset of the line in that file
 };
 
@@ -144,8 +144,8 @@ struct ProgramLabel {
 
 struct ProgramState {
     ProgramLabel labels[kMaxPrograms];
-    int label_count = 0;         // labels defined so far in this pass
-    int pass1_label_count = 0;   // retained for the look-ups of pass 2
+    int label_count = 0;        // labels defined so far in this pass
+    int pass1_label_count = 0;  // retained for the look-ups of pass 2
     int end_count = 0;
     char pass2_names[kMaxPrograms][kMaxLabelLength + 1] = {};
     int plc_address = -1;
@@ -162,8 +162,8 @@ struct CompileContext {
     FILE* download = nullptr;
     std::vector<FILE*> extra_files;  // further files a stage keeps open (nested includes)
 
-    std::string source_name;    // as typed, ".HLL" appended when it has no '.'
-    std::string source_path;    // the file actually opened (case-insensitive match)
+    std::string source_name;  // as typed, ".HLL" appended when it has no '.'
+    std::string source_path;  // the file actually opened (case-insensitive match)
     std::string base_name;
     std::string download_name;
     std::string listing_name;

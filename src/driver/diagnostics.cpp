@@ -163,10 +163,16 @@ int token_column(const CompileContext& ctx) {
 
 }  // namespace
 
-const char* error_text(int n) { return n >= 0 && n < kErrorTableSize ? kErrors[n] : ""; }
-const char* warning_text(int n) { return n >= 0 && n < kWarningTableSize ? kWarnings[n] : ""; }
+const char* error_text(int n) {
+    return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
+}
+const char* warning_text(int n) {
+    return n >= 0 && n < kWarningTableSize ? kWarnings[n] : "";
+}
 
-void report_error(CompileContext& ctx, int n) { report_error_at(ctx, n, ctx.lex.column); }
+void report_error(CompileContext& ctx, int n) {
+    report_error_at(ctx, n, ctx.lex.column);
+}
 
 void error_at_token(CompileContext& ctx, int n) {
     ctx.lex.token_code = 18;
@@ -191,7 +197,8 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (ctx.terminal_diagnostics) terminal_report(ctx, "fatal error", error_text(n), ctx.lex.column);
+    if (ctx.terminal_diagnostics)
+        terminal_report(ctx, "fatal error", error_text(n), ctx.lex.column);
     throw StopRun{kExitAbort, {}};
 }
 

@@ -19,8 +19,8 @@ ControllerFloat encode_constant(double value) {
     int e = biased - 1023;
     if (e <= -128) return kZero;
 
-    uint64_t f = m >> 13;        // fraction bits 38..0
-    if ((m >> 12) & 1) f += 1;   // round on the first dropped bit
+    uint64_t f = m >> 13;       // fraction bits 38..0
+    if ((m >> 12) & 1) f += 1;  // round on the first dropped bit
     if (f >> 39) {
         // The rounding carried out of the fraction: the mantissa reached 2,
         // which is 1.0 times the next power of two.

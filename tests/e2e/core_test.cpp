@@ -82,7 +82,7 @@ TEST(Core, TurboFlagInAnyCaseAndAfterAComma) {
         std::string log = dir.read("WINDOWS.TXT");
         EXPECT_EQ(log.substr(sizeof kBanner - 1, 20), " TURBO Mode is on.\n\n") << command;
         EXPECT_EQ(dir.markers(), "EO") << command;  // the empty source has no PLC program
-        EXPECT_FALSE(dir.exists("prog.TRB"));      // the turbo file is removed at the end
+        EXPECT_FALSE(dir.exists("prog.TRB"));       // the turbo file is removed at the end
     }
 }
 

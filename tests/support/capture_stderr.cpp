@@ -11,7 +11,9 @@ CaptureStderr::CaptureStderr() {
     if (file_) dup2(fileno(file_), STDERR_FILENO);
 }
 
-CaptureStderr::~CaptureStderr() { text(); }
+CaptureStderr::~CaptureStderr() {
+    text();
+}
 
 std::string CaptureStderr::text() {
     if (done_) return text_;

@@ -7,7 +7,7 @@
 namespace tavoc::test {
 
 class CaptureStderr {
-public:
+  public:
     CaptureStderr();
     ~CaptureStderr();
     CaptureStderr(const CaptureStderr&) = delete;
@@ -15,7 +15,7 @@ public:
     // Stops capturing and returns the text.
     std::string text();
 
-private:
+  private:
     int saved_fd_ = -1;
     FILE* file_ = nullptr;
     bool done_ = false;
