@@ -37,10 +37,18 @@ char* put_text(char* p, const char* text) {
 
 // Upper-case hexadecimal with at least `width` digits, as "%0*X".
 char* put_hex(char* p, unsigned value, int width) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (width == 4 && value <= 0xFFFF) {  // the common case: one 16-bit word
+        p[0] = kHex[value >> 12];
+        p[1] = kHex[(value >> 8) & 0xF];
+        p[2] = kHex[(value >> 4) & 0xF];
+        p[3] = kHex[value & 0xF];
+        return p + 4;
+    }
     char digits[8];
     int n = 0;
     do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        digits[n++] = kHex[value & 0xF];
         value >>= 4;
     } while (value != 0);
     for (int i = n; i < width; ++i) *p++ = '0';
@@ -64,20 +72,26 @@ char* put_decimal(char* p, int value, int width) {
     return p;
 }
 
-// One listing entry of `length` bytes.
-void list_bytes(CompileContext& ctx, const char* text, size_t length) {
-    if (!ctx.listing) return;
-    page_break(ctx);
-    fwrite_unlocked(text, 1, length, ctx.listing);
-}
+// The listing entries of one record, collected so that the record goes to
+// the file in one write; a page header falls between two entries when the
+// page fills up, so what is collected is written out before it.
+struct EntryBatch {
+    char text[16 * (3 + kMaxArgs)];
+    char* end = text;
 
-// The entry "<indent><hex>\n" with at least four digits.
-void list_hex_entry(CompileContext& ctx, const char* indent, unsigned value) {
-    char buf[32];
-    char* end = put_hex(put_text(buf, indent), value, 4);
-    *end++ = '\n';
-    list_bytes(ctx, buf, static_cast<size_t>(end - buf));
-}
+    void flush(CompileContext& ctx) {
+        if (end != text) fwrite_unlocked(text, 1, static_cast<size_t>(end - text), ctx.listing);
+        end = text;
+    }
+
+    // The entry "<indent><hex>\n" with at least four digits.
+    void add(CompileContext& ctx, const char* indent, unsigned value) {
+        if (ctx.line_on_page >= 50) flush(ctx);
+        page_break(ctx);
+        end = put_hex(put_text(end, indent), value, 4);
+        *end++ = '\n';
+    }
+};
 
 }  // namespace
 
@@ -127,12 +141,16 @@ void write_record(CompileContext& ctx) {
 
     // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
     // "     %04hX\n" with the count and each word (16-bit values).
-    list_hex_entry(ctx, "    $", static_cast<unsigned>(ctx.listing_address));
+    if (ctx.listing) {
+        EntryBatch entries;
+        entries.add(ctx, "    $", static_cast<unsigned>(ctx.listing_address));
+        entries.add(ctx, "     ", static_cast<unsigned>(ins.hllcode));
+        entries.add(ctx, "     ", static_cast<unsigned short>(count));
+        for (int k = 1; k <= count; ++k)
+            entries.add(ctx, "     ", static_cast<unsigned short>(ins.args[k]));
+        entries.flush(ctx);
+    }
     ++ctx.listing_address;
-    list_hex_entry(ctx, "     ", static_cast<unsigned>(ins.hllcode));
-    list_hex_entry(ctx, "     ", static_cast<unsigned short>(count));
-    for (int k = 1; k <= count; ++k)
-        list_hex_entry(ctx, "     ", static_cast<unsigned short>(ins.args[k]));
 
     uint8_t buf[2 + 2 * kMaxArgs];
     buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
