@@ -1,6 +1,7 @@
 #include "driver/output.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace tavoc {
 
@@ -30,10 +31,6 @@ void page_break(CompileContext& ctx) {
 // The listing shows every record as one entry per word; a pass writes
 // millions of them, so they are formatted here rather than through printf.
 // Each helper appends to p and returns the new end.
-char* put_text(char* p, const char* text) {
-    while (*text) *p++ = *text++;
-    return p;
-}
 
 // Upper-case hexadecimal with at least `width` digits, as "%0*X".
 char* put_hex(char* p, unsigned value, int width) {
@@ -84,11 +81,14 @@ struct EntryBatch {
         end = text;
     }
 
-    // The entry "<indent><hex>\n" with at least four digits.
+    // The entry "<indent><hex>\n" with at least four digits; every indent
+    // is five characters.
+    static constexpr size_t kIndent = 5;
     void add(CompileContext& ctx, const char* indent, unsigned value) {
         if (ctx.line_on_page >= 50) flush(ctx);
         page_break(ctx);
-        end = put_hex(put_text(end, indent), value, 4);
+        memcpy(end, indent, kIndent);
+        end = put_hex(end + kIndent, value, 4);
         *end++ = '\n';
     }
 };

@@ -107,42 +107,96 @@ struct Family {
 };
 
 const Family kStateFamilies[] = {
-    {"cpos", "", 35, 4},       {"pos", "", 39, 4},         {"cvel", "", 43, 4},
-    {"vel", "", 47, 4},        {"err", "", 51, 4},         {"index_pos", "", 55, 4},
-    {"probe_pos", "", 59, 4},  {"vect4_par", "", 63, 4},   {"camcount", "", 67, 4},
-    {"timer", "", 72, 4},      {"pslew", "_flag", 76, 4},  {"adc", "", 82, 6},
+    {"cpos", "", 35, 4},      {"pos", "", 39, 4},        {"cvel", "", 43, 4},
+    {"vel", "", 47, 4},       {"err", "", 51, 4},        {"index_pos", "", 55, 4},
+    {"probe_pos", "", 59, 4}, {"vect4_par", "", 63, 4},  {"camcount", "", 67, 4},
+    {"timer", "", 72, 4},     {"pslew", "_flag", 76, 4}, {"adc", "", 82, 6},
     {"inp", "_reg", 92, 8},
 };
 
 // The command table: controller commands and settings (3 to 16 characters).
 const Keyword kCommandWords[] = {
-    {"linear", 234},         {"i_linear", 235},       {"outp_off", 241},
-    {"outp_on", 242},        {"outp_time", 243},      {"en_enchlt", 244},
-    {"ctrl_ka", 245},        {"disabl2_int", 246},    {"trq_limit", 247},
-    {"pos_shift", 248},      {"parread", 249},        {"offset", 250},
-    {"axmove", 251},         {"en_bufbrk", 252},      {"ctrl", 253},
-    {"ddac", 254},           {"disabl_int", 255},     {"en_motcp", 256},
-    {"en_errhlt", 257},      {"en_err", 258},         {"pos_preset", 259},
-    {"en_index", 260},       {"en_posbrk", 262},      {"en_probe", 263},
-    {"start", 264},          {"stop", 265},           {"vecchg", 266},
-    {"velmode", 267},        {"maxacc", 268},         {"reset", 269},
-    {"btrate", 270},         {"kilim", 271},          {"kilimit", 271},
-    {"rel_axmove_s", 272},   {"motor_par", 273},      {"curr_limit", 274},
-    {"rel_axmove_t", 275},   {"flux_current", 276},   {"curr_pid", 277},
-    {"motor_tech", 278},     {"posbrk_out", 279},     {"pwm_freq", 280},
-    {"encod_mag", 281},      {"outgain", 282},        {"axmove_s", 283},
-    {"viewvec", 284},        {"vector4_block", 285},  {"curr_offset", 286},
-    {"estop_acc", 287},      {"sync", 288},           {"segment", 289},
-    {"cscale", 290},         {"override", 291},       {"notch", 292},
-    {"stepper_on", 293},     {"axmove_t", 294},       {"sighll", 295},
-    {"clear_pos_table", 296}, {"clear_vel_table", 297}, {"gear", 298},
-    {"gear_pos", 299},       {"gear_probe", 300},     {"gear_off", 301},
-    {"gear_off_acc", 302},   {"cubic_rate", 303},     {"table_sel", 304},
-    {"tavo_autostart", 305}, {"cam", 306},            {"cam_pos", 307},
-    {"cam_probe", 308},      {"cam_off", 309},        {"cam_off_acc", 310},
-    {"reset_vars", 311},     {"relmove", 312},        {"rel_axmove_slave", 312},
-    {"cubic_scale", 313},    {"cubic_int", 314},      {"cam_point", 316},
-    {"inp_state", 317},      {"clr_cam_table", 318},  {"clr_spl_table", 319},
+    {"linear", 234},
+    {"i_linear", 235},
+    {"outp_off", 241},
+    {"outp_on", 242},
+    {"outp_time", 243},
+    {"en_enchlt", 244},
+    {"ctrl_ka", 245},
+    {"disabl2_int", 246},
+    {"trq_limit", 247},
+    {"pos_shift", 248},
+    {"parread", 249},
+    {"offset", 250},
+    {"axmove", 251},
+    {"en_bufbrk", 252},
+    {"ctrl", 253},
+    {"ddac", 254},
+    {"disabl_int", 255},
+    {"en_motcp", 256},
+    {"en_errhlt", 257},
+    {"en_err", 258},
+    {"pos_preset", 259},
+    {"en_index", 260},
+    {"en_posbrk", 262},
+    {"en_probe", 263},
+    {"start", 264},
+    {"stop", 265},
+    {"vecchg", 266},
+    {"velmode", 267},
+    {"maxacc", 268},
+    {"reset", 269},
+    {"btrate", 270},
+    {"kilim", 271},
+    {"kilimit", 271},
+    {"rel_axmove_s", 272},
+    {"motor_par", 273},
+    {"curr_limit", 274},
+    {"rel_axmove_t", 275},
+    {"flux_current", 276},
+    {"curr_pid", 277},
+    {"motor_tech", 278},
+    {"posbrk_out", 279},
+    {"pwm_freq", 280},
+    {"encod_mag", 281},
+    {"outgain", 282},
+    {"axmove_s", 283},
+    {"viewvec", 284},
+    {"vector4_block", 285},
+    {"curr_offset", 286},
+    {"estop_acc", 287},
+    {"sync", 288},
+    {"segment", 289},
+    {"cscale", 290},
+    {"override", 291},
+    {"notch", 292},
+    {"stepper_on", 293},
+    {"axmove_t", 294},
+    {"sighll", 295},
+    {"clear_pos_table", 296},
+    {"clear_vel_table", 297},
+    {"gear", 298},
+    {"gear_pos", 299},
+    {"gear_probe", 300},
+    {"gear_off", 301},
+    {"gear_off_acc", 302},
+    {"cubic_rate", 303},
+    {"table_sel", 304},
+    {"tavo_autostart", 305},
+    {"cam", 306},
+    {"cam_pos", 307},
+    {"cam_probe", 308},
+    {"cam_off", 309},
+    {"cam_off_acc", 310},
+    {"reset_vars", 311},
+    {"relmove", 312},
+    {"rel_axmove_slave", 312},
+    {"cubic_scale", 313},
+    {"cubic_int", 314},
+    {"cam_point", 316},
+    {"inp_state", 317},
+    {"clr_cam_table", 318},
+    {"clr_spl_table", 319},
     {"rel_axmove", 320},
 };
 
@@ -228,9 +282,13 @@ bool lookup(CompileContext& ctx, const Table& t, int min_len, int max_len) {
 
 }  // namespace
 
-bool lookup_statement_word(CompileContext& ctx) { return lookup(ctx, tables().statement, 2, 20); }
+bool lookup_statement_word(CompileContext& ctx) {
+    return lookup(ctx, tables().statement, 2, 20);
+}
 
-bool lookup_command_word(CompileContext& ctx) { return lookup(ctx, tables().command, 3, 16); }
+bool lookup_command_word(CompileContext& ctx) {
+    return lookup(ctx, tables().command, 3, 16);
+}
 
 bool lookup_label(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
@@ -268,6 +326,8 @@ const char* keyword_name(int code) {
     return it == t.first_name.end() ? "" : it->second.data();
 }
 
-const std::vector<KeywordEntry>& all_keywords() { return tables().all; }
+const std::vector<KeywordEntry>& all_keywords() {
+    return tables().all;
+}
 
 }  // namespace tavoc
