@@ -174,7 +174,7 @@ bool fetch_line(CompileContext& ctx) {
     return true;
 }
 
-void next_char(CompileContext& ctx) {
+void next_char_general(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.pos >= lx.work_len) {
         if (lx.at_eof || !fetch_line(ctx)) {
