@@ -18,16 +18,6 @@ void put_u32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Opens a new page when the current one holds 50 entries.
-void page_break(CompileContext& ctx) {
-    if (++ctx.line_on_page > 50) {
-        ++ctx.listing_page;
-        file_printf(ctx.listing, "%c Page %d \t %s \t %s\n\n", 12, ctx.listing_page,
-                    ctx.source_name.c_str(), ctx.date_text.c_str());
-        ctx.line_on_page = 1;
-    }
-}
-
 // The listing shows every record as one entry per word; a pass writes
 // millions of them, so they are formatted here rather than through printf.
 // Each helper appends to p and returns the new end.
@@ -69,6 +59,26 @@ char* put_decimal(char* p, int value, int width) {
     return p;
 }
 
+// Opens a new page when the current one holds 50 entries.
+void page_break(CompileContext& ctx) {
+    if (++ctx.line_on_page > 50) {
+        ++ctx.listing_page;
+        // "\f Page %d \t %s \t %s\n\n" with the page, the source and the date.
+        if (ctx.listing) {
+            char number[16];
+            char* end = put_decimal(number, ctx.listing_page, 0);
+            fputs_unlocked("\f Page ", ctx.listing);
+            fwrite_unlocked(number, 1, static_cast<size_t>(end - number), ctx.listing);
+            fputs_unlocked(" \t ", ctx.listing);
+            fputs_unlocked(ctx.source_name.c_str(), ctx.listing);
+            fputs_unlocked(" \t ", ctx.listing);
+            fputs_unlocked(ctx.date_text.c_str(), ctx.listing);
+            fputs_unlocked("\n\n", ctx.listing);
+        }
+        ctx.line_on_page = 1;
+    }
+}
+
 // The listing entries of one record, collected so that the record goes to
 // the file in one write; a page header falls between two entries when the
 // page fills up, so what is collected is written out before it.
@@ -97,15 +107,23 @@ struct EntryBatch {
 
 void list_source_line(CompileContext& ctx, int number, int address, const char* text) {
     if (!ctx.listing) return;
-    char head[32];
+    char head[32 + kLinePiece + 2];
     char* end = put_decimal(head, number, 4);
     *end++ = ' ';
     end = put_decimal(end, address, 4);
     *end++ = ':';
     *end++ = ' ';
     page_break(ctx);
+    // The prefix and the line go out in one write.
+    size_t length = strlen(text);
+    if (length > kLinePiece + 1) {  // not a line piece: written as it is
+        fwrite_unlocked(head, 1, static_cast<size_t>(end - head), ctx.listing);
+        fwrite_unlocked(text, 1, length, ctx.listing);
+        return;
+    }
+    memcpy(end, text, length);
+    end += length;
     fwrite_unlocked(head, 1, static_cast<size_t>(end - head), ctx.listing);
-    fputs_unlocked(text, ctx.listing);
 }
 
 void init_header(CompileContext& ctx) {
