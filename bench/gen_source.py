@@ -10,6 +10,11 @@ a PLC program at the end; the programs cycle through every statement of the
 language with realistic arguments, compound assignments that the expression
 splitter breaks up, macro calls, and nested IF/ELSE/WHILE blocks.
 
+Every statement is valid as written (velocities within 256 counts per sample,
+accelerations within 2.0, the reset signature 165, one value per selected
+axis, planned linear segments that fit the 5 ms grid), so a source of any size
+compiles without errors or warnings and the run measures a whole compilation.
+
 The controller keeps at most 1024 blocks of each kind and 99 program labels,
 so blocks are spread at a fixed rate (one nest per 1100 statements, the same mix at
 every size) and the number of programs is fixed.
