@@ -10,6 +10,11 @@ a PLC program at the end; the programs cycle through every statement of the
 language with realistic arguments, compound assignments that the expression
 splitter breaks up, macro calls, and nested IF/ELSE/WHILE blocks.
 
+Every statement is valid as written (velocities within 256 counts per sample,
+accelerations within 2.0, the reset signature 165, one value per selected
+axis, planned linear segments that fit the 5 ms grid), so a source of any size
+compiles without errors or warnings and the run measures a whole compilation.
+
 The controller keeps at most 1024 blocks of each kind and 99 program labels,
 so blocks are spread at a fixed rate (one nest per 1100 statements, the same mix at
 every size) and the number of programs is fixed.
@@ -24,23 +29,23 @@ SUBROUTINES = 2
 NEST_EVERY = 1100  # statements between two block nests
 
 DEFINES = [
-    "#define home_vel 50000",
-    "#define jog_vel 120000",
-    "#define max_acc 2000",
+    "#define home_vel 50",
+    "#define jog_vel 120",
+    "#define max_acc 1.5",
     "#define park_pos -250000",
     "#define axes_xy 3",
 ]
 
 INCLUDE_TEXT = """; axis set-up shared by the programs
-maxacc(15, 0.5)
-velmode(1, 1000)
-kilim(15, 1000, 1000, 1000, 1000)
+maxacc(15, 0.5, 0.5, 0.75, max_acc)
+velmode(1, 100)
+kilim(15, 10, 10, 10, 10)
 """
 
 LIBRARY_TEXT = """; macro library of the machine
 #start_macro
 move_to(axis, pos, vel)
-axmove(axis, 1000, pos, vel)
+axmove(axis, 0.5, pos, vel)
 #end_macro
 #start_macro
 blink(group)
@@ -53,32 +58,32 @@ outp_off(group)
 # (the variable parts are filled in by fill()). Compound assignments and
 # macro calls are mixed in by the generator itself.
 MOTION_STATEMENTS = [
-    "linear(3, 0, 0, {p}, 0, 200, 0.5, 0, 0, {p2}, 0, 200, 0.5)",
-    "linearmove(1, {p}, 0, {p2}, 0, 400, 0.25)",
-    "linear_move_s(1, 0, 0, {p}, 0, 100, 1)",
+    "linear(3, {p}, 1.0, {p_25}, 1.0, 0, 0, {p2}, 1, {p2_75}, 2, 0, 0.5)",
+    "linearmove(1, {p}, 1, {p_1500}, 2, 1000, 0.0015)",
+    "linear_move_s(2, {p}, 2.0, {p_50}, 2.0, 0, 1)",
     "linear_move(3, {p}, {v}, {p2}, {v})",
     "linear_move_t(5, {p}, 250, {p2}, 250)",
     "circle(3, {p}, {p2}, 0, 0, {v}, 90)",
-    "axmove(1, 1000, {p}, {v})",
-    "axmove_s(2, 500, {p}, {v})",
-    "axmove_t(4, 1000, {p}, 2500)",
-    "rel_axmove(8, 250, {p}, {v})",
-    "rel_axmove_s(1, 250, {p}, {v})",
-    "rel_axmove_t(2, 250, {p}, 1000)",
-    "relmove(4, 100, {p}, {v})",
-    "rel_axmove_slave(8, 100, {p}, {v})",
-    "segment(1, 500, {p}, {v})",
-    "axmove(3, var{a}, var{b}, var{c}, 1000, {p}, {v})",
+    "axmove(1, 0.5, {p}, {v})",
+    "axmove_s(2, 1.5, {p}, {v})",
+    "axmove_t(4, 0x4000, {p}, 2500)",
+    "rel_axmove(8, 0.25, {p}, {v})",
+    "rel_axmove_s(1, 0.25, {p}, {v})",
+    "rel_axmove_t(2, 0.25, {p}, 1000)",
+    "relmove(4, 0.1, {p}, {v})",
+    "rel_axmove_slave(8, 0.1, {p}, {v})",
+    "segment(1, 1.0, {p}, {v})",
+    "axmove(3, var{a}, var{b}, var{c}, max_acc, {p}, {v})",
     "gear(1, 2, 0.5)",
     "gear_pos(1, 6, 1.5, {p}, -0.25, {p2})",
     "gear_probe(1, 2, 1, 0.75)",
     "gear_off(2)",
     "gear_off_acc(2)",
-    "reset(1, 2)",
+    "reset(165, 165)",
     "reset_vars()",
     "btrate(2)",
-    "kilim(3, 500, 500)",
-    "kilimit(4, 200)",
+    "kilim(3, 5, 14)",
+    "kilimit(4, 2)",
     "sighll()",
     "offset(4)",
     "en_bufbrk(16)",
@@ -104,6 +109,7 @@ MOTION_STATEMENTS = [
     "en_enchlt(1, 1, 300)",
     "notch(2, var{a}, 1)",
     "tavo_autostart(on)",
+    "tavo_autostart(off)",
     "ctrl(1, 100, 20, 300, 0)",
     "ctrl_ka(2, 150)",
     "velmode(1, {v})",
@@ -118,8 +124,9 @@ MOTION_STATEMENTS = [
     "curr_limit(3, 80, 65.5)",
     "curr_pid(1, 100, 20, 5)",
     "motor_tech(3, brushless_dc, dc)",
+    "motor_tech(4, ac_ind)",
     "pwm_freq(3, 20000)",
-    "encod_mag(1, 2, 3, 4)",
+    "encod_mag(1, 1000, 10, 1)",
     "vector4_block(3, on)",
     "viewvec(1, 2)",
     "override({v})",
@@ -128,7 +135,7 @@ MOTION_STATEMENTS = [
     "cam(1, 2, 100, 200)",
     "cam_pos(1, 2, {p}, 100, 200)",
     "cam_probe(1, 2, 1, 100, 200)",
-    "cam_point(1, 100, 200)",
+    "cam_point(1, 2, 3, {p}, var{a})",
     "cam_off(2)",
     "cam_off_acc(2)",
     "cubic_scale(1, 0.5, {p})",
@@ -138,7 +145,7 @@ MOTION_STATEMENTS = [
     "wait_until_rtc()",
     "int_host(3)",
     "int_reg_all_clr()",
-    "int_reg_clr(1, 3, 5)",
+    "int_reg_clr(5, 3, 7)",
     "timer_reset(1)",
     "pslew_reset(2)",
     "sine_on(1)",
@@ -151,6 +158,14 @@ MOTION_STATEMENTS = [
     "var{a} = pos1",
     "var{a} = abs(var{b})",
     "var{a} = sqrt(var{b})",
+    "var{a} = sign(var{b})",
+    "var{a} = frac(var{b})",
+    "var{a} = int(var{b})",
+    "var{a} = sin(var{b})",
+    "var{a} = cos(var{b})",
+    "var{a} = tan(var{b})",
+    "var{a} = arctan(var{b})",
+    "var{a} = var{b} * pi",
     "var{a} = {p}",
     "var{a} = var{b} + var{c}",
     "var{a} = var{b} * 2.5",
@@ -193,10 +208,19 @@ PLC_STATEMENTS = [
 
 def fill(template, rng):
     a, b, c, d = rng.sample(range(1, 121), 4)
+    p = rng.randint(-500000, 500000)
+    p2 = rng.randint(-500000, 500000)
+    k = rng.randint(1, 400)
     return template.format(
-        p=rng.randint(-500000, 500000),
-        p2=rng.randint(-500000, 500000),
-        v=rng.choice(["home_vel", "jog_vel", str(rng.randint(1000, 90000))]),
+        p=p,
+        p2=p2,
+        # End positions of the planned linear segments: distances that fit
+        # the 5 ms grid exactly at the velocities written, so no warnings.
+        p_25=p + 25 * k,
+        p_50=p + 50 * k,
+        p_1500=p + 1500,
+        p2_75=p2 + 75 * k,
+        v=rng.choice(["home_vel", "jog_vel", f"{rng.randint(1, 250)}.{rng.randint(0, 99):02d}"]),
         a=a,
         b=b,
         c=c,

@@ -1,6 +1,7 @@
 #include "driver/output.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace tavoc {
 
@@ -17,30 +18,24 @@ void put_u32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Opens a new page when the current one holds 50 entries.
-void page_break(CompileContext& ctx) {
-    if (++ctx.line_on_page > 50) {
-        ++ctx.listing_page;
-        file_printf(ctx.listing, "%c Page %d \t %s \t %s\n\n", 12, ctx.listing_page,
-                    ctx.source_name.c_str(), ctx.date_text.c_str());
-        ctx.line_on_page = 1;
-    }
-}
-
 // The listing shows every record as one entry per word; a pass writes
 // millions of them, so they are formatted here rather than through printf.
 // Each helper appends to p and returns the new end.
-char* put_text(char* p, const char* text) {
-    while (*text) *p++ = *text++;
-    return p;
-}
 
 // Upper-case hexadecimal with at least `width` digits, as "%0*X".
 char* put_hex(char* p, unsigned value, int width) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (width == 4 && value <= 0xFFFF) {  // the common case: one 16-bit word
+        p[0] = kHex[value >> 12];
+        p[1] = kHex[(value >> 8) & 0xF];
+        p[2] = kHex[(value >> 4) & 0xF];
+        p[3] = kHex[value & 0xF];
+        return p + 4;
+    }
     char digits[8];
     int n = 0;
     do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        digits[n++] = kHex[value & 0xF];
         value >>= 4;
     } while (value != 0);
     for (int i = n; i < width; ++i) *p++ = '0';
@@ -64,34 +59,71 @@ char* put_decimal(char* p, int value, int width) {
     return p;
 }
 
-// One listing entry of `length` bytes.
-void list_bytes(CompileContext& ctx, const char* text, size_t length) {
-    if (!ctx.listing) return;
-    page_break(ctx);
-    fwrite_unlocked(text, 1, length, ctx.listing);
+// Opens a new page when the current one holds 50 entries.
+void page_break(CompileContext& ctx) {
+    if (++ctx.line_on_page > 50) {
+        ++ctx.listing_page;
+        // "\f Page %d \t %s \t %s\n\n" with the page, the source and the date.
+        if (ctx.listing) {
+            char number[16];
+            char* end = put_decimal(number, ctx.listing_page, 0);
+            fputs_unlocked("\f Page ", ctx.listing);
+            fwrite_unlocked(number, 1, static_cast<size_t>(end - number), ctx.listing);
+            fputs_unlocked(" \t ", ctx.listing);
+            fputs_unlocked(ctx.source_name.c_str(), ctx.listing);
+            fputs_unlocked(" \t ", ctx.listing);
+            fputs_unlocked(ctx.date_text.c_str(), ctx.listing);
+            fputs_unlocked("\n\n", ctx.listing);
+        }
+        ctx.line_on_page = 1;
+    }
 }
 
-// The entry "<indent><hex>\n" with at least four digits.
-void list_hex_entry(CompileContext& ctx, const char* indent, unsigned value) {
-    char buf[32];
-    char* end = put_hex(put_text(buf, indent), value, 4);
-    *end++ = '\n';
-    list_bytes(ctx, buf, static_cast<size_t>(end - buf));
-}
+// The listing entries of one record, collected so that the record goes to
+// the file in one write; a page header falls between two entries when the
+// page fills up, so what is collected is written out before it.
+struct EntryBatch {
+    char text[16 * (3 + kMaxArgs)];
+    char* end = text;
+
+    void flush(CompileContext& ctx) {
+        if (end != text) fwrite_unlocked(text, 1, static_cast<size_t>(end - text), ctx.listing);
+        end = text;
+    }
+
+    // The entry "<indent><hex>\n" with at least four digits; every indent
+    // is five characters.
+    static constexpr size_t kIndent = 5;
+    void add(CompileContext& ctx, const char* indent, unsigned value) {
+        if (ctx.line_on_page >= 50) flush(ctx);
+        page_break(ctx);
+        memcpy(end, indent, kIndent);
+        end = put_hex(end + kIndent, value, 4);
+        *end++ = '\n';
+    }
+};
 
 }  // namespace
 
 void list_source_line(CompileContext& ctx, int number, int address, const char* text) {
     if (!ctx.listing) return;
-    char head[32];
+    char head[32 + kLinePiece + 2];
     char* end = put_decimal(head, number, 4);
     *end++ = ' ';
     end = put_decimal(end, address, 4);
     *end++ = ':';
     *end++ = ' ';
     page_break(ctx);
+    // The prefix and the line go out in one write.
+    size_t length = strlen(text);
+    if (length > kLinePiece + 1) {  // not a line piece: written as it is
+        fwrite_unlocked(head, 1, static_cast<size_t>(end - head), ctx.listing);
+        fwrite_unlocked(text, 1, length, ctx.listing);
+        return;
+    }
+    memcpy(end, text, length);
+    end += length;
     fwrite_unlocked(head, 1, static_cast<size_t>(end - head), ctx.listing);
-    fputs_unlocked(text, ctx.listing);
 }
 
 void init_header(CompileContext& ctx) {
@@ -127,12 +159,16 @@ void write_record(CompileContext& ctx) {
 
     // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
     // "     %04hX\n" with the count and each word (16-bit values).
-    list_hex_entry(ctx, "    $", static_cast<unsigned>(ctx.listing_address));
+    if (ctx.listing) {
+        EntryBatch entries;
+        entries.add(ctx, "    $", static_cast<unsigned>(ctx.listing_address));
+        entries.add(ctx, "     ", static_cast<unsigned>(ins.hllcode));
+        entries.add(ctx, "     ", static_cast<unsigned short>(count));
+        for (int k = 1; k <= count; ++k)
+            entries.add(ctx, "     ", static_cast<unsigned short>(ins.args[k]));
+        entries.flush(ctx);
+    }
     ++ctx.listing_address;
-    list_hex_entry(ctx, "     ", static_cast<unsigned>(ins.hllcode));
-    list_hex_entry(ctx, "     ", static_cast<unsigned short>(count));
-    for (int k = 1; k <= count; ++k)
-        list_hex_entry(ctx, "     ", static_cast<unsigned short>(ins.args[k]));
 
     uint8_t buf[2 + 2 * kMaxArgs];
     buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);

@@ -1,24 +1,90 @@
 #include "driver/textio.h"
 
+#include <cstring>
+
 namespace tavoc {
+
+namespace {
+
+// Character by character; the reference behaviour, used where the stream's
+// buffer cannot be scanned directly.
+int read_slow(FILE* f, char* buf, int n, int limit) {
+    while (n < limit) {
+        int c = getc_unlocked(f);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = getc_unlocked(f);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                ungetc(next, f);
+            }
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return n;
+}
+
+#if defined(__GLIBC__)
+// The stages read every line of sources of millions of lines, several times
+// over: the piece is copied straight out of the stream's read buffer, a run
+// up to the next line feed or carriage return at a time. Only the buffer's
+// read pointer moves, so the stream position stays exact for ftell/fseek.
+int read_fast(FILE* f, char* buf, int limit) {
+    int n = 0;
+    while (n < limit) {
+        char* p = f->_IO_read_ptr;
+        char* end = f->_IO_read_end;
+        if (p >= end) {
+            // Empty buffer (or pushed-back characters): one character the
+            // ordinary way refills it.
+            int c = getc_unlocked(f);
+            if (c == EOF) break;
+            if (c == '\r' || c == '\n') {
+                ungetc(c, f);
+                return read_slow(f, buf, n, limit);
+            }
+            buf[n++] = static_cast<char>(c);
+            continue;
+        }
+        size_t room = static_cast<size_t>(limit - n);
+        size_t avail = static_cast<size_t>(end - p);
+        size_t span = avail < room ? avail : room;
+        // The first line feed or carriage return within the span.
+        const char* stop = static_cast<const char*>(memchr(p, '\n', span));
+        size_t scan = stop ? static_cast<size_t>(stop - p) : span;
+        if (const void* cr = memchr(p, '\r', scan)) stop = static_cast<const char*>(cr);
+        if (!stop) {
+            memcpy(buf + n, p, span);
+            n += static_cast<int>(span);
+            f->_IO_read_ptr = p + span;
+            continue;
+        }
+        size_t k = static_cast<size_t>(stop - p);
+        memcpy(buf + n, p, k);
+        n += static_cast<int>(k);
+        f->_IO_read_ptr = p + k;
+        // The line end itself the careful way (a carriage return may be
+        // the last character of the buffer); a lone carriage return is an
+        // ordinary character and the piece goes on.
+        n = read_slow(f, buf, n, n + 1);
+        if (buf[n - 1] == '\n') return n;
+    }
+    return n;
+}
+#endif
+
+}  // namespace
 
 bool read_line(FILE* f, char* buf, int size, int* length) {
     int n = 0;
-    if (f) {
-        while (n < size - 1) {
-            int c = getc_unlocked(f);
-            if (c == EOF) break;
-            if (c == '\r') {
-                int next = getc_unlocked(f);
-                if (next == '\n') {
-                    c = '\n';
-                } else if (next != EOF) {
-                    ungetc(next, f);
-                }
-            }
-            buf[n++] = static_cast<char>(c);
-            if (c == '\n') break;
-        }
+    if (f && size > 1) {
+#if defined(__GLIBC__)
+        n = read_fast(f, buf, size - 1);
+#else
+        n = read_slow(f, buf, 0, size - 1);
+#endif
     }
     buf[n] = '\0';
     if (length) *length = n;

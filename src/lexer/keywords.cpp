@@ -1,5 +1,6 @@
 #include "lexer/keywords.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -105,6 +106,7 @@ struct Family {
     int members;
 };
 
+// clang-format off
 const Family kStateFamilies[] = {
     {"cpos", "", 35, 4},       {"pos", "", 39, 4},         {"cvel", "", 43, 4},
     {"vel", "", 47, 4},        {"err", "", 51, 4},         {"index_pos", "", 55, 4},
@@ -144,8 +146,44 @@ const Keyword kCommandWords[] = {
     {"inp_state", 317},      {"clr_cam_table", 318},  {"clr_spl_table", 319},
     {"rel_axmove", 320},
 };
+// clang-format on
 
-using Table = std::unordered_map<std::string_view, int>;
+// The tokenizer looks up every word of every line in these tables, so they
+// are open-addressed with a cheap hash over the (short) words rather than
+// std::unordered_map, whose string hash dominated the look-up.
+class Table {
+  public:
+    void emplace(std::string_view name, int code) {
+        size_t i = slot(name);
+        if (slots_[i].code == 0) slots_[i] = {name, code};  // the first entry of a name counts
+    }
+
+    // The code of the word, 0 when it is none of the table.
+    int find(std::string_view word) const { return slots_[slot(word)].code; }
+
+  private:
+    static constexpr size_t kSize = 1024;  // a power of two, over twice the entries
+
+    struct Slot {
+        std::string_view name;
+        int code = 0;
+    };
+
+    static size_t hash(std::string_view w) {
+        uint32_t h = 2166136261u;
+        for (char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h;
+    }
+
+    // The slot of the word, or the empty slot where it would go.
+    size_t slot(std::string_view w) const {
+        size_t i = hash(w) & (kSize - 1);
+        while (slots_[i].code != 0 && slots_[i].name != w) i = (i + 1) & (kSize - 1);
+        return i;
+    }
+
+    Slot slots_[kSize];
+};
 
 struct Tables {
     std::vector<std::string> names;  // storage for generated names
@@ -184,17 +222,21 @@ bool lookup(CompileContext& ctx, const Table& t, int min_len, int max_len) {
     Lexer& lx = ctx.lex;
     int len = lx.token_len;
     if (len < min_len || len > max_len) return false;
-    auto it = t.find(std::string_view(lx.token_word, static_cast<size_t>(len)));
-    if (it == t.end()) return false;
-    lx.token_code = it->second;
+    int code = t.find(std::string_view(lx.token_word, static_cast<size_t>(len)));
+    if (code == 0) return false;
+    lx.token_code = code;
     return true;
 }
 
 }  // namespace
 
-bool lookup_statement_word(CompileContext& ctx) { return lookup(ctx, tables().statement, 2, 20); }
+bool lookup_statement_word(CompileContext& ctx) {
+    return lookup(ctx, tables().statement, 2, 20);
+}
 
-bool lookup_command_word(CompileContext& ctx) { return lookup(ctx, tables().command, 3, 16); }
+bool lookup_command_word(CompileContext& ctx) {
+    return lookup(ctx, tables().command, 3, 16);
+}
 
 bool lookup_label(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
@@ -222,9 +264,8 @@ bool lookup_label(CompileContext& ctx) {
 int keyword_code(const char* word, int length) {
     std::string_view w(word, static_cast<size_t>(length));
     const Tables& t = tables();
-    if (auto it = t.statement.find(w); it != t.statement.end()) return it->second;
-    if (auto it = t.command.find(w); it != t.command.end()) return it->second;
-    return 0;
+    if (int code = t.statement.find(w)) return code;
+    return t.command.find(w);
 }
 
 const char* keyword_name(int code) {
@@ -233,6 +274,8 @@ const char* keyword_name(int code) {
     return it == t.first_name.end() ? "" : it->second.data();
 }
 
-const std::vector<KeywordEntry>& all_keywords() { return tables().all; }
+const std::vector<KeywordEntry>& all_keywords() {
+    return tables().all;
+}
 
 }  // namespace tavoc

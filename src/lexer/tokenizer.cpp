@@ -46,12 +46,28 @@ void set_single(CompileContext& ctx, int code) {
     next_char(ctx);
 }
 
+bool is_word_char(int c) {
+    CharClass cc = word_class(c);
+    return cc == CC_LETTER || cc == CC_DIGIT;
+}
+
 void read_word(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
-    while (true) {
-        CharClass cc = word_class(lx.current_char);
-        if (cc != CC_LETTER && cc != CC_DIGIT) break;
-        append_token_char(ctx, lx.current_char);
+    // The word is taken from the line a run at a time: its characters are
+    // neither tabs nor the end mark, so each moves the column by one. A
+    // word cut by the end of a line piece goes on in the next piece.
+    while (is_word_char(lx.current_char)) {
+        int start = lx.pos - 1;  // the current character's place in the line
+        int end = lx.pos;
+        while (end < lx.work_len && is_word_char(static_cast<unsigned char>(lx.line_text[end])))
+            ++end;
+        int n = end - start;
+        if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
+        memcpy(lx.token_text + lx.token_len, lx.line_text + start, static_cast<size_t>(n));
+        lx.token_len += n;
+        lx.token_text[lx.token_len] = '\0';
+        lx.column += end - lx.pos;
+        lx.pos = end;
         next_char(ctx);
     }
     // Words hold only ASCII letters, digits, '#' and '_' here.
@@ -159,7 +175,7 @@ bool fetch_line(CompileContext& ctx) {
     return true;
 }
 
-void next_char(CompileContext& ctx) {
+void next_char_general(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.pos >= lx.work_len) {
         if (lx.at_eof || !fetch_line(ctx)) {
@@ -188,6 +204,13 @@ void skip_blanks(CompileContext& ctx) {
     while (true) {
         int c = lx.current_char;
         if (!comment) {
+            // A run of blanks within the line moves one column each.
+            if (c == ' ') {
+                while (lx.pos < lx.work_len && lx.line_text[lx.pos] == ' ') {
+                    ++lx.pos;
+                    ++lx.column;
+                }
+            }
             if (c == ';') {
                 comment = true;
             } else if (c != ' ' && c != '\n') {

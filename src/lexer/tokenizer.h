@@ -5,7 +5,14 @@
 
 namespace tavoc {
 
-enum CharClass : uint8_t { CC_LETTER = 0, CC_DIGIT = 1, CC_COMMENT = 2, CC_OTHER = 3, CC_HEX = 4, CC_END = 5 };
+enum CharClass : uint8_t {
+    CC_LETTER = 0,
+    CC_DIGIT = 1,
+    CC_COMMENT = 2,
+    CC_OTHER = 3,
+    CC_HEX = 4,
+    CC_END = 5
+};
 
 // Class of a byte in the word table and in the hexadecimal table.
 CharClass word_class(int c);
@@ -16,7 +23,26 @@ CharClass hex_class(int c);
 void reset_reader(CompileContext& ctx);
 // Reads the next line piece into line_text and echoes it to the listing.
 bool fetch_line(CompileContext& ctx);
-void next_char(CompileContext& ctx);
+// Reads the next character into current_char: tabs read as a blank and move
+// the column to the next multiple of 8, a line piece that is used up fetches
+// the next one, and the end of the input reads as kEndChar.
+void next_char_general(CompileContext& ctx);
+// Every character of a pass goes through here, so the ordinary case (a
+// character within the line that is neither a tab nor the byte 127) is
+// inline.
+inline void next_char(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    if (lx.pos < lx.work_len) {
+        int c = static_cast<unsigned char>(lx.line_text[lx.pos]);
+        if (c != '\t' && c != kEndChar) {
+            ++lx.pos;
+            ++lx.column;
+            lx.current_char = c;
+            return;
+        }
+    }
+    next_char_general(ctx);
+}
 void skip_blanks(CompileContext& ctx);
 void next_token(CompileContext& ctx);
 // Discards the rest of the current line and reads the first character of the next.
@@ -26,7 +52,11 @@ void skip_line(CompileContext& ctx);
 void append_token_char(CompileContext& ctx, int c);
 
 // Helpers for handlers.
-inline bool is_variable_token(int code) { return code >= 105 && code <= 232; }
-inline int variable_index(int code) { return code - 105; }
+inline bool is_variable_token(int code) {
+    return code >= 105 && code <= 232;
+}
+inline int variable_index(int code) {
+    return code - 105;
+}
 
 }  // namespace tavoc
