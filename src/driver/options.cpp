@@ -228,8 +228,10 @@ std::string default_options_file() {
     return base + "/orvik/registry.reg";
 }
 
-int32_t read_controller_option(const CompileContext& ctx, const char* name) {
-    std::string text = decode(read_file(ctx.options_file));
+namespace {
+
+// The option `name` of an export's decoded text, as the registry read gives it.
+int32_t option_value(const std::string& text, const char* name) {
     bool found = false;
     std::string data;
     find_value(text, name, found, data);
@@ -238,6 +240,21 @@ int32_t read_controller_option(const CompileContext& ctx, const char* name) {
     for (size_t i = 0; i < 4 && i < data.size(); ++i)
         v |= static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
     return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t read_controller_option(const CompileContext& ctx, const char* name) {
+    return option_value(decode(read_file(ctx.options_file)), name);
+}
+
+ControllerOptions read_controller_options(const CompileContext& ctx) {
+    std::string text = decode(read_file(ctx.options_file));
+    ControllerOptions o;
+    o.ioexp = option_value(text, "IOExp");
+    // "IOExp" takes precedence: "Acc4" is not consulted when it is set.
+    o.acc4 = o.ioexp != 0 ? 0 : option_value(text, "Acc4");
+    return o;
 }
 
 bool acc4_enabled(const CompileContext& ctx) {

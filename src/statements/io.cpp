@@ -17,10 +17,10 @@ namespace {
 constexpr int kMaxExpansionUnits = 12;
 
 // The number of expansion units, or -1 (error 28 at the keyword) when the
-// option asks for more values than a record holds. Read afresh per
-// statement, so both passes see the same option.
-int expansion_units(CompileContext& ctx) {
-    int32_t units = ioexp_count(ctx);
+// option asks for more values than a record holds. The options are read
+// afresh for every statement, in one read of the file.
+int expansion_units(CompileContext& ctx, const ControllerOptions& options) {
+    int32_t units = options.ioexp;
     if (units >= 0 && units <= kMaxExpansionUnits) return units;
     error_at_token(ctx, 28);
     return -1;
@@ -56,9 +56,10 @@ void read_separator_then_token(CompileContext& ctx) {
 }  // namespace
 
 void outp_stmt(CompileContext& ctx, int opcode) {
-    int units = expansion_units(ctx);
+    ControllerOptions options = read_controller_options(ctx);
+    int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
-    int count = units > 0 ? 4 * units : (acc4_enabled(ctx) ? 2 : 1);
+    int count = units > 0 ? 4 * units : (options.acc4 != 0 ? 2 : 1);
     int word = 1;
     if (!read_numbers(ctx, count, word) || !expect_close_paren(ctx)) return;
     ctx.cur.set_arg_count(word - 1);
@@ -66,13 +67,14 @@ void outp_stmt(CompileContext& ctx, int opcode) {
 }
 
 void inp_state_stmt(CompileContext& ctx, int code) {
-    int units = expansion_units(ctx);
+    ControllerOptions options = read_controller_options(ctx);
+    int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
     int word = 2;
     if (units > 0) {
         if (!read_numbers(ctx, 4 * units, word)) return;
     } else {
-        int count = acc4_enabled(ctx) ? 4 : 2;
+        int count = options.acc4 != 0 ? 4 : 2;
         next_token(ctx);
         for (int i = 0; i < count; ++i) {
             if (i > 0) read_separator_then_token(ctx);
