@@ -153,7 +153,7 @@ bool only_blanks(std::string_view s) {
 void normalise(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
     // Every physical line gives exactly one line (a comment cut off ends its
     // line), so the intermediate file's lines have the temporary file's

@@ -191,7 +191,7 @@ void expand_macros(CompileContext& ctx) {
 
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
     // Every body line of a call belongs to the call's line.
     OriginReader in(ctx.temp, ctx.origin_map);
@@ -208,7 +208,7 @@ void expand_macros(CompileContext& ctx) {
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    copy_intermediate_back(ctx);
+    copy_intermediate_back(ctx, true);
 }
 
 }  // namespace tavoc

@@ -305,7 +305,7 @@ void split_expressions(CompileContext& ctx) {
     bool keep_intermediate = access(ctx.intermediate_name.c_str(), F_OK) == 0;
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
     // Every generated line belongs to the line it computes.
     OriginReader in(ctx.temp, ctx.origin_map);
@@ -340,8 +340,7 @@ void split_expressions(CompileContext& ctx) {
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    copy_intermediate_back(ctx);
-    if (!keep_intermediate) std::remove(ctx.intermediate_name.c_str());
+    copy_intermediate_back(ctx, keep_intermediate);
 }
 
 }  // namespace tavoc

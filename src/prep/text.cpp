@@ -1,5 +1,9 @@
 #include "prep/text.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "driver/context.h"
 #include "driver/driver.h"
 #include "driver/origins.h"
@@ -54,16 +58,45 @@ void stop_cannot_create(CompileContext& ctx, const std::string& name,
     stop_on_file_error(ctx, std::move(remove));
 }
 
-void copy_intermediate_back(CompileContext& ctx) {
+FILE* create_intermediate(CompileContext& ctx) {
+    std::remove(ctx.intermediate_name.c_str());
+    return fopen(ctx.intermediate_name.c_str(), "w+");
+}
+
+namespace {
+
+void copy_bytes(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "r");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    char buf[8192];
+    char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, ctx.aux)) > 0) fwrite(buf, 1, n, ctx.temp);
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+}
+
+}  // namespace
+
+void copy_intermediate_back(CompileContext& ctx, bool keep) {
+    // Both are the run's own working files, so the text need not be copied:
+    // the intermediate file is renamed over the temporary file, or, when it
+    // is to stay, the temporary file becomes a second name for it. Either
+    // way the files hold exactly the bytes a copy would. Every later stage
+    // creates its files afresh (create_intermediate), so writing one name
+    // never changes the other. A file system that can do neither gets a copy.
+    bool moved;
+    if (keep) {
+        std::remove(ctx.temp_name.c_str());
+        moved = link(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+    } else {
+        moved = std::rename(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+    }
+    if (!moved) {
+        copy_bytes(ctx);
+        if (!keep) std::remove(ctx.intermediate_name.c_str());
+    }
     // The lines are the intermediate file's, so are their origins.
     commit_origin_map(ctx);
 }

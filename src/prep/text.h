@@ -55,8 +55,14 @@ void close_slot(FILE*& f);
 [[noreturn]] void stop_cannot_create(CompileContext& ctx, const std::string& name,
                                      std::vector<std::string> remove = {});
 
-// Replaces the temporary file by a copy of the intermediate file; the map
-// the stage wrote beside the intermediate file becomes the current one.
-void copy_intermediate_back(CompileContext& ctx);
+// Makes the intermediate file's text the temporary file's; the map the stage
+// wrote beside the intermediate file becomes the current one. With `keep`
+// the intermediate file stays as well, holding the same text.
+void copy_intermediate_back(CompileContext& ctx, bool keep);
+
+// Opens a stage's intermediate file as a new, empty file. The name may still
+// be a second link to the temporary file's text (see copy_intermediate_back):
+// it is removed first, so the temporary file is never truncated through it.
+FILE* create_intermediate(CompileContext& ctx);
 
 }  // namespace tavoc
