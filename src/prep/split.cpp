@@ -25,6 +25,8 @@ constexpr std::string_view kFunctions[] = {"abs",  "arctan", "cos",  "frac", "in
                                            "sign", "sin",    "sqrt", "tan"};
 constexpr CharSet kOperators("*/+-&~");
 constexpr CharSet kFunctionStart("acfist");
+// First letters of the function names, "table_", and the words of conditions.
+constexpr CharSet kCountedWordStart("acfistw");
 constexpr int kTemporaries = 8;
 constexpr size_t kMaxLines = 50;
 
@@ -253,25 +255,26 @@ class Splitter {
     bool taken_[kTemporaries] = {};
 };
 
-size_t count_text(std::string_view s, std::string_view word) {
-    size_t n = 0;
-    for (size_t p = s.find(word); p != std::string_view::npos; p = s.find(word, p + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 int count_operators(std::string_view line) {
-    if (!contains(line, "=") || contains(line, "if") || contains(line, "while") ||
-        contains(line, "wait"))
-        return 0;
-    size_t n = count_text(line, "table_");
-    for (std::string_view f : kFunctions) n += count_text(line, f);
+    if (line.find('=') == std::string_view::npos) return 0;
+    // One walk over the line counts its operators, table elements and
+    // function names (a name inside a longer one, like the "tan" of
+    // "arctan", counts as well) and finds the conditions that exclude it.
+    size_t n = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
-        if (!kOperators.has(c)) continue;
-        if ((c == '+' || c == '-') && is_exponent_sign(line, i)) continue;
-        ++n;
+        if (kOperators.has(c)) {
+            if ((c == '+' || c == '-') && is_exponent_sign(line, i)) continue;
+            ++n;
+            continue;
+        }
+        if (!kCountedWordStart.has(c)) continue;
+        if (starts_at(line, i, "if") || starts_at(line, i, "while") || starts_at(line, i, "wait"))
+            return 0;
+        if (starts_at(line, i, "table_")) ++n;
+        for (std::string_view f : kFunctions) n += starts_at(line, i, f);
     }
     return static_cast<int>(n);
 }
