@@ -4,6 +4,8 @@
 // intermediate file and every later occurrence of a defined name, as a whole
 // token, is replaced while the text is copied back.
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -70,6 +73,8 @@ class DefineTable {
         int index = static_cast<int>(defs_.size());
         defs_.push_back({std::string(name), std::string(replacement)});
         by_name_[std::string(name)].push_back(index);
+        name_lengths_ |= uint64_t{1} << name.size();
+        name_starts_.set(static_cast<unsigned char>(name[0]));
     }
 
     // Applies every definition, in definition order, to one line. A token
@@ -99,7 +104,18 @@ class DefineTable {
         }
     }
 
+    // Most tokens are no name at all: their length and first byte rule them
+    // out before the table is searched.
+    bool may_be_name(std::string_view token) const {
+        return token.size() <= kMaxDefineText && (name_lengths_ >> token.size() & 1) != 0 &&
+               name_starts_.test(static_cast<unsigned char>(token[0]));
+    }
+
     void expand_token(std::string_view token, int first_def, std::string& out) {
+        if (!may_be_name(token)) {
+            append(out, token);
+            return;
+        }
         auto it = by_name_.find(token);
         if (it != by_name_.end()) {
             const std::vector<int>& uses = it->second;
@@ -142,6 +158,9 @@ class DefineTable {
     std::vector<Definition> defs_;
     std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
     const std::string* line_ = nullptr;
+    // The lengths (bit n: a name of n bytes) and first bytes of the names.
+    uint64_t name_lengths_ = 0;
+    std::bitset<256> name_starts_;
 };
 
 bool only_blanks(std::string_view s) {
@@ -149,8 +168,10 @@ bool only_blanks(std::string_view s) {
 }
 
 // Lower case, comments cut off at the first ';', and the check that the
-// definitions stand together at the top.
-void normalise(CompileContext& ctx) {
+// definitions stand together at the top. Returns true when the intermediate
+// file reads back in the same pieces as it was written: then no definition
+// can follow the first piece that is neither a definition nor blank.
+bool normalise(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = create_intermediate(ctx);
@@ -162,38 +183,53 @@ void normalise(CompileContext& ctx) {
     // The rest of a physical line longer than one piece, after its comment
     // has begun, is comment too.
     bool in_comment = false;
-    std::string line, copy;
-    while (read_piece(ctx.temp, line)) {
-        bool line_ends = !line.empty() && line.back() == '\n';
+    // A carriage return written may pair with a following line feed when the
+    // file is read back, which changes where its pieces end.
+    bool wrote_cr = false;
+    char line[kLinePiece + 1];
+    char copy[kLinePiece + 1];
+    int len = 0;
+    while (read_line(ctx.temp, line, sizeof line, &len)) {
+        bool line_ends = line[len - 1] == '\n';
         if (in_comment) {
             in_comment = !line_ends;
             continue;
         }
-        copy = line;
-        lower_in_place(copy);
-        size_t semi = copy.find(';');
-        if (semi != std::string::npos) {
-            copy.resize(semi);
-            copy += '\n';
+        // Lower-cased up to the comment, in one walk.
+        size_t n = 0;
+        bool cut = false;
+        for (; n < static_cast<size_t>(len); ++n) {
+            char c = line[n];
+            if (c == ';') {
+                cut = true;
+                break;
+            }
+            copy[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (cut) {
+            copy[n++] = '\n';
             in_comment = !line_ends;
         }
-        write_bytes(ctx.aux, copy);
-        bool is_define = contains(copy, "#define");
+        std::string_view text(copy, n);
+        write_bytes(ctx.aux, text);
+        wrote_cr = wrote_cr || text.find('\r') != std::string_view::npos;
+        bool is_define = contains(text, "#define");
         if (is_define && !at_top) {
-            log_printf(ctx, "%s\n", line.c_str());
+            log_printf(ctx, "%s\n", line);
             log_printf(ctx, "ERROR: All #define statements must be together at the top of the\n");
             log_printf(ctx, "       .HLL file (%s) specified on the command line.\n",
                        ctx.source_name.c_str());
             DefineTable::stop(ctx);
         }
-        if (!is_define && !only_blanks(copy)) at_top = false;
+        if (at_top && !is_define && !only_blanks(text)) at_top = false;
     }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     if (ctx.origin_map) rewind(ctx.origin_map);
+    return !wrote_cr;
 }
 
-void collect_and_substitute(CompileContext& ctx) {
+void collect_and_substitute(CompileContext& ctx, bool defines_only_at_top) {
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "r+");
     if (!ctx.aux)
         stop_cannot_open(ctx, ctx.intermediate_name, {ctx.temp_name, ctx.intermediate_name});
@@ -206,7 +242,10 @@ void collect_and_substitute(CompileContext& ctx) {
     OriginReader::Mark after_last_origin = in.mark();
     std::string line, text;
     while (in.read(line)) {
-        if (!contains(line, "#define")) continue;
+        if (!contains(line, "#define")) {
+            if (defines_only_at_top && !only_blanks(line)) break;
+            continue;
+        }
         table.add(line);
         out.set_origin(in.origin());
         out.write(line);
@@ -234,8 +273,8 @@ void collect_and_substitute(CompileContext& ctx) {
 }  // namespace
 
 void apply_defines(CompileContext& ctx) {
-    normalise(ctx);
-    collect_and_substitute(ctx);
+    bool defines_only_at_top = normalise(ctx);
+    collect_and_substitute(ctx, defines_only_at_top);
 }
 
 }  // namespace tavoc
