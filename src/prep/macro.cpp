@@ -76,7 +76,7 @@ class MacroLibrary {
     void collect(FILE* lib) {
         std::string line;
         while (read_piece(lib, line)) {
-            if (!contains(lower_copy(line), "#start_macro")) continue;
+            if (find_ignoring_case(line, "#start_macro") == std::string_view::npos) continue;
             std::string header;
             bool got = read_piece(lib, header);
             lower_in_place(header);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "driver/context.h"
 #include "driver/driver.h"
@@ -20,10 +21,25 @@ void lower_in_place(std::string& s) {
     lower_in_place(s.data(), s.size());
 }
 
-std::string lower_copy(std::string_view s) {
-    std::string r(s);
-    lower_in_place(r);
-    return r;
+size_t find_ignoring_case(std::string_view s, std::string_view word) {
+    if (word.size() > s.size()) return std::string_view::npos;
+    if (word.empty()) return 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    char first = word[0];
+    bool letter = first >= 'a' && first <= 'z';
+    size_t last = s.size() - word.size();
+    for (size_t i = 0; i <= last; ++i) {
+        // A first byte that is no letter has one form: look for it directly.
+        if (!letter) {
+            const void* p = memchr(s.data() + i, first, last + 1 - i);
+            if (!p) break;
+            i = static_cast<size_t>(static_cast<const char*>(p) - s.data());
+        }
+        size_t k = 0;
+        while (k < word.size() && lower(s[i + k]) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
 }
 
 bool read_piece(FILE* f, std::string& line, int piece) {

@@ -32,7 +32,11 @@ class CharSet {
 // Lower-cases the ASCII letters of s in place; other bytes stay as they are.
 void lower_in_place(std::string& s);
 void lower_in_place(char* s, size_t n);
-std::string lower_copy(std::string_view s);
+
+// The first position of `word` (lower case) in s, ignoring the case of the
+// ASCII letters of s: what searching a lower-cased copy would give, without
+// the copy.
+size_t find_ignoring_case(std::string_view s, std::string_view word);
 
 inline bool contains(std::string_view s, std::string_view word) {
     return s.find(word) != std::string_view::npos;
