@@ -4,8 +4,6 @@
 // intermediate file and every later occurrence of a defined name, as a whole
 // token, is replaced while the text is copied back.
 #include <algorithm>
-#include <bitset>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,11 +28,6 @@ inline constexpr CharSet kSubstSeparators(" =~-+*/&()<>,!\n\t");
 struct Definition {
     std::string name;
     std::string replacement;
-};
-
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // Takes the next token of `s` from `pos` on, strtok-like: leading separators
@@ -73,8 +66,7 @@ class DefineTable {
         int index = static_cast<int>(defs_.size());
         defs_.push_back({std::string(name), std::string(replacement)});
         by_name_[std::string(name)].push_back(index);
-        name_lengths_ |= uint64_t{1} << name.size();
-        name_starts_.set(static_cast<unsigned char>(name[0]));
+        names_.add(name);
     }
 
     // Applies every definition, in definition order, to one line. A token
@@ -104,15 +96,10 @@ class DefineTable {
         }
     }
 
-    // Most tokens are no name at all: their length and first byte rule them
-    // out before the table is searched.
-    bool may_be_name(std::string_view token) const {
-        return token.size() <= kMaxDefineText && (name_lengths_ >> token.size() & 1) != 0 &&
-               name_starts_.test(static_cast<unsigned char>(token[0]));
-    }
-
     void expand_token(std::string_view token, int first_def, std::string& out) {
-        if (!may_be_name(token)) {
+        // Most tokens are no name at all: their length and first byte rule
+        // them out before the table is searched.
+        if (!names_.may_be_name(token)) {
             append(out, token);
             return;
         }
@@ -158,9 +145,7 @@ class DefineTable {
     std::vector<Definition> defs_;
     std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
     const std::string* line_ = nullptr;
-    // The lengths (bit n: a name of n bytes) and first bytes of the names.
-    uint64_t name_lengths_ = 0;
-    std::bitset<256> name_starts_;
+    NameFilter names_;
 };
 
 bool only_blanks(std::string_view s) {

@@ -106,6 +106,7 @@ class MacroLibrary {
             m.args.resize(m.params.size());
             m.body_start = ftell(lib);
             by_name_.emplace(m.name, static_cast<int>(macros_.size()));  // first one wins
+            names_.add(m.name);
             macros_.push_back(std::move(m));
         }
     }
@@ -130,8 +131,8 @@ class MacroLibrary {
     // The macro that a line calls, or null.
     Macro* call_of(const std::string& line) {
         std::string_view word = first_word(line);
-        if (word.empty()) return nullptr;
-        auto it = by_name_.find(std::string(word));
+        if (!names_.may_be_name(word)) return nullptr;
+        auto it = by_name_.find(word);
         return it == by_name_.end() ? nullptr : &macros_[static_cast<size_t>(it->second)];
     }
 
@@ -170,7 +171,8 @@ class MacroLibrary {
     CompileContext& ctx_;
     std::string path_;
     std::vector<Macro> macros_;
-    std::unordered_map<std::string, int> by_name_;
+    std::unordered_map<std::string, int, StringHash, std::equal_to<>> by_name_;
+    NameFilter names_;
 };
 
 }  // namespace

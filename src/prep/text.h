@@ -3,7 +3,10 @@
 // are carried as data and never cut a search short.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,32 @@ class CharSet {
 
   private:
     bool in_[256] = {};
+};
+
+// Hash of std::string keys that also looks up string_views, so that a name
+// can be searched for without building a string.
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A quick test that rules out most words that are none of a set of names:
+// it keeps the lengths and the first bytes of the names.
+class NameFilter {
+  public:
+    void add(std::string_view name) {
+        if (name.empty()) return;
+        lengths_ |= uint64_t{1} << std::min<size_t>(name.size(), 63);
+        starts_[static_cast<unsigned char>(name[0])] = true;
+    }
+    bool may_be_name(std::string_view word) const {
+        return !word.empty() && (lengths_ >> std::min<size_t>(word.size(), 63) & 1) != 0 &&
+               starts_[static_cast<unsigned char>(word[0])];
+    }
+
+  private:
+    uint64_t lengths_ = 0;  // bit n: a name of n bytes (63: 63 or more)
+    bool starts_[256] = {};
 };
 
 // Lower-cases the ASCII letters of s in place; other bytes stay as they are.

@@ -31,5 +31,19 @@ TEST(Text, FindIgnoringCaseMatchesSearchingALowerCasedCopy) {
     EXPECT_EQ(find_ignoring_case(with_nul, "#include"), 2u);
 }
 
+// The filter may let other words through but must never turn a name away,
+// however long.
+TEST(Text, NameFilterNeverRejectsAName) {
+    NameFilter f;
+    const std::string names[] = {"a", std::string(62, 'b'), std::string(63, 'c'),
+                                 std::string(200, 'd')};
+    for (const std::string& n : names) f.add(n);
+    for (const std::string& n : names) EXPECT_TRUE(f.may_be_name(n)) << n.size();
+    EXPECT_TRUE(f.may_be_name(std::string(64, 'c')));  // long words share one length
+    EXPECT_FALSE(f.may_be_name("bb"));                 // no name has two bytes
+    EXPECT_FALSE(f.may_be_name("x"));
+    EXPECT_FALSE(f.may_be_name(""));
+}
+
 }  // namespace
 }  // namespace tavoc
