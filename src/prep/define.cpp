@@ -156,11 +156,13 @@ bool only_blanks(std::string_view s) {
 // definitions stand together at the top. Returns true when the intermediate
 // file reads back in the same pieces as it was written: then no definition
 // can follow the first piece that is neither a definition nor blank.
-bool normalise(CompileContext& ctx) {
+bool normalise(CompileContext& ctx, StageStreams& streams) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    streams.buffer(ctx.temp);
     ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    streams.buffer(ctx.aux);
     // Every physical line gives exactly one line (a comment cut off ends its
     // line), so the intermediate file's lines have the temporary file's
     // origins and the map stays as it is.
@@ -214,12 +216,14 @@ bool normalise(CompileContext& ctx) {
     return !wrote_cr;
 }
 
-void collect_and_substitute(CompileContext& ctx, bool defines_only_at_top) {
+void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool defines_only_at_top) {
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "r+");
     if (!ctx.aux)
         stop_cannot_open(ctx, ctx.intermediate_name, {ctx.temp_name, ctx.intermediate_name});
+    streams.buffer(ctx.aux);
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
+    streams.buffer(ctx.temp);
     DefineTable table(ctx);
     OriginReader in(ctx.aux, ctx.origin_map);
     OriginWriter out(ctx.temp, begin_origin_map(ctx));
@@ -258,8 +262,9 @@ void collect_and_substitute(CompileContext& ctx, bool defines_only_at_top) {
 }  // namespace
 
 void apply_defines(CompileContext& ctx) {
-    bool defines_only_at_top = normalise(ctx);
-    collect_and_substitute(ctx, defines_only_at_top);
+    StageStreams streams(ctx);
+    bool defines_only_at_top = normalise(ctx, streams);
+    collect_and_substitute(ctx, streams, defines_only_at_top);
 }
 
 }  // namespace tavoc

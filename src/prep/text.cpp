@@ -74,6 +74,22 @@ void stop_cannot_create(CompileContext& ctx, const std::string& name,
     stop_on_file_error(ctx, std::move(remove));
 }
 
+StageStreams::StageStreams(CompileContext& ctx)
+    : ctx_(ctx), temp_buf_(new char[kSize]), aux_buf_(new char[kSize]) {}
+
+StageStreams::~StageStreams() {
+    close_slot(ctx_.temp);
+    close_slot(ctx_.aux);
+}
+
+void StageStreams::buffer(FILE* f) {
+    if (!f) return;
+    if (f == ctx_.temp)
+        setvbuf(f, temp_buf_.get(), _IOFBF, kSize);
+    else if (f == ctx_.aux)
+        setvbuf(f, aux_buf_.get(), _IOFBF, kSize);
+}
+
 FILE* create_intermediate(CompileContext& ctx) {
     std::remove(ctx.intermediate_name.c_str());
     return fopen(ctx.intermediate_name.c_str(), "w+");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,28 @@ void close_slot(FILE*& f);
                                    std::vector<std::string> remove = {});
 [[noreturn]] void stop_cannot_create(CompileContext& ctx, const std::string& name,
                                      std::vector<std::string> remove = {});
+
+// Larger buffers for the two working streams of a stage (ctx.temp and
+// ctx.aux): every stage reads and writes whole files of tens of megabytes,
+// and the default buffer of a few kilobytes costs a system call for every
+// few dozen lines. The streams must be closed before their buffers go, so
+// the guard closes both slots when the stage ends, also through a stop.
+class StageStreams {
+  public:
+    explicit StageStreams(CompileContext& ctx);
+    ~StageStreams();
+    StageStreams(const StageStreams&) = delete;
+    StageStreams& operator=(const StageStreams&) = delete;
+    // Gives the stream just opened into ctx.temp or ctx.aux (before any
+    // reading or writing) its buffer; other streams and null are left alone.
+    void buffer(FILE* f);
+
+  private:
+    static constexpr size_t kSize = 128 * 1024;
+    CompileContext& ctx_;
+    std::unique_ptr<char[]> temp_buf_;
+    std::unique_ptr<char[]> aux_buf_;
+};
 
 // Makes the intermediate file's text the temporary file's; the map the stage
 // wrote beside the intermediate file becomes the current one. With `keep`

@@ -319,13 +319,16 @@ class TurboPass {
 void turbo_pass(CompileContext& ctx) {
     // A file that cannot be opened leaves no turbo file, which the driver
     // reports when it opens the compile input.
+    StageStreams streams(ctx);
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) return;
+    streams.buffer(ctx.temp);
     ctx.aux = fopen(ctx.turbo_name.c_str(), "w");
     if (!ctx.aux) {
         close_slot(ctx.temp);
         return;
     }
+    streams.buffer(ctx.aux);
     // The turbo file has its own map, which the compile passes read.
     FILE* out_map = begin_origin_map(ctx);
     FILE* copy = fopen(ctx.temp_name.c_str(), "r");
