@@ -120,7 +120,8 @@ size_t read_raw(FILE* f, char* buf, size_t limit) {
 }
 
 void write_text(FILE* f, const char* buf, int length) {
-    if (f && length > 0) fwrite(buf, 1, static_cast<size_t>(length), f);
+    // The streams are the run's own, used by one thread: no locking.
+    if (f && length > 0) fwrite_unlocked(buf, 1, static_cast<size_t>(length), f);
 }
 
 }  // namespace tavoc

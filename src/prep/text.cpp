@@ -52,7 +52,7 @@ bool read_piece(FILE* f, std::string& line, int piece) {
 }
 
 void write_bytes(FILE* f, std::string_view s) {
-    if (f && !s.empty()) fwrite(s.data(), 1, s.size(), f);
+    write_text(f, s.data(), static_cast<int>(s.size()));
 }
 
 void close_slot(FILE*& f) {
