@@ -91,8 +91,37 @@ bool read_line(FILE* f, char* buf, int size, int* length) {
     return n > 0;
 }
 
+size_t read_raw(FILE* f, char* buf, size_t limit) {
+    size_t n = 0;
+    if (!f) return 0;
+    while (n < limit) {
+#if defined(__GLIBC__)
+        char* p = f->_IO_read_ptr;
+        char* end = f->_IO_read_end;
+        if (p < end) {
+            size_t room = limit - n;
+            size_t avail = static_cast<size_t>(end - p);
+            size_t span = avail < room ? avail : room;
+            const char* nl = static_cast<const char*>(memchr(p, '\n', span));
+            size_t k = nl ? static_cast<size_t>(nl - p) + 1 : span;
+            memcpy(buf + n, p, k);
+            n += k;
+            f->_IO_read_ptr = p + k;
+            if (nl) break;
+            continue;
+        }
+#endif
+        int c = getc_unlocked(f);
+        if (c == EOF) break;
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return n;
+}
+
 void write_text(FILE* f, const char* buf, int length) {
-    if (f && length > 0) fwrite(buf, 1, static_cast<size_t>(length), f);
+    // The streams are the run's own, used by one thread: no locking.
+    if (f && length > 0) fwrite_unlocked(buf, 1, static_cast<size_t>(length), f);
 }
 
 }  // namespace tavoc

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -27,11 +28,6 @@ inline constexpr CharSet kSubstSeparators(" =~-+*/&()<>,!\n\t");
 struct Definition {
     std::string name;
     std::string replacement;
-};
-
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 // Takes the next token of `s` from `pos` on, strtok-like: leading separators
@@ -70,6 +66,7 @@ class DefineTable {
         int index = static_cast<int>(defs_.size());
         defs_.push_back({std::string(name), std::string(replacement)});
         by_name_[std::string(name)].push_back(index);
+        names_.add(name);
     }
 
     // Applies every definition, in definition order, to one line. A token
@@ -100,6 +97,12 @@ class DefineTable {
     }
 
     void expand_token(std::string_view token, int first_def, std::string& out) {
+        // Most tokens are no name at all: their length and first byte rule
+        // them out before the table is searched.
+        if (!names_.may_be_name(token)) {
+            append(out, token);
+            return;
+        }
         auto it = by_name_.find(token);
         if (it != by_name_.end()) {
             const std::vector<int>& uses = it->second;
@@ -142,6 +145,7 @@ class DefineTable {
     std::vector<Definition> defs_;
     std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
     const std::string* line_ = nullptr;
+    NameFilter names_;
 };
 
 bool only_blanks(std::string_view s) {
@@ -149,12 +153,16 @@ bool only_blanks(std::string_view s) {
 }
 
 // Lower case, comments cut off at the first ';', and the check that the
-// definitions stand together at the top.
-void normalise(CompileContext& ctx) {
+// definitions stand together at the top. Returns true when the intermediate
+// file reads back in the same pieces as it was written: then no definition
+// can follow the first piece that is neither a definition nor blank.
+bool normalise(CompileContext& ctx, StageStreams& streams) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    streams.buffer(ctx.temp);
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    streams.buffer(ctx.aux);
     // Every physical line gives exactly one line (a comment cut off ends its
     // line), so the intermediate file's lines have the temporary file's
     // origins and the map stays as it is.
@@ -162,43 +170,60 @@ void normalise(CompileContext& ctx) {
     // The rest of a physical line longer than one piece, after its comment
     // has begun, is comment too.
     bool in_comment = false;
-    std::string line, copy;
-    while (read_piece(ctx.temp, line)) {
-        bool line_ends = !line.empty() && line.back() == '\n';
+    // A carriage return written may pair with a following line feed when the
+    // file is read back, which changes where its pieces end.
+    bool wrote_cr = false;
+    char line[kLinePiece + 1];
+    char copy[kLinePiece + 1];
+    int len = 0;
+    while (read_line(ctx.temp, line, sizeof line, &len)) {
+        bool line_ends = line[len - 1] == '\n';
         if (in_comment) {
             in_comment = !line_ends;
             continue;
         }
-        copy = line;
-        lower_in_place(copy);
-        size_t semi = copy.find(';');
-        if (semi != std::string::npos) {
-            copy.resize(semi);
-            copy += '\n';
+        // Lower-cased up to the comment, in one walk.
+        size_t n = 0;
+        bool cut = false;
+        for (; n < static_cast<size_t>(len); ++n) {
+            char c = line[n];
+            if (c == ';') {
+                cut = true;
+                break;
+            }
+            copy[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (cut) {
+            copy[n++] = '\n';
             in_comment = !line_ends;
         }
-        write_bytes(ctx.aux, copy);
-        bool is_define = contains(copy, "#define");
+        std::string_view text(copy, n);
+        write_bytes(ctx.aux, text);
+        wrote_cr = wrote_cr || text.find('\r') != std::string_view::npos;
+        bool is_define = contains(text, "#define");
         if (is_define && !at_top) {
-            log_printf(ctx, "%s\n", line.c_str());
+            log_printf(ctx, "%s\n", line);
             log_printf(ctx, "ERROR: All #define statements must be together at the top of the\n");
             log_printf(ctx, "       .HLL file (%s) specified on the command line.\n",
                        ctx.source_name.c_str());
             DefineTable::stop(ctx);
         }
-        if (!is_define && !only_blanks(copy)) at_top = false;
+        if (at_top && !is_define && !only_blanks(text)) at_top = false;
     }
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     if (ctx.origin_map) rewind(ctx.origin_map);
+    return !wrote_cr;
 }
 
-void collect_and_substitute(CompileContext& ctx) {
+void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool defines_only_at_top) {
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "r+");
     if (!ctx.aux)
         stop_cannot_open(ctx, ctx.intermediate_name, {ctx.temp_name, ctx.intermediate_name});
+    streams.buffer(ctx.aux);
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
+    streams.buffer(ctx.temp);
     DefineTable table(ctx);
     OriginReader in(ctx.aux, ctx.origin_map);
     OriginWriter out(ctx.temp, begin_origin_map(ctx));
@@ -206,7 +231,10 @@ void collect_and_substitute(CompileContext& ctx) {
     OriginReader::Mark after_last_origin = in.mark();
     std::string line, text;
     while (in.read(line)) {
-        if (!contains(line, "#define")) continue;
+        if (!contains(line, "#define")) {
+            if (defines_only_at_top && !only_blanks(line)) break;
+            continue;
+        }
         table.add(line);
         out.set_origin(in.origin());
         out.write(line);
@@ -234,8 +262,9 @@ void collect_and_substitute(CompileContext& ctx) {
 }  // namespace
 
 void apply_defines(CompileContext& ctx) {
-    normalise(ctx);
-    collect_and_substitute(ctx);
+    StageStreams streams(ctx);
+    bool defines_only_at_top = normalise(ctx, streams);
+    collect_and_substitute(ctx, streams, defines_only_at_top);
 }
 
 }  // namespace tavoc

@@ -107,7 +107,7 @@ class IncludeExpander {
         // included text, belong to the directive's line.
         out_.set_origin(fr.origin);
         std::string_view rest = std::string_view(fr.line).substr(fr.rest);
-        size_t at = lower_copy(rest).find("#include");
+        size_t at = find_ignoring_case(rest, "#include");
         if (at == std::string_view::npos ||
             rest.substr(0, at).find(';') != std::string_view::npos) {
             copy_rest(fr);

@@ -76,7 +76,7 @@ class MacroLibrary {
     void collect(FILE* lib) {
         std::string line;
         while (read_piece(lib, line)) {
-            if (!contains(lower_copy(line), "#start_macro")) continue;
+            if (find_ignoring_case(line, "#start_macro") == std::string_view::npos) continue;
             std::string header;
             bool got = read_piece(lib, header);
             lower_in_place(header);
@@ -106,6 +106,7 @@ class MacroLibrary {
             m.args.resize(m.params.size());
             m.body_start = ftell(lib);
             by_name_.emplace(m.name, static_cast<int>(macros_.size()));  // first one wins
+            names_.add(m.name);
             macros_.push_back(std::move(m));
         }
     }
@@ -130,8 +131,8 @@ class MacroLibrary {
     // The macro that a line calls, or null.
     Macro* call_of(const std::string& line) {
         std::string_view word = first_word(line);
-        if (word.empty()) return nullptr;
-        auto it = by_name_.find(std::string(word));
+        if (!names_.may_be_name(word)) return nullptr;
+        auto it = by_name_.find(word);
         return it == by_name_.end() ? nullptr : &macros_[static_cast<size_t>(it->second)];
     }
 
@@ -170,7 +171,8 @@ class MacroLibrary {
     CompileContext& ctx_;
     std::string path_;
     std::vector<Macro> macros_;
-    std::unordered_map<std::string, int> by_name_;
+    std::unordered_map<std::string, int, StringHash, std::equal_to<>> by_name_;
+    NameFilter names_;
 };
 
 }  // namespace
@@ -189,10 +191,13 @@ void expand_macros(CompileContext& ctx) {
     library.read_bodies(ctx.aux);
     close_slot(ctx.aux);
 
+    StageStreams streams(ctx);
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    streams.buffer(ctx.temp);
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    streams.buffer(ctx.aux);
     // Every body line of a call belongs to the call's line.
     OriginReader in(ctx.temp, ctx.origin_map);
     OriginWriter out(ctx.aux, begin_origin_map(ctx));
@@ -208,7 +213,7 @@ void expand_macros(CompileContext& ctx) {
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    copy_intermediate_back(ctx);
+    copy_intermediate_back(ctx, true);
 }
 
 }  // namespace tavoc

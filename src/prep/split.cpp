@@ -25,6 +25,8 @@ constexpr std::string_view kFunctions[] = {"abs",  "arctan", "cos",  "frac", "in
                                            "sign", "sin",    "sqrt", "tan"};
 constexpr CharSet kOperators("*/+-&~");
 constexpr CharSet kFunctionStart("acfist");
+// First letters of the function names, "table_", and the words of conditions.
+constexpr CharSet kCountedWordStart("acfistw");
 constexpr int kTemporaries = 8;
 constexpr size_t kMaxLines = 50;
 
@@ -253,25 +255,26 @@ class Splitter {
     bool taken_[kTemporaries] = {};
 };
 
-size_t count_text(std::string_view s, std::string_view word) {
-    size_t n = 0;
-    for (size_t p = s.find(word); p != std::string_view::npos; p = s.find(word, p + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 int count_operators(std::string_view line) {
-    if (!contains(line, "=") || contains(line, "if") || contains(line, "while") ||
-        contains(line, "wait"))
-        return 0;
-    size_t n = count_text(line, "table_");
-    for (std::string_view f : kFunctions) n += count_text(line, f);
+    if (line.find('=') == std::string_view::npos) return 0;
+    // One walk over the line counts its operators, table elements and
+    // function names (a name inside a longer one, like the "tan" of
+    // "arctan", counts as well) and finds the conditions that exclude it.
+    size_t n = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
-        if (!kOperators.has(c)) continue;
-        if ((c == '+' || c == '-') && is_exponent_sign(line, i)) continue;
-        ++n;
+        if (kOperators.has(c)) {
+            if ((c == '+' || c == '-') && is_exponent_sign(line, i)) continue;
+            ++n;
+            continue;
+        }
+        if (!kCountedWordStart.has(c)) continue;
+        if (starts_at(line, i, "if") || starts_at(line, i, "while") || starts_at(line, i, "wait"))
+            return 0;
+        if (starts_at(line, i, "table_")) ++n;
+        for (std::string_view f : kFunctions) n += starts_at(line, i, f);
     }
     return static_cast<int>(n);
 }
@@ -303,10 +306,13 @@ void split_expressions(CompileContext& ctx) {
     // The macro stage leaves its intermediate file for inspection; it then
     // stays, holding this stage's result.
     bool keep_intermediate = access(ctx.intermediate_name.c_str(), F_OK) == 0;
+    StageStreams streams(ctx);
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "w+");
+    streams.buffer(ctx.temp);
+    ctx.aux = create_intermediate(ctx);
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    streams.buffer(ctx.aux);
     // Every generated line belongs to the line it computes.
     OriginReader in(ctx.temp, ctx.origin_map);
     OriginWriter out(ctx.aux, begin_origin_map(ctx));
@@ -340,8 +346,7 @@ void split_expressions(CompileContext& ctx) {
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
-    copy_intermediate_back(ctx);
-    if (!keep_intermediate) std::remove(ctx.intermediate_name.c_str());
+    copy_intermediate_back(ctx, keep_intermediate);
 }
 
 }  // namespace tavoc

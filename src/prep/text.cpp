@@ -1,5 +1,10 @@
 #include "prep/text.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "driver/context.h"
 #include "driver/driver.h"
 #include "driver/origins.h"
@@ -16,10 +21,25 @@ void lower_in_place(std::string& s) {
     lower_in_place(s.data(), s.size());
 }
 
-std::string lower_copy(std::string_view s) {
-    std::string r(s);
-    lower_in_place(r);
-    return r;
+size_t find_ignoring_case(std::string_view s, std::string_view word) {
+    if (word.size() > s.size()) return std::string_view::npos;
+    if (word.empty()) return 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    char first = word[0];
+    bool letter = first >= 'a' && first <= 'z';
+    size_t last = s.size() - word.size();
+    for (size_t i = 0; i <= last; ++i) {
+        // A first byte that is no letter has one form: look for it directly.
+        if (!letter) {
+            const void* p = memchr(s.data() + i, first, last + 1 - i);
+            if (!p) break;
+            i = static_cast<size_t>(static_cast<const char*>(p) - s.data());
+        }
+        size_t k = 0;
+        while (k < word.size() && lower(s[i + k]) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
 }
 
 bool read_piece(FILE* f, std::string& line, int piece) {
@@ -32,7 +52,7 @@ bool read_piece(FILE* f, std::string& line, int piece) {
 }
 
 void write_bytes(FILE* f, std::string_view s) {
-    if (f && !s.empty()) fwrite(s.data(), 1, s.size(), f);
+    write_text(f, s.data(), static_cast<int>(s.size()));
 }
 
 void close_slot(FILE*& f) {
@@ -54,16 +74,61 @@ void stop_cannot_create(CompileContext& ctx, const std::string& name,
     stop_on_file_error(ctx, std::move(remove));
 }
 
-void copy_intermediate_back(CompileContext& ctx) {
+StageStreams::StageStreams(CompileContext& ctx)
+    : ctx_(ctx), temp_buf_(new char[kSize]), aux_buf_(new char[kSize]) {}
+
+StageStreams::~StageStreams() {
+    close_slot(ctx_.temp);
+    close_slot(ctx_.aux);
+}
+
+void StageStreams::buffer(FILE* f) {
+    if (!f) return;
+    if (f == ctx_.temp)
+        setvbuf(f, temp_buf_.get(), _IOFBF, kSize);
+    else if (f == ctx_.aux)
+        setvbuf(f, aux_buf_.get(), _IOFBF, kSize);
+}
+
+FILE* create_intermediate(CompileContext& ctx) {
+    std::remove(ctx.intermediate_name.c_str());
+    return fopen(ctx.intermediate_name.c_str(), "w+");
+}
+
+namespace {
+
+void copy_bytes(CompileContext& ctx) {
     ctx.temp = fopen(ctx.temp_name.c_str(), "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     ctx.aux = fopen(ctx.intermediate_name.c_str(), "r");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    char buf[8192];
+    char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, ctx.aux)) > 0) fwrite(buf, 1, n, ctx.temp);
     close_slot(ctx.temp);
     close_slot(ctx.aux);
+}
+
+}  // namespace
+
+void copy_intermediate_back(CompileContext& ctx, bool keep) {
+    // Both are the run's own working files, so the text need not be copied:
+    // the intermediate file is renamed over the temporary file, or, when it
+    // is to stay, the temporary file becomes a second name for it. Either
+    // way the files hold exactly the bytes a copy would. Every later stage
+    // creates its files afresh (create_intermediate), so writing one name
+    // never changes the other. A file system that can do neither gets a copy.
+    bool moved;
+    if (keep) {
+        std::remove(ctx.temp_name.c_str());
+        moved = link(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+    } else {
+        moved = std::rename(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+    }
+    if (!moved) {
+        copy_bytes(ctx);
+        if (!keep) std::remove(ctx.intermediate_name.c_str());
+    }
     // The lines are the intermediate file's, so are their origins.
     commit_origin_map(ctx);
 }

@@ -14,6 +14,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -64,36 +65,36 @@ class BlockMarks {
     int head_ = 0;
 };
 
-// The line without its comment, in lower case.
-std::string scan_text(const std::string& line) {
-    std::string s = line.substr(0, line.find(';'));
+// The line without its comment, in lower case, into `s` (reused from line
+// to line).
+void scan_text(std::string_view line, std::string& s) {
+    s.assign(line.substr(0, line.find(';')));
     lower_in_place(s);
-    return s;
 }
 
 // Axis 0..3 of the first `word` followed by a digit 1..4, or -1.
-int axis_of(const std::string& s, const char* word) {
+int axis_of(std::string_view s, const char* word) {
     std::string_view w(word);
-    for (size_t p = s.find(w); p != std::string::npos; p = s.find(w, p + 1)) {
+    for (size_t p = s.find(w); p != std::string_view::npos; p = s.find(w, p + 1)) {
         size_t d = p + w.size();
         if (d < s.size() && s[d] >= '1' && s[d] <= '4') return s[d] - '1';
     }
     return -1;
 }
 
-int axis_code(const std::string& s, const char* word, int base) {
+int axis_code(std::string_view s, const char* word, int base) {
     int axis = axis_of(s, word);
     return axis < 0 ? kUnknownAxis : base + axis;
 }
 
-int position_code(const std::string& s) {
+int position_code(std::string_view s) {
     int base = contains(s, "index_") ? 8 : contains(s, "probe_") ? 12 : 0;
     return axis_code(s, "pos", base);
 }
 
 // The mask of a register test: the third blank-separated word from "_reg"
 // on, decimal, or hexadecimal from an 'x' on.
-uint32_t register_mask(const std::string& s) {
+uint32_t register_mask(std::string_view s) {
     size_t p = s.find("_reg");
     auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
     for (int word = 1; word < 3; ++word) {
@@ -122,7 +123,7 @@ uint32_t register_mask(const std::string& s) {
     return static_cast<uint32_t>(value);
 }
 
-int register_code(const std::string& s) {
+int register_code(std::string_view s) {
     bool ferr = contains(s, "ferr");
     int base = ferr ? 4 : 0;
     switch (register_mask(s)) {
@@ -141,15 +142,11 @@ int register_code(const std::string& s) {
 
 // Reads a piece of at most 199 bytes, counting every byte consumed, so that
 // the pass knows its position without asking the stream.
-bool read_counted(FILE* f, std::string& line, long& pos) {
-    line.clear();
-    int c;
-    while (static_cast<int>(line.size()) < kTurboPiece && (c = getc_unlocked(f)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    pos += static_cast<long>(line.size());
-    return !line.empty();
+bool read_counted(FILE* f, char* buf, std::string_view& line, long& pos) {
+    size_t n = read_raw(f, buf, kTurboPiece);
+    line = std::string_view(buf, n);
+    pos += static_cast<long>(n);
+    return n > 0;
 }
 
 // The pass reads the temporary file through two streams that both only move
@@ -176,9 +173,10 @@ class TurboPass {
   private:
     bool find_program() {
         p_ = 1;
-        std::string line;
+        std::string_view line;
+        std::string& scan = scan_;
         while (read_line_in(line)) {
-            std::string scan = scan_text(line);
+            scan_text(line, scan);
             if (!contains(scan, ":")) continue;
             blocks_.clear();
             move_copy(pos_, false);
@@ -197,10 +195,11 @@ class TurboPass {
     }
 
     void process_program() {
-        std::string line;
+        std::string_view line;
+        const std::string& s = scan_;
         bool ended = false;
         while (!ended && read_line_in(line)) {
-            std::string s = scan_text(line);
+            scan_text(line, scan_);
             bool copy = false, used = false;
             if (contains(s, "call")) {
                 c_ = kNoRegister;
@@ -258,8 +257,8 @@ class TurboPass {
     }
 
     // The next piece of the test stream, with the origin of its line.
-    bool read_line_in(std::string& line) {
-        if (!read_counted(in_, line, pos_)) return false;
+    bool read_line_in(std::string_view& line) {
+        if (!read_counted(in_, piece_, line, pos_)) return false;
         if (in_at_line_start_) in_origin_ = in_origins_.next();
         in_at_line_start_ = line.back() == '\n';
         return true;
@@ -310,6 +309,9 @@ class TurboPass {
     int c_ = kNoRegister;
     long copy_pos_ = 0;
     BlockMarks blocks_;
+    // The piece in hand and its scan text.
+    char piece_[kTurboPiece];
+    std::string scan_;
 };
 
 }  // namespace
@@ -317,13 +319,16 @@ class TurboPass {
 void turbo_pass(CompileContext& ctx) {
     // A file that cannot be opened leaves no turbo file, which the driver
     // reports when it opens the compile input.
+    StageStreams streams(ctx);
     ctx.temp = fopen(ctx.temp_name.c_str(), "r");
     if (!ctx.temp) return;
+    streams.buffer(ctx.temp);
     ctx.aux = fopen(ctx.turbo_name.c_str(), "w");
     if (!ctx.aux) {
         close_slot(ctx.temp);
         return;
     }
+    streams.buffer(ctx.aux);
     // The turbo file has its own map, which the compile passes read.
     FILE* out_map = begin_origin_map(ctx);
     FILE* copy = fopen(ctx.temp_name.c_str(), "r");

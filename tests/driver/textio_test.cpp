@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +37,20 @@ std::vector<Piece> expected_pieces(const std::string& raw, int size) {
     return out;
 }
 
+// A file holding `raw`, read through a stream buffer of `bufsize` bytes (0:
+// unbuffered).
+FILE* file_holding(const std::string& raw, int bufsize) {
+    FILE* f = tmpfile();
+    if (!f) return nullptr;
+    fwrite(raw.data(), 1, raw.size(), f);
+    rewind(f);
+    if (bufsize == 0)
+        setvbuf(f, nullptr, _IONBF, 0);
+    else
+        setvbuf(f, nullptr, _IOFBF, static_cast<size_t>(bufsize));
+    return f;
+}
+
 TEST(ReadLine, PiecesAndStreamPositionMatchTheLineRulesAcrossBufferBoundaries) {
     const std::string inputs[] = {
         "abc\ndef\n",
@@ -50,14 +65,8 @@ TEST(ReadLine, PiecesAndStreamPositionMatchTheLineRulesAcrossBufferBoundaries) {
     for (const std::string& raw : inputs) {
         for (int bufsize : {0, 1, 3, 4, 4096}) {
             for (int size : {2, 3, 5, 9, 200}) {
-                FILE* f = tmpfile();
+                FILE* f = file_holding(raw, bufsize);
                 ASSERT_NE(f, nullptr);
-                fwrite(raw.data(), 1, raw.size(), f);
-                rewind(f);
-                if (bufsize == 0)
-                    setvbuf(f, nullptr, _IONBF, 0);
-                else
-                    setvbuf(f, nullptr, _IOFBF, static_cast<size_t>(bufsize));
                 std::vector<Piece> want = expected_pieces(raw, size);
                 char buf[256];
                 int len = -1;
@@ -73,6 +82,32 @@ TEST(ReadLine, PiecesAndStreamPositionMatchTheLineRulesAcrossBufferBoundaries) {
                 EXPECT_EQ(len, 0);
                 fclose(f);
             }
+        }
+    }
+}
+
+// The raw reader keeps every byte (carriage returns too) and stops after a
+// line feed or at the limit, whatever the stream's buffer size.
+TEST(ReadRaw, PiecesKeepEveryByteAcrossBufferBoundaries) {
+    const std::string raw("ab\r\ncd\rx\n\nlong line without an end", 34);
+    for (int bufsize : {0, 1, 3, 4096}) {
+        for (size_t limit : {1, 4, 200}) {
+            FILE* f = file_holding(raw, bufsize);
+            ASSERT_NE(f, nullptr);
+            size_t at = 0;
+            char buf[256];
+            while (at < raw.size()) {
+                SCOPED_TRACE(::testing::Message()
+                             << "buffer " << bufsize << " limit " << limit << " at " << at);
+                size_t nl = raw.find('\n', at);
+                size_t want = std::min(limit, (nl == std::string::npos ? raw.size() : nl + 1) - at);
+                ASSERT_EQ(read_raw(f, buf, limit), want);
+                EXPECT_EQ(std::string(buf, want), raw.substr(at, want));
+                at += want;
+                EXPECT_EQ(ftell(f), static_cast<long>(at));
+            }
+            EXPECT_EQ(read_raw(f, buf, limit), 0u);
+            fclose(f);
         }
     }
 }

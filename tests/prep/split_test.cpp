@@ -2,6 +2,7 @@
 #include "prep/split.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -159,6 +160,27 @@ TEST(Split, IntermediateFileOfTheMacroStageStays) {
     std::string tmp = s.run("m\n");
     EXPECT_EQ(tmp, "var121 = var3 * var4\nvar122 = var2 + var121\nvar1 = var122\n");
     EXPECT_EQ(s.dir.read("prog.TM1"), tmp);
+}
+
+// A run that stopped may leave the temporary and intermediate files as two
+// names of one file; the next run must still read and write them apart.
+TEST(Split, WorkingFilesLeftAsOneFileByAStoppedRunAreWrittenApart) {
+    for (bool library : {false, true}) {
+        SCOPED_TRACE(library ? "macro library" : "no library");
+        Stages s;
+        if (library)
+            s.dir.write("hll/system.lib", "#start_macro\nm\nvar1 = var2 + var3\n#end_macro\n");
+        s.dir.write("prog.TMP", "stale text\n");
+        ASSERT_EQ(link((s.dir.path() + "/prog.TMP").c_str(), (s.dir.path() + "/prog.TM1").c_str()),
+                  0);
+        std::string tmp = s.run("#define two 2\nm\nvar4 = var5 * two + var6\n");
+        EXPECT_EQ(tmp, std::string("#define two 2\n") + (library ? "var1 = var2 + var3\n" : "m\n") +
+                           "var121 = var5 * 2\nvar122 = var121 + var6\nvar4 = var122\n");
+        EXPECT_EQ(s.dir.exists("prog.TM1"), library);
+        if (library) {
+            EXPECT_EQ(s.dir.read("prog.TM1"), tmp);
+        }
+    }
 }
 
 }  // namespace
