@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kMaxDigits = 20;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(int c) {
     if (c >= '0' && c <= '9') return c - '0';

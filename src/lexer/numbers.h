@@ -25,6 +25,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction);
 // Converts token_value by the value type and checks the range (error 9).
 double convert_value(CompileContext& ctx, int type);
 // Fills buf with fmt and two doubles: the value in user units and the factor.
-void format_user_value(CompileContext& ctx, char* buf, int size, const char* fmt, double x, int type);
+void format_user_value(CompileContext& ctx, char* buf, int size, const char* fmt, double x,
+                       int type);
 
 }  // namespace tavoc
