@@ -157,12 +157,7 @@ bool only_blanks(std::string_view s) {
 // file reads back in the same pieces as it was written: then no definition
 // can follow the first piece that is neither a definition nor blank.
 bool normalise(CompileContext& ctx, StageStreams& streams) {
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
-    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    streams.buffer(ctx.temp);
-    ctx.aux = create_intermediate(ctx);
-    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    streams.buffer(ctx.aux);
+    open_stage_files(ctx, streams);
     // Every physical line gives exactly one line (a comment cut off ends its
     // line), so the intermediate file's lines have the temporary file's
     // origins and the map stays as it is.

@@ -192,12 +192,7 @@ void expand_macros(CompileContext& ctx) {
     close_slot(ctx.aux);
 
     StageStreams streams(ctx);
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
-    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    streams.buffer(ctx.temp);
-    ctx.aux = create_intermediate(ctx);
-    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    streams.buffer(ctx.aux);
+    open_stage_files(ctx, streams);
     // Every body line of a call belongs to the call's line.
     OriginReader in(ctx.temp, ctx.origin_map);
     OriginWriter out(ctx.aux, begin_origin_map(ctx));

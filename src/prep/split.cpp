@@ -307,12 +307,7 @@ void split_expressions(CompileContext& ctx) {
     // stays, holding this stage's result.
     bool keep_intermediate = access(ctx.intermediate_name.c_str(), F_OK) == 0;
     StageStreams streams(ctx);
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
-    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    streams.buffer(ctx.temp);
-    ctx.aux = create_intermediate(ctx);
-    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
-    streams.buffer(ctx.aux);
+    open_stage_files(ctx, streams);
     // Every generated line belongs to the line it computes.
     OriginReader in(ctx.temp, ctx.origin_map);
     OriginWriter out(ctx.aux, begin_origin_map(ctx));

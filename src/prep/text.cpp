@@ -133,4 +133,13 @@ void copy_intermediate_back(CompileContext& ctx, bool keep) {
     commit_origin_map(ctx);
 }
 
+void open_stage_files(CompileContext& ctx, StageStreams& streams) {
+    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
+    streams.buffer(ctx.temp);
+    ctx.aux = create_intermediate(ctx);
+    if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
+    streams.buffer(ctx.aux);
+}
+
 }  // namespace tavoc

@@ -121,4 +121,9 @@ void copy_intermediate_back(CompileContext& ctx, bool keep);
 // it is removed first, so the temporary file is never truncated through it.
 FILE* create_intermediate(CompileContext& ctx);
 
+// The usual start of a stage: the temporary file opened for reading as
+// ctx.temp and the intermediate file created as ctx.aux, both with the
+// stage's buffers; a file that cannot be opened or created stops the run.
+void open_stage_files(CompileContext& ctx, StageStreams& streams);
+
 }  // namespace tavoc
