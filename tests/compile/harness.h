@@ -10,30 +10,9 @@
 #include "driver/context.h"
 #include "driver/diagnostics.h"
 #include "lexer/tokenizer.h"
+#include "support/statement_run.h"
 
 namespace tavoc::test {
-
-// Numbers of the errors (or warnings) that a log reports, in order.
-inline std::vector<int> reported(const std::string& log, bool warnings = false) {
-    std::vector<int> out;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        std::string line = log.substr(start, end - start);
-        start = end + 1;
-        int count = warnings ? kWarningTableSize : kErrorTableSize;
-        for (int n = 0; n < count; ++n) {
-            std::string expected = warnings ? std::string(" ***WARNING: ") + warning_text(n)
-                                            : std::string(" ***ERROR: ") + error_text(n);
-            if (line == expected + ".") {
-                out.push_back(n);
-                break;
-            }
-        }
-    }
-    return out;
-}
 
 class Harness {
   public:
@@ -71,12 +50,7 @@ class Harness {
 
     // Numbers of the errors reported so far, in order.
     std::vector<int> errors(bool warnings = false) const {
-        fflush(ctx.log);
-        rewind(ctx.log);
-        std::string log;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, ctx.log)) > 0) log.append(buf, n);
+        std::string log = file_text(ctx.log);
         fseek(ctx.log, 0, SEEK_END);
         return reported(log, warnings);
     }

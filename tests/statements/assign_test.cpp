@@ -15,6 +15,7 @@
 #include "driver/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
+#include "support/statement_run.h"
 
 namespace tavoc {
 namespace {
@@ -24,22 +25,6 @@ struct Outcome {
     std::vector<int> words;
     std::vector<int> errors;
 };
-
-// Error numbers in the order of their " ***ERROR: text." lines.
-std::vector<int> errors_in(const std::string& listing) {
-    std::vector<int> found;
-    const std::string mark = " ***ERROR: ";
-    for (size_t at = listing.find(mark); at != std::string::npos; at = listing.find(mark, at + 1)) {
-        size_t start = at + mark.size();
-        std::string text = listing.substr(start, listing.find(".\n", start) - start);
-        for (int n = 0; n < kErrorTableSize; ++n)
-            if (text == error_text(n)) {
-                found.push_back(n);
-                break;
-            }
-    }
-    return found;
-}
 
 // Compiles the first statement of `source` in the second pass, as the
 // statement loop would, and leaves the context for further inspection.
@@ -76,13 +61,7 @@ class Statement {
             for (int k = 1; k <= ctx_->cur.arg_count(); ++k)
                 o.words.push_back(ctx_->cur.get(k) & 0xFFFF);
         }
-        fflush(ctx_->listing);
-        rewind(ctx_->listing);
-        std::string listing;
-        char buf[512];
-        size_t n = 0;
-        while ((n = fread(buf, 1, sizeof buf, ctx_->listing)) > 0) listing.append(buf, n);
-        o.errors = errors_in(listing);
+        o.errors = test::reported(test::file_text(ctx_->listing));
         return o;
     }
 

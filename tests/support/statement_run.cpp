@@ -11,10 +11,9 @@
 
 namespace tavoc::test {
 
-namespace {
-
 std::string file_text(FILE* f) {
     std::string s;
+    fflush(f);
     rewind(f);
     char buf[4096];
     size_t n;
@@ -22,23 +21,26 @@ std::string file_text(FILE* f) {
     return s;
 }
 
-// The error numbers of the " ***ERROR: text." lines of a log.
-std::vector<int> logged_errors(const std::string& log) {
-    static const char kMark[] = " ***ERROR: ";
+std::vector<int> reported(const std::string& text, bool warnings) {
     std::vector<int> out;
-    for (size_t p = log.find(kMark); p != std::string::npos; p = log.find(kMark, p + 1)) {
-        size_t start = p + strlen(kMark);
-        size_t end = log.find(".\n", start);
-        std::string text = log.substr(start, end - start);
-        int n = -1;
-        for (int k = 0; k < kErrorTableSize; ++k)
-            if (text == error_text(k)) n = k;
-        out.push_back(n);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        int count = warnings ? kWarningTableSize : kErrorTableSize;
+        for (int n = 0; n < count; ++n) {
+            std::string expected = warnings ? std::string(" ***WARNING: ") + warning_text(n)
+                                            : std::string(" ***ERROR: ") + error_text(n);
+            if (line == expected + ".") {
+                out.push_back(n);
+                break;
+            }
+        }
     }
     return out;
 }
-
-}  // namespace
 
 StatementResult run_statement(const std::string& source, int pass,
                               const std::string& options_file) {
@@ -65,7 +67,7 @@ StatementResult run_statement(const std::string& source, int pass,
         r.opcode = ctx.cur.hllcode;
         for (int k = 1; k <= ctx.cur.arg_count(); ++k) r.words.push_back(ctx.cur.get(k) & 0xFFFF);
     }
-    r.errors = logged_errors(file_text(ctx.log));
+    r.errors = reported(file_text(ctx.log));
     fclose(in);
     fclose(ctx.log);
     return r;

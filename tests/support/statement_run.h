@@ -3,10 +3,18 @@
 // it would write and the errors it reported.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace tavoc::test {
+
+// The whole content of an open file (read from its start).
+std::string file_text(FILE* f);
+
+// Numbers of the errors (or warnings) that a log or listing reports, in the
+// order of their " ***ERROR: text." (" ***WARNING: text.") lines.
+std::vector<int> reported(const std::string& text, bool warnings = false);
 
 struct StatementResult {
     int opcode = 0;           // 0 when the statement writes no record
