@@ -179,6 +179,10 @@ void report_error(CompileContext& ctx, int n) {
     report_error_at(ctx, n, ctx.lex.column);
 }
 
+void report_error_for_word(CompileContext& ctx, int n, int length) {
+    report_error_at(ctx, n, ctx.lex.column, length);
+}
+
 void error_at_token(CompileContext& ctx, int n) {
     ctx.lex.token_code = 18;
     report_error_at(ctx, n, token_column(ctx), token_length(ctx));
