@@ -242,8 +242,8 @@ int parse(int argc, char** argv, Options& o) {
                 else if (strcmp(optarg, "never") == 0)
                     o.color = 0;
                 else
-                    return usage_error(name, "invalid argument '%s' for --color (auto, always, never)",
-                                       optarg);
+                    return usage_error(
+                        name, "invalid argument '%s' for --color (auto, always, never)", optarg);
                 break;
             case ':':
                 return usage_error(name, "option '%s' requires an argument", argv[optind - 1]);
@@ -290,8 +290,8 @@ int compile_command(int argc, char** argv, Command command) {
             char buf[65536];
             size_t n;
             while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
-            auto files =
-                std::make_shared<tavoc::OverlayFileSystem>(std::make_shared<tavoc::DiskFileSystem>());
+            auto files = std::make_shared<tavoc::OverlayFileSystem>(
+                std::make_shared<tavoc::DiskFileSystem>());
             files->memory().add(o.stdin_name, std::move(text));
             req.files = files;
             req.source = o.stdin_name;
@@ -304,7 +304,7 @@ int compile_command(int argc, char** argv, Command command) {
             if (!is_directory(o.output_dir)) {
                 fprintf(stderr, "tavo build: %s: %s\n", o.output_dir.c_str(),
                         access(o.output_dir.c_str(), F_OK) == 0 ? "not a directory"
-                                                               : "no such directory");
+                                                                : "no such directory");
                 return kUsage;
             }
             req.output_dir = o.output_dir;
@@ -339,7 +339,8 @@ int compile_command(int argc, char** argv, Command command) {
             if (page.empty()) {
                 size_t dot = o.source.rfind('.');
                 size_t slash = o.source.rfind('/');
-                bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+                bool has_ext =
+                    dot != std::string::npos && (slash == std::string::npos || dot > slash);
                 page = (has_ext ? o.source.substr(0, dot) : o.source) + ".html";
             }
         }
@@ -353,7 +354,8 @@ int compile_command(int argc, char** argv, Command command) {
     if (!res.finished) return kUsage;
     bool bad = res.error_count > 0 || (o.werror && res.warning_count > 0);
     if (command == Command::build && !bad && !o.depfile.empty()) {
-        std::string rule = make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
+        std::string rule =
+            make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
         for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
         rule += "\n";
         if (!write_file(o.depfile, rule)) {
@@ -399,8 +401,9 @@ int run_tavo(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "-h" || a == "--help") {
-                puts("usage: tavo lsp [--stdio]\n\nRuns the language server over standard input "
-                     "and output.");
+                puts(
+                    "usage: tavo lsp [--stdio]\n\nRuns the language server over standard input "
+                    "and output.");
                 return kOk;
             }
             if (a != "--stdio") return usage_error("lsp", "unknown option '%s'", argv[i]);
