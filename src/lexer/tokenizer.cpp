@@ -162,7 +162,7 @@ void reset_reader(CompileContext& ctx) {
 bool fetch_line(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
-    if (!read_line(lx.input, lx.line_text, kLinePiece + 1, &len)) return false;
+    if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) return false;
     lx.line_len = len;
     // Only pass 2 reports; reset_reader rewinds the map before it.
     if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);

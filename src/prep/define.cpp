@@ -168,10 +168,10 @@ bool normalise(CompileContext& ctx, StageStreams& streams) {
     // A carriage return written may pair with a following line feed when the
     // file is read back, which changes where its pieces end.
     bool wrote_cr = false;
-    char line[kLinePiece + 1];
-    char copy[kLinePiece + 1];
+    char line[kLinePiece + 2];
+    char copy[kLinePiece + 2];
     int len = 0;
-    while (read_line(ctx.temp, line, sizeof line, &len)) {
+    while (read_line(ctx.temp, line, kLinePiece, &len)) {
         bool line_ends = line[len - 1] == '\n';
         if (in_comment) {
             in_comment = !line_ends;
