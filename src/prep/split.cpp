@@ -14,6 +14,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -327,7 +328,7 @@ void split_expressions(CompileContext& ctx) {
             continue;
         }
         if (!split_line(compact, generated)) {
-            log_printf(ctx, "\n ERROR: Expression to large: \n%s\n\n", line.c_str());
+            log_printf(ctx, "\n ERROR: Expression to large: \n%s\n\n", echo_text(line).c_str());
             stop_on_file_error(ctx);
         }
         std::string_view indent(line);
