@@ -12,7 +12,8 @@ namespace tavoc {
 
 // Reads one piece of at most `piece` characters, and the line feed when it
 // follows them, into buf, which holds piece + 2 bytes (NUL-terminated, line
-// feed kept). Returns false at the end of the file when nothing was read.
+// feed kept). Returns false at the end of the file when nothing was read;
+// buf then only has its first byte set to NUL.
 // NUL bytes in the input are kept in the piece; `length` (if given)
 // receives the number of bytes read.
 bool read_line(FILE* f, char* buf, int piece, int* length = nullptr);
