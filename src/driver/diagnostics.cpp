@@ -121,7 +121,7 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", ctx.lex.line_text);
+    log_printf(ctx, "     %s", echo_line(ctx.lex));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
