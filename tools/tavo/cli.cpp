@@ -188,7 +188,8 @@ int parse(int argc, char** argv, Options& o) {
     optind = 1;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "ho:I:", kLong, nullptr)) != -1) {
+    int index = -1;
+    while ((c = getopt_long(argc, argv, "ho:I:", kLong, &index)) != -1) {
         bool own = true;
         switch (c) {
             case 'h':
@@ -250,7 +251,12 @@ int parse(int argc, char** argv, Options& o) {
             default:
                 return usage_error(name, "unknown option '%s'", argv[optind - 1]);
         }
-        if (!own) return usage_error(name, "unknown option '%s'", argv[optind - 1]);
+        if (!own) {
+            std::string option = index >= 0 ? std::string("--") + kLong[index].name
+                                            : std::string("-") + static_cast<char>(c);
+            return usage_error(name, "unknown option '%s'", option.c_str());
+        }
+        index = -1;
     }
     if (optind >= argc) return usage_error(name, "no source file given%s");
     if (optind + 1 < argc) return usage_error(name, "more than one source file given%s");
