@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/compile.h"
+#include "driver/options.h"
 #include "driver/terminal.h"
 #include "lod_dump.h"
 
@@ -120,18 +121,6 @@ bool want_color(int setting) {
     return isatty(STDERR_FILENO) == 1 && !getenv("NO_COLOR") && term && strcmp(term, "dumb") != 0;
 }
 
-std::string default_options() {
-    const char* xdg = getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = getenv("HOME");
-        base = std::string(home ? home : "") + "/.config";
-    }
-    return base + "/orvik/registry.reg";
-}
-
 // A make rule: targets and prerequisites with blanks, '#' and '$' escaped
 // as make reads them.
 std::string make_escape(const std::string& name) {
@@ -184,7 +173,7 @@ int parse(int argc, char** argv, Options& o) {
         {"report", required_argument, nullptr, kReport},
         {nullptr, 0, nullptr, 0},
     };
-    o.request.options_file = default_options();
+    o.request.options_file = tavoc::default_options_file();
     optind = 1;
     opterr = 0;
     int c;
