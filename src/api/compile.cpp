@@ -66,6 +66,15 @@ CompileResult compile(const CompileRequest& req) {
     ctx->fs = fs.get();
     ctx->options_file = req.options_file;
     ctx->macro_library = req.macro_library;
+    if (ctx->macro_library.empty()) {
+        std::string beside = dir_of(req.source) + "hll";
+        beside = lower->resolve_case(beside);
+        ctx->macro_library = !dir_of(req.source).empty() &&
+                                     lower->kind(lower->resolve_case(beside + "/system.lib")) ==
+                                         FileKind::regular
+                                 ? beside + "/system.lib"
+                                 : "hll/system.lib";
+    }
     ctx->include_from_including_dir = req.include_from_including_dir;
     ctx->include_dirs = req.include_dirs;
     ctx->diagnostics = &res.diagnostics;

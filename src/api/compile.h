@@ -41,8 +41,9 @@ struct CompileRequest {
     // compatible behaviour: the names as written only.
     std::vector<std::string> include_dirs;
     bool include_from_including_dir = true;
-    // The macro library; used when it exists.
-    std::string macro_library = "hll/system.lib";
+    // The macro library; used when it exists. Empty: hll/system.lib beside
+    // the source, or else below the working directory.
+    std::string macro_library;
     // The registry export with the controller options; empty: none.
     std::string options_file;
     // Where NAME.LOD and NAME.LST are written: a directory (empty: the
