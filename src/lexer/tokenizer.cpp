@@ -78,7 +78,7 @@ void read_word(CompileContext& ctx) {
     if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
-    report_error(ctx, 16);
+    report_error_for_word(ctx, 16, lx.token_len);
     lx.column = saved;
     lx.token_code = TK_ERROR;
 }
