@@ -508,6 +508,8 @@ double nice_step(double raw) {
     return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
 }
 
+// The plotted range: the data with 5 % to spare, ticks at the multiples of
+// a 1-2-5 step inside it.
 Scale make_scale(double lo, double hi, int target) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) lo = hi = 0;
     if (hi - lo <= std::max(std::fabs(hi), std::fabs(lo)) * 1e-9) {
@@ -516,10 +518,12 @@ Scale make_scale(double lo, double hi, int target) {
         hi += pad;
     }
     Scale s;
+    const double pad = (hi - lo) * 0.05;
+    s.lo = lo - pad;
+    s.hi = hi + pad;
     s.step = nice_step((hi - lo) / target);
-    s.lo = std::floor(lo / s.step) * s.step;
-    s.hi = std::ceil(hi / s.step) * s.step;
-    for (double t = s.lo; t <= s.hi + s.step * 1e-6 && s.ticks.size() < 40; t += s.step)
+    for (double t = std::ceil(s.lo / s.step) * s.step; t <= s.hi && s.ticks.size() < 40;
+         t += s.step)
         s.ticks.push_back(std::fabs(t) < s.step * 1e-9 ? 0 : t);
     return s;
 }
@@ -590,7 +594,10 @@ void axis_plot(Page& p, const Profile& prof, const std::string& label) {
         lo[2] = std::min({lo[2], ph.a0, ph.a1});
         hi[2] = std::max({hi[2], ph.a0, ph.a1});
     }
-    const Scale x = make_scale(0, prof.total_ms > 0 ? prof.total_ms : 1, 8);
+    Scale x = make_scale(0, prof.total_ms > 0 ? prof.total_ms : 1, 8);
+    x.lo = 0;  // time from the start of the move to its end, no margin
+    x.hi = prof.total_ms > 0 ? prof.total_ms : 1;
+    std::erase_if(x.ticks, [&](double t) { return t < x.lo || t > x.hi * (1 + 1e-9); });
     const double height = kTop + 3 * (kChart + kGap);
     p << "<svg class=\"profile\" viewBox=\"0 0 " << num(kWidth) << " " << num(height)
       << "\" width=\"" << num(kWidth) << "\" height=\"" << num(height)
@@ -645,8 +652,9 @@ void axis_plot(Page& p, const Profile& prof, const std::string& label) {
         p << "<text x=\"12\" y=\"" << num(c.top + kChart / 2, 1) << "\" text-anchor=\"middle\" "
           << "transform=\"rotate(-90 12 " << num(c.top + kChart / 2, 1) << ")\">" << names[i]
           << " (" << units[i] << ")</text>";
-        p << "<text x=\"" << num(kWidth - kRight) << "\" y=\"" << num(c.top + kChart + 26)
-          << "\" text-anchor=\"end\">time (ms)</text>";
+        if (i == 2)
+            p << "<text x=\"" << num(kWidth - kRight) << "\" y=\"" << num(c.top + kChart + 26)
+              << "\" text-anchor=\"end\">time (ms)</text>";
     }
     p << "</svg>\n";
 }
@@ -684,11 +692,14 @@ void requested_table(Page& p, const Profile& prof, const Requested& rq) {
         rq.ok ? (rq.t == 0 ? "0 (from the distance)" : val(rq.t / kSamplesPerMs)) : dash,
         val(planned_samples / kSamplesPerMs),
         "TS = " + int_str(b.ts) + ", TL = " + int_str(b.tl) + " samples");
-    row("acceleration (counts/s²)",
-        rq.ok ? (rq.t == 0 && !b.scurve ? val(input_acceleration_per_s2(rq.a)) + " (not used)"
-                                        : val(input_acceleration_per_s2(rq.a)) + " limit")
-              : dash,
-        val(acceleration_per_s2(b.acc)) + " peak", "A = " + int_str(b.acc));
+    // The limit as written, and as the planner uses it: truncated to whole
+    // units of counts/sample^2 / 32768.
+    std::string limit = rq.ok ? val(input_acceleration_per_s2(rq.a)) : dash;
+    if (rq.ok && std::trunc(rq.a) != rq.a)
+        limit += ", truncated " + val(input_acceleration_per_s2(std::trunc(rq.a)));
+    if (rq.ok) limit += rq.t == 0 && !b.scurve ? " (not used)" : " limit";
+    row("acceleration (counts/s²)", limit, val(acceleration_per_s2(b.acc)) + " peak",
+        "A = " + int_str(b.acc));
     if (b.scurve) {
         row("jerk (counts/s³)", dash,
             val(prof.phases.empty() ? 0 : prof.phases.front().jerk) + " (A / TS)",
