@@ -351,6 +351,8 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
     p << "</li>\n";
 }
 
+constexpr size_t kOpenDiagnostics = 50;
+
 void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t moves, size_t other) {
     std::string outcome = r.failed          ? "could not start"
                           : !r.finished     ? "stopped before the end"
@@ -379,9 +381,13 @@ void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t mov
     if (r.diagnostics.empty()) {
         p << "<p>No errors or warnings.</p>";
     } else {
-        p << "<h3>Errors and warnings</h3><ol class=\"diagnostics\">\n";
+        // A long list starts collapsed, like the move panels.
+        const bool fold = r.diagnostics.size() > kOpenDiagnostics;
+        p << (fold ? "<details><summary>" : "<h3>") << "Errors and warnings ("
+          << int_str(static_cast<long long>(r.diagnostics.size())) << ")"
+          << (fold ? "</summary>" : "</h3>") << "<ol class=\"diagnostics\">\n";
         for (const Diagnostic& d : r.diagnostics) diagnostic_item(p, d, true);
-        p << "</ol>";
+        p << "</ol>" << (fold ? "</details>" : "");
     }
     p << "</section>\n";
 }
