@@ -1,0 +1,200 @@
+// The compile report page: escaping of everything from the user's files,
+// one panel per linear record with the threshold for collapsed panels, odd
+// records without a crash, and well-formed markup (checked with xmllint
+// where it is installed).
+//
+// With TAVOC_REPORT_OUT set, the report of examples/demo.hll is also written
+// to that file, for the browser test.
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace tavoc::test {
+namespace {
+
+size_t count(const std::string& page, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+    return n;
+}
+
+CompileResult compile_memory(const std::string& text) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->add("p.hll", text);
+    CompileRequest req;
+    req.source = "p.hll";
+    req.files = files;
+    req.write_outputs = false;
+    req.collect_records = true;
+    return compile(req);
+}
+
+// xmllint's messages about the page: as XML (nesting, escaping, entities)
+// and as HTML, less the HTML parser's complaints about tags it does not know
+// (it predates <details>, <section> and inline SVG). "" when clean; nullopt
+// when xmllint is not installed.
+std::optional<std::string> lint(const std::string& page) {
+    if (access("/usr/bin/xmllint", X_OK) != 0) return std::nullopt;
+    char name[] = "/tmp/tavoc_report_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return "cannot create a temporary file";
+    FILE* f = fdopen(fd, "wb");
+    fwrite(page.data(), 1, page.size(), f);
+    fclose(f);
+    std::string out;
+    for (const char* mode : {"", "--html"}) {
+        std::string cmd = std::string("/usr/bin/xmllint --noout ") + mode + " " + name + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        char line[4096];
+        std::string previous;
+        while (p && fgets(line, sizeof line, p)) {
+            std::string l = line;
+            // A message is three lines: the message, the context, the caret.
+            if (l.find("HTML parser error : Tag ") != std::string::npos &&
+                l.find(" invalid") != std::string::npos) {
+                for (int k = 0; k < 2; ++k)
+                    if (!fgets(line, sizeof line, p)) break;
+                continue;
+            }
+            out += l;
+        }
+        if (p) pclose(p);
+    }
+    unlink(name);
+    return out;
+}
+
+void expect_well_formed(const std::string& page) {
+    std::optional<std::string> messages = lint(page);
+    if (!messages) return;  // no xmllint here
+    EXPECT_EQ(*messages, "");
+}
+
+const char kMove[] = "linear(1, 0, 0, 500, 1.0, 1000, 0.0015)\n";
+
+TEST(ReportPage, DemoHasAPanelPerLinearRecordAndThreeSeriesPerAxis) {
+    const std::string dir = std::string(TAVOC_SOURCE_DIR) + "/examples";
+    CompileRequest req;
+    req.source = dir + "/demo.hll";
+    req.macro_library = dir + "/hll/system.lib";
+    req.write_outputs = false;
+    req.collect_records = true;
+    CompileResult res = compile(req);
+    ASSERT_TRUE(res.finished);
+    size_t linear = 0, axes = 0;
+    for (const RecordInfo& r : res.records) {
+        if (r.opcode != 5 || r.words.empty() || r.words[0] != 186) continue;
+        ++linear;
+        axes += (r.words.size() - 2) / 19;
+    }
+    ASSERT_GT(linear, 0u);
+    ReportOptions o;
+    o.source = "examples/demo.hll";
+    const std::string page = render_report(res, o);
+    EXPECT_EQ(count(page, "<details class=\"move\""), linear);
+    EXPECT_EQ(count(page, "data-series=\"position\""), axes);
+    EXPECT_EQ(count(page, "class=\"series\""), 3 * axes);
+    // Every program of the source is in the map.
+    for (const ProgramSymbol& s : res.programs)
+        EXPECT_NE(page.find("<code>" + s.name + "</code>"), std::string::npos) << s.name;
+    expect_well_formed(page);
+    if (const char* out = std::getenv("TAVOC_REPORT_OUT")) {
+        std::ofstream(out, std::ios::binary) << page;
+    }
+}
+
+TEST(ReportPage, EscapesEverythingFromTheUsersFiles) {
+    CompileResult res = compile_memory(std::string("plc_program:\nend\nm:\n  ") + kMove + "end\n");
+    ASSERT_FALSE(res.records.empty());
+    // Hostile text in every place that comes from the user: file names, the line, the
+    // statement, the message and its notes (the compiler's own notes carry DOS bytes).
+    Diagnostic d;
+    d.severity = Severity::warning;
+    d.number = 8;
+    d.text = "T <b>is</b> & \"adjusted\"";
+    d.file = "dir/<x>.hll";
+    d.line = 4;
+    d.column = 3;
+    d.end_column = 9;
+    d.source_line = "  linear(<script>alert('x')</script>)\f";
+    d.notes = {"  New Acc. = 1 (counts/200\346s)\375 ]]> \x01"};
+    for (RecordInfo& r : res.records) {
+        r.file = "dir/<x>.hll";
+        r.statement += " ; </code><script>";
+        if (r.opcode == 5 && r.words[0] == 186) d.record = r.address;
+    }
+    res.diagnostics = {d};
+    res.programs[1].name = "m&<y>";
+    const std::string page = render_report(res, ReportOptions{});
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(page.find("<b>is"), std::string::npos);
+    EXPECT_EQ(page.find("</code><script>"), std::string::npos);
+    EXPECT_EQ(page.find('\f'), std::string::npos);
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    EXPECT_NE(page.find("T &lt;b&gt;is&lt;/b&gt; &amp; &quot;adjusted&quot;"), std::string::npos);
+    EXPECT_NE(page.find("dir/&lt;x&gt;.hll:4"), std::string::npos);
+    EXPECT_NE(page.find("m&amp;&lt;y&gt;"), std::string::npos);
+    EXPECT_NE(page.find("(counts/200µs)²"), std::string::npos);
+    // The caret range of the message is marked: columns 3 to 8.
+    EXPECT_NE(page.find("<mark>linear</mark>"), std::string::npos);
+    // The warning stands in its move's panel as well as in the summary.
+    EXPECT_EQ(count(page, "T &lt;b&gt;is"), 2u);
+    expect_well_formed(page);
+}
+
+TEST(ReportPage, PanelsBeyondTheThresholdStartCollapsed) {
+    std::string text = "plc_program:\nend\nm:\n";
+    for (int i = 0; i < 5; ++i) text += std::string("  ") + kMove;
+    text += "end\n";
+    CompileResult res = compile_memory(text);
+    ReportOptions o;
+    o.open_panels = 3;
+    std::string page = render_report(res, o);
+    EXPECT_EQ(count(page, "<details class=\"move\""), 5u);
+    EXPECT_EQ(count(page, "<details class=\"move\" id=\"move-"), 5u);
+    EXPECT_EQ(count(page, "\" open=\"open\">"), 3u);
+    EXPECT_NE(page.find("id=\"move-4\">"), std::string::npos);  // closed
+    o.open_panels = 10;
+    page = render_report(res, o);
+    EXPECT_EQ(count(page, "\" open=\"open\">"), 5u);
+}
+
+TEST(ReportPage, OddRecordsAreNamedNotFollowed) {
+    CompileResult res;
+    res.finished = true;
+    auto rec = [](int address, std::vector<uint16_t> words) {
+        RecordInfo r;
+        r.address = address;
+        r.opcode = 5;
+        r.words = std::move(words);
+        return r;
+    };
+    std::vector<uint16_t> half = {186, 3};
+    half.resize(2 + 19 + 4, 0);
+    half[3] = 100;  // the first block plain, TL = 100
+    res.records = {
+        rec(1, {186}),                   // no mask
+        rec(2, half),                    // one whole block of two, and a stray part
+        rec(3, {186, 1, 5}),             // a block of one word
+        rec(4, {184, 3}),                // circle without its values
+        rec(5, {96, 1, 0, 100, 7}),      // axmove: the position pair cut
+        rec(6, {157, 1, 2, 0xFFFF, 3}),  // gear_pos: variables flagged beyond the words
+        rec(7, {186, 0xFF}),             // eight axes, no blocks
+    };
+    const std::string page = render_report(res, ReportOptions{});
+    EXPECT_EQ(count(page, "<details class=\"move\""), 4u);
+    EXPECT_EQ(count(page, "cannot be read whole"), 4u);
+    EXPECT_EQ(count(page, "data-series=\"position\""), 1u);
+    EXPECT_EQ(count(page, "the record ends early"), 2u);
+    EXPECT_NE(page.find("the record ends before its values"), std::string::npos);
+    expect_well_formed(page);
+}
+
+}  // namespace
+}  // namespace tavoc::test
