@@ -22,18 +22,11 @@ chromium=${CHROMIUM:-/usr/bin/chromium}
 
 fail() { echo "browser test: FAIL: $*" >&2; exit 1; }
 
-# The page: from `tavo report` when it writes one, else from the renderer's
-# own test, which writes the same page of the demo.
+# The page, as a user makes it.
 page=$out/demo.html
 rm -f "$page"
-if [ -x "$build/tools/tavo/tavo" ]; then
-    (cd "$root/examples" && "$build/tools/tavo/tavo" report -o "$page" demo.hll) >/dev/null 2>&1 || true
-fi
-if ! grep -q '<details class="move"' "$page" 2>/dev/null; then
-    TAVOC_REPORT_OUT=$page "$build/tavoc_tests" \
-        --gtest_filter=ReportPage.DemoHasAPanelPerLinearRecordAndThreeSeriesPerAxis >/dev/null ||
-        fail "the renderer's demo test failed"
-fi
+(cd "$root/examples" && "$build/tools/tavo/tavo" report -o "$page" demo.hll) ||
+    fail "tavo report failed"
 [ -s "$page" ] || fail "no report page"
 
 # What the page must show, from the source: one panel per linear statement,

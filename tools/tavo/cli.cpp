@@ -15,6 +15,7 @@
 #include "driver/options.h"
 #include "driver/terminal.h"
 #include "lod_dump.h"
+#include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION
 #define TAVO_PROJECT_VERSION "0"
@@ -261,10 +262,7 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Until the report and the language server are in.
-std::string render_page(const CompileResult&) {
-    return "";
-}
+// Until the language server is in.
 int serve_language(FILE*, FILE*) {
     fprintf(stderr, "tavo lsp: not available\n");
     return kUsage;
@@ -340,7 +338,10 @@ int compile_command(int argc, char** argv, Command command) {
                 page = (has_ext ? o.source.substr(0, dot) : o.source) + ".html";
             }
         }
-        if (!write_file(page, render_page(res))) {
+        tavoc::ReportOptions report;
+        report.source = o.source;
+        report.turbo = req.turbo;
+        if (!write_file(page, tavoc::render_report(res, report))) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
