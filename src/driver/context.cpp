@@ -1,6 +1,7 @@
 #include "driver/context.h"
 
 #include <cstdarg>
+#include <filesystem>
 
 namespace tavoc {
 
@@ -14,6 +15,12 @@ void close_file(FILE*& f) {
 }
 
 }  // namespace
+
+std::string working_dir_library() {
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    return ec ? "hll/system.lib" : cwd + "/hll/system.lib";
+}
 
 void CompileContext::close_all() {
     // compile_input may be the same stream as temp when a stage hands it on.
@@ -43,7 +50,7 @@ void log_printf(CompileContext& ctx, const char* fmt, ...) {
     if (!ctx.log) return;
     va_list ap;
     va_start(ap, fmt);
-    if (ctx.terminal_diagnostics && !ctx.output_enabled) {
+    if ((ctx.terminal_diagnostics || ctx.diagnostics) && !ctx.output_enabled) {
         // Keep what the preparation stages log, for a stop's terminal message
         // (a shortened copy is enough there; the log gets the whole text).
         va_list copy;

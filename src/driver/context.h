@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "api/diagnostic.h"
+#include "driver/files.h"
 
 namespace tavoc {
 
@@ -151,8 +155,18 @@ struct ProgramState {
     int plc_address = -1;
 };
 
+// The macro library below the working directory, named in full as the log
+// names it.
+std::string working_dir_library();
+
 struct CompileContext {
     // --- files -------------------------------------------------------------
+    // Everything the run reads and writes goes through here: the working
+    // directory unless a client of the compile API gives another.
+    std::shared_ptr<FileSystem> fs_owner = std::make_shared<DiskFileSystem>();
+    FileSystem* fs = fs_owner.get();
+    std::string log_name = "WINDOWS.TXT";
+    std::string marker_dir;  // prefix of the marker file names ("" or "DIR/")
     FILE* log = nullptr;
     FILE* source = nullptr;
     FILE* temp = nullptr;           // temporary file while a stage has it open
@@ -180,6 +194,11 @@ struct CompileContext {
     uint16_t version_major = 5;
     uint16_t version_minor = 0;
     std::string options_file;  // registry export holding Acc4 and IOExp
+    std::string macro_library = working_dir_library();
+    // Where include names are looked for besides the name as written: the
+    // including file's directory first (when set), then these directories.
+    bool include_from_including_dir = false;
+    std::vector<std::string> include_dirs;
 
     // --- lexer and current statement --------------------------------------
     Lexer lex;
@@ -210,6 +229,12 @@ struct CompileContext {
     std::vector<std::string> origin_files;  // user files named by the map
     bool terminal_diagnostics = false;      // also report on standard error
     std::string last_stage_message;         // what a preparation stop logged
+    Origin stop_origin;                     // the line that caused a preparation stop
+
+    // --- what a client of the compile API collects (null: nothing) ----------
+    std::vector<Diagnostic>* diagnostics = nullptr;
+    std::vector<std::string>* dependencies = nullptr;
+    std::vector<RecordInfo>* records = nullptr;
 
     // Closes every open file (log last, so it holds every message).
     void close_all();

@@ -132,18 +132,18 @@ void print_carets(CompileContext& ctx, int c) {
     throw StopRun{kExitAbort, {}};
 }
 
-void report_error_at(CompileContext& ctx, int n, int c) {
+void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
     list_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, "----------------------------------\n\n");
-    if (ctx.terminal_diagnostics) terminal_report(ctx, "error", error_text(n), c);
+    if (locating(ctx)) terminal_report(ctx, Severity::error, n, error_text(n), c, length);
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
-void report_warning_at(CompileContext& ctx, int n, const char* extra, int c) {
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length = 0) {
     if (!ctx.output_enabled) return;
     print_carets(ctx, c);
     list_printf(ctx, " ***WARNING: %s.\n", warning_text(n));
@@ -153,12 +153,17 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c) {
         log_printf(ctx, "   %s\n", extra);
     }
     log_printf(ctx, "\n----------------------------------\n\n");
-    if (ctx.terminal_diagnostics) terminal_report(ctx, "warning", warning_text(n), c, extra);
+    if (locating(ctx))
+        terminal_report(ctx, Severity::warning, n, warning_text(n), c, length, extra);
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
+int token_length(const CompileContext& ctx) {
+    return static_cast<int>(strlen(ctx.lex.token_text));
+}
+
 int token_column(const CompileContext& ctx) {
-    return ctx.lex.column - (static_cast<int>(strlen(ctx.lex.token_text)) - 1);
+    return ctx.lex.column - (token_length(ctx) - 1);
 }
 
 }  // namespace
@@ -176,7 +181,7 @@ void report_error(CompileContext& ctx, int n) {
 
 void error_at_token(CompileContext& ctx, int n) {
     ctx.lex.token_code = 18;
-    report_error_at(ctx, n, token_column(ctx));
+    report_error_at(ctx, n, token_column(ctx), token_length(ctx));
 }
 
 void report_warning(CompileContext& ctx, int n, const char* extra) {
@@ -184,11 +189,11 @@ void report_warning(CompileContext& ctx, int n, const char* extra) {
 }
 
 void warning_at_token(CompileContext& ctx, int n) {
-    report_warning_at(ctx, n, nullptr, token_column(ctx));
+    report_warning_at(ctx, n, nullptr, token_column(ctx), token_length(ctx));
 }
 
 void warning_at_token_with_text(CompileContext& ctx, int n, const char* text) {
-    report_warning_at(ctx, n, text, token_column(ctx));
+    report_warning_at(ctx, n, text, token_column(ctx), token_length(ctx));
 }
 
 void list_note(CompileContext& ctx, const char* text) {
@@ -197,8 +202,7 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (ctx.terminal_diagnostics)
-        terminal_report(ctx, "fatal error", error_text(n), ctx.lex.column);
+    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
     throw StopRun{kExitAbort, {}};
 }
 
@@ -207,10 +211,12 @@ void check_structure(CompileContext& ctx) {
         ++ctx.error_count;
         list_printf(ctx, fmt, value);
         log_printf(ctx, fmt, value);
-        if (ctx.terminal_diagnostics) {
+        if (locating(ctx)) {
             char text[160];
             snprintf(text, sizeof text, fmt, value);
-            terminal_message(ctx, "error", text + strlen("\n ***ERROR: "));
+            std::string t = text + strlen("\n ***ERROR: ");
+            while (!t.empty() && (t.back() == '\n' || t.back() == '.')) t.pop_back();
+            terminal_message(ctx, Severity::error, t.c_str());
         }
     };
     const BlockState& b = ctx.blocks;
@@ -233,7 +239,7 @@ void check_structure(CompileContext& ctx) {
         ++ctx.error_count;
         list_printf(ctx, "\n ***ERROR: PLC program missing\n");
         log_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        if (ctx.terminal_diagnostics) terminal_message(ctx, "error", "PLC program missing");
+        if (locating(ctx)) terminal_message(ctx, Severity::error, "PLC program missing");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "compile/statement_loop.h"
@@ -23,8 +24,8 @@ namespace tavoc {
 
 namespace {
 
-void remove_file(const std::string& name) {
-    if (!name.empty()) std::remove(name.c_str());
+void remove_file(CompileContext& ctx, const std::string& name) {
+    if (!name.empty()) ctx.fs->remove(name);
 }
 
 // The local date and time as the 24-character text of the listing page
@@ -43,41 +44,7 @@ std::string take_date_text() {
     return buf;
 }
 
-bool is_regular_file(const std::string& name) {
-    struct stat st;
-    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
-
-std::string resolve_case(const std::string& name) {
-    if (name.empty() || access(name.c_str(), F_OK) == 0) return name;
-    size_t slash = name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (leaf.empty()) return name;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return name;
-    std::string found;
-    int matches = 0;
-    while (struct dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, leaf.c_str()) == 0) {
-            ++matches;
-            found = e->d_name;
-        }
-    }
-    closedir(d);
-    if (matches != 1) return name;
-    return slash == std::string::npos ? found : dir + found;
-}
-
-namespace {}  // namespace
-
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 namespace {
 
@@ -133,44 +100,59 @@ void reset_for_pass_2(CompileContext& ctx) {
 }
 
 void run(CompileContext& ctx, const std::string& command_line) {
-    // 1-2: markers of an earlier run go first, then the log.
-    std::remove(kMarkerErr);
-    std::remove(kMarkerWrn);
-    std::remove(kMarkerOk);
-    ctx.log = fopen(kLogName, "w");
-    if (!ctx.log) {
+    if (!open_log(ctx)) {
         fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
                 kLogName);
         throw StopRun{kExitAbort, {}};
     }
-    // 3-4
-    init_header(ctx);
-    banner(ctx);
-    ctx.last_stage_message.clear();
 
     // 5: command line
     std::vector<std::string> tokens = split_command_line(command_line);
     if (tokens.empty()) {
         usage(ctx);
         ctx.close_all();
-        create_marker(kMarkerErr);
-        create_marker(kMarkerOk);
+        create_marker(ctx, kMarkerErr);
+        create_marker(ctx, kMarkerOk);
         throw StopRun{0, {}};
     }
     for (size_t i = 1; i < tokens.size(); ++i) {
         std::string flag = tokens[i];
         for (char& c : flag) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (flag == "/turbo") {
-            ctx.turbo_mode = true;
-            log_printf(ctx, " TURBO Mode is on.\n\n");
+            set_turbo(ctx);
         } else {
             log_printf(ctx, " WARNING: Invalid input flag '%s' ignored\n\n", flag.c_str());
-            create_marker(kMarkerWrn);
+            create_marker(ctx, kMarkerWrn);
         }
     }
 
-    // 8: source preparation
     name_and_open_files(ctx, tokens[0]);
+    compile_opened(ctx);
+}
+
+}  // namespace
+
+bool open_log(CompileContext& ctx) {
+    // 1-2: markers of an earlier run go first, then the log.
+    ctx.fs->remove(ctx.marker_dir + kMarkerErr);
+    ctx.fs->remove(ctx.marker_dir + kMarkerWrn);
+    ctx.fs->remove(ctx.marker_dir + kMarkerOk);
+    ctx.log = ctx.fs->open(ctx.log_name, "w");
+    if (!ctx.log) return false;
+    // 3-4
+    init_header(ctx);
+    banner(ctx);
+    ctx.last_stage_message.clear();
+    return true;
+}
+
+void set_turbo(CompileContext& ctx) {
+    ctx.turbo_mode = true;
+    log_printf(ctx, " TURBO Mode is on.\n\n");
+}
+
+void compile_opened(CompileContext& ctx) {
+    // 8: source preparation
     expand_includes(ctx);
     if (ctx.temp) {
         fclose(ctx.temp);
@@ -187,7 +169,7 @@ void run(CompileContext& ctx, const std::string& command_line) {
 
     // 9: the compile input
     const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
-    ctx.compile_input = fopen(input_name.c_str(), "r");
+    ctx.compile_input = ctx.fs->open(input_name, "r");
     if (!ctx.compile_input) {
         log_printf(ctx, ctx.turbo_mode ? "\n\nCannot open Turbo file(.TRB)\n\n"
                                        : "\n\nCannot reopen Temporary file(.TMP)\n\n");
@@ -211,12 +193,12 @@ void run(CompileContext& ctx, const std::string& command_line) {
     if (ctx.listing) fclose(ctx.listing);
     if (ctx.download) fclose(ctx.download);
     ctx.download = nullptr;
-    ctx.listing = fopen(ctx.listing_name.c_str(), "w");
+    ctx.listing = ctx.fs->open(ctx.listing_name, "w");
     if (!ctx.listing) {
         log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
         throw StopRun{0, {}};
     }
-    ctx.download = fopen(ctx.download_name.c_str(), "wb");
+    ctx.download = ctx.fs->open(ctx.download_name, "wb");
     if (!ctx.download) {
         log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
                    ctx.download_name.c_str());
@@ -240,19 +222,12 @@ void run(CompileContext& ctx, const std::string& command_line) {
     finish_run(ctx);
 }
 
-}  // namespace
-
-FILE* open_file(const std::string& name, const char* mode) {
-    return fopen(name.c_str(), mode);
-}
-
-void create_marker(const char* name) {
-    FILE* f = fopen(name, "w");
+void create_marker(CompileContext& ctx, const char* name) {
+    FILE* f = ctx.fs->open(ctx.marker_dir + name, "w");
     if (f) fclose(f);
 }
 
-void name_and_open_files(CompileContext& ctx, const std::string& token) {
-    ctx.date_text = take_date_text();
+void name_files(CompileContext& ctx, const std::string& token) {
     ctx.source_name = token;
     if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
 
@@ -263,10 +238,20 @@ void name_and_open_files(CompileContext& ctx, const std::string& token) {
     ctx.temp_name = ctx.base_name + ".TMP";
     ctx.turbo_name = ctx.base_name + ".TRB";
     ctx.intermediate_name = ctx.base_name + ".TM1";
+}
 
-    ctx.source_path = resolve_case(ctx.source_name);
+void name_and_open_files(CompileContext& ctx, const std::string& token) {
+    name_files(ctx, token);
+    open_files(ctx);
+}
+
+void open_files(CompileContext& ctx) {
+    ctx.date_text = take_date_text();
+    ctx.source_path = ctx.fs->resolve_case(ctx.source_name);
     // A directory opens on this platform but cannot be read as a source.
-    ctx.source = is_regular_file(ctx.source_path) ? fopen(ctx.source_path.c_str(), "r") : nullptr;
+    ctx.source = ctx.fs->kind(ctx.source_path) == FileKind::regular
+                     ? ctx.fs->open(ctx.source_path, "r")
+                     : nullptr;
     if (!ctx.source) {
         log_printf(ctx, "\n ERROR: %s file not found!\n\n", ctx.source_name.c_str());
         stop_on_file_error(ctx);
@@ -275,7 +260,7 @@ void name_and_open_files(CompileContext& ctx, const std::string& token) {
     // would be destroyed before it is read.
     for (const std::string* out : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
                                    &ctx.turbo_name, &ctx.intermediate_name}) {
-        if (same_file(ctx.source_path, *out)) {
+        if (ctx.fs->same_file(ctx.source_path, *out)) {
             log_printf(ctx,
                        "\n ERROR: %s is the compiler's working file %s and would be "
                        "overwritten!\n\n",
@@ -284,12 +269,14 @@ void name_and_open_files(CompileContext& ctx, const std::string& token) {
         }
     }
 
-    ctx.listing = fopen(ctx.listing_name.c_str(), "w");
+    if (ctx.dependencies) ctx.dependencies->push_back(ctx.source_path);
+
+    ctx.listing = ctx.fs->open(ctx.listing_name, "w");
     if (!ctx.listing) {
         log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
         stop_on_file_error(ctx);
     }
-    ctx.download = fopen(ctx.download_name.c_str(), "wb");
+    ctx.download = ctx.fs->open(ctx.download_name, "wb");
     if (!ctx.download) {
         log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
                    ctx.download_name.c_str());
@@ -315,10 +302,11 @@ static std::string one_line(const std::string& text) {
 }
 
 void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
-    if (ctx.terminal_diagnostics)
-        terminal_message(ctx, "error", one_line(ctx.last_stage_message).c_str());
-    create_marker(kMarkerErr);
-    create_marker(kMarkerOk);
+    if (locating(ctx))
+        terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
+                         ctx.stop_origin);
+    create_marker(ctx, kMarkerErr);
+    create_marker(ctx, kMarkerOk);
     ctx.close_all();
     throw StopRun{0, std::move(delete_files)};
 }
@@ -359,11 +347,11 @@ void finish_run(CompileContext& ctx) {
         if (ctx.terminal_diagnostics) terminal_summary(ctx);
     }
     ctx.close_all();
-    remove_file(ctx.temp_name);
-    remove_file(ctx.turbo_name);
-    if (ctx.error_count != 0) create_marker(kMarkerErr);
-    if (ctx.warning_count != 0) create_marker(kMarkerWrn);
-    create_marker(kMarkerOk);
+    remove_file(ctx, ctx.temp_name);
+    remove_file(ctx, ctx.turbo_name);
+    if (ctx.error_count != 0) create_marker(ctx, kMarkerErr);
+    if (ctx.warning_count != 0) create_marker(ctx, kMarkerWrn);
+    create_marker(ctx, kMarkerOk);
 }
 
 int run_compiler(const std::string& command_line) {
@@ -375,7 +363,7 @@ int run_compiler(const std::string& command_line) {
         run(*ctx, command_line);
     } catch (const StopRun& stop) {
         ctx->close_all();
-        for (const std::string& f : stop.delete_files) remove_file(f);
+        for (const std::string& f : stop.delete_files) remove_file(*ctx, f);
         code = stop.exit_code;
     }
     ctx->close_all();

@@ -16,11 +16,23 @@ int run_compiler(const std::string& command_line);
 int run_compiler(const std::vector<std::string>& args);
 
 // Creates an empty marker file and closes it at once.
-void create_marker(const char* name);
+void create_marker(CompileContext& ctx, const char* name);
 
-// Builds the file names from the command-line token, takes the date text,
-// opens the source and creates the listing and download files.
+// Removes the markers of an earlier run, creates the log and writes the
+// banner; false when the log cannot be created.
+bool open_log(CompileContext& ctx);
+// Turbo mode on, as the flag "/turbo" sets it.
+void set_turbo(CompileContext& ctx);
+
+// Builds the file names from the command-line token.
+void name_files(CompileContext& ctx, const std::string& token);
+// Takes the date text, opens the source and creates the listing and
+// download files.
+void open_files(CompileContext& ctx);
 void name_and_open_files(CompileContext& ctx, const std::string& token);
+// The rest of the run once the files are open: the preparation stages, both
+// passes and the end.
+void compile_opened(CompileContext& ctx);
 
 // Common stop of the file handling and the preparation stages: the stage has
 // written its message to the log. Creates the ERR and OK markers and ends the
@@ -31,18 +43,6 @@ void name_and_open_files(CompileContext& ctx, const std::string& token);
 
 // Summary, closing of files, removal of the working files and markers.
 void finish_run(CompileContext& ctx);
-
-// Opens a file of the working directory the way a stage needs it, registering
-// it for close_all through the given slot.
-FILE* open_file(const std::string& name, const char* mode);
-
-// A Windows-written project may name "AXES.INC" for axes.inc: when the exact
-// name does not exist and exactly one file of its directory matches it
-// ignoring case, that file's name is returned (else the name unchanged).
-std::string resolve_case(const std::string& name);
-
-// True when both names are the same existing file.
-bool same_file(const std::string& a, const std::string& b);
 
 // Marker file names.
 inline constexpr const char* kMarkerErr = "TAVOCERR.TMP";

@@ -95,13 +95,15 @@ class MemoryFileSystem : public FileSystem {
   private:
     struct Data;
     std::shared_ptr<Data> find(const std::string& name);
+    FileKind kind_locked(const std::string& key);
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Data>> files_;
 };
 
 // Memory in front of another file system: a name present in memory is read
 // from there; everything written goes to memory, except the names given to
-// write_through, which are written to the lower file system.
+// redirect, which are read and written in the lower file system under the
+// name given there.
 class OverlayFileSystem : public FileSystem {
   public:
     explicit OverlayFileSystem(std::shared_ptr<FileSystem> lower)
@@ -116,13 +118,16 @@ class OverlayFileSystem : public FileSystem {
     FILE* scratch() override;
 
     MemoryFileSystem& memory() { return *upper_; }
-    void write_through(const std::string& name) { through_.insert(name); }
+    void redirect(const std::string& name, const std::string& lower_name) {
+        through_[name] = lower_name;
+    }
 
   private:
     bool goes_down(const std::string& name) const { return through_.count(name) != 0; }
+    const std::string& below(const std::string& name) const { return through_.at(name); }
     std::shared_ptr<FileSystem> lower_;
     std::shared_ptr<MemoryFileSystem> upper_;
-    std::set<std::string> through_;
+    std::map<std::string, std::string> through_;
     std::set<std::string> removed_;  // names removed from the view of the lower system
 };
 

@@ -32,14 +32,9 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const CompileContext& ctx) {
     std::string out;
-    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[8192];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
+    if (!ctx.options_file.empty() && !ctx.fs->read_all(ctx.options_file, out)) out.clear();
     return out;
 }
 
@@ -245,11 +240,11 @@ int32_t option_value(const std::string& text, const char* name) {
 }  // namespace
 
 int32_t read_controller_option(const CompileContext& ctx, const char* name) {
-    return option_value(decode(read_file(ctx.options_file)), name);
+    return option_value(decode(read_file(ctx)), name);
 }
 
 ControllerOptions read_controller_options(const CompileContext& ctx) {
-    std::string text = decode(read_file(ctx.options_file));
+    std::string text = decode(read_file(ctx));
     ControllerOptions o;
     o.ioexp = option_value(text, "IOExp");
     // "IOExp" takes precedence: "Acc4" is not consulted when it is set.

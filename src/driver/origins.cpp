@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "driver/terminal.h"
 #include "driver/textio.h"
 
 namespace tavoc {
@@ -112,23 +113,35 @@ void OriginWriter::finish() {
     used_ = 0;
 }
 
-OriginCursor::OriginCursor(FILE* map) {
+OriginCursor::OriginCursor(FILE* map) : map_(map) {
     if (!map) return;
     fflush(map);
     fd_ = fileno(map);
 }
 
+// A map in memory has no descriptor: read it at the cursor's position and
+// put the stream back where its other reader left it.
+static ssize_t read_at(FILE* map, unsigned char* buf, size_t size, off_t pos) {
+    off_t saved = ftello(map);
+    if (saved < 0 || fseeko(map, pos, SEEK_SET) != 0) return -1;
+    size_t got = fread(buf, 1, size, map);
+    clearerr(map);
+    fseeko(map, saved, SEEK_SET);
+    return static_cast<ssize_t>(got);
+}
+
 Origin OriginCursor::next() {
     if (at_ + kRecordSize > have_) {
-        if (fd_ < 0) return Origin{};
+        if (!map_) return Origin{};
         // Keep a partial record (never expected: the map holds whole ones).
         size_t keep = have_ - at_;
         memmove(buf_, buf_ + at_, keep);
         have_ = keep;
         at_ = 0;
-        ssize_t got = pread(fd_, buf_ + have_, sizeof buf_ - have_, file_pos_);
+        ssize_t got = fd_ >= 0 ? pread(fd_, buf_ + have_, sizeof buf_ - have_, file_pos_)
+                               : read_at(map_, buf_ + have_, sizeof buf_ - have_, file_pos_);
         if (got <= 0) {
-            fd_ = -1;
+            map_ = nullptr;
             return Origin{};
         }
         have_ += static_cast<size_t>(got);
@@ -140,8 +153,8 @@ Origin OriginCursor::next() {
     return o;
 }
 
-FILE* new_origin_map() {
-    return tmpfile();
+FILE* new_origin_map(CompileContext& ctx) {
+    return ctx.fs->scratch();
 }
 
 void replace_origin_map(CompileContext& ctx, FILE* map) {
@@ -154,7 +167,7 @@ FILE* begin_origin_map(CompileContext& ctx) {
     if (ctx.origin_map_next) fclose(ctx.origin_map_next);
     // Only the diagnostics on standard error use the origins: a run without
     // them keeps no maps and pays nothing for them.
-    ctx.origin_map_next = ctx.terminal_diagnostics ? new_origin_map() : nullptr;
+    ctx.origin_map_next = locating(ctx) ? new_origin_map(ctx) : nullptr;
     return ctx.origin_map_next;
 }
 

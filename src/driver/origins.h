@@ -91,6 +91,7 @@ class OriginCursor {
     Origin next();
 
   private:
+    FILE* map_ = nullptr;
     int fd_ = -1;
     off_t file_pos_ = 0;
     unsigned char buf_[4096];
@@ -102,7 +103,7 @@ class OriginCursor {
 Origin read_origin(FILE* map);
 
 // A fresh, empty map file (anonymous: it disappears when closed).
-FILE* new_origin_map();
+FILE* new_origin_map(CompileContext& ctx);
 // Makes `map` the map of the current temporary file, closing the old one.
 void replace_origin_map(CompileContext& ctx, FILE* map);
 

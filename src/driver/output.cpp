@@ -148,6 +148,27 @@ void rewrite_header(CompileContext& ctx) {
     }
 }
 
+namespace {
+
+// The record with the statement it came from, for a client that asked.
+void collect_record(CompileContext& ctx, int count) {
+    const Lexer& lx = ctx.lex;
+    RecordInfo r;
+    r.address = ctx.listing_address - 1;
+    r.opcode = ctx.cur.hllcode & 0xFF;
+    for (int k = 1; k <= count; ++k) r.words.push_back(static_cast<uint16_t>(ctx.cur.args[k]));
+    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
+        r.file = ctx.origin_files[lx.origin.file - 1];
+        r.line = static_cast<int>(lx.origin.line);
+    }
+    r.statement.assign(lx.line_text, strnlen(lx.line_text, sizeof lx.line_text));
+    while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
+        r.statement.pop_back();
+    ctx.records->push_back(std::move(r));
+}
+
+}  // namespace
+
 void write_record(CompileContext& ctx) {
     const Instruction& ins = ctx.cur;
     // The count byte, the words written, the listing and the program size
@@ -181,6 +202,7 @@ void write_record(CompileContext& ctx) {
         ctx.checksum += w;
     }
     if (ctx.download) fwrite(buf, 1, static_cast<size_t>(2 + 2 * count), ctx.download);
+    if (ctx.records) collect_record(ctx, count);
 }
 
 void list_line(CompileContext& ctx, const char* text) {

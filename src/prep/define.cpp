@@ -212,11 +212,11 @@ bool normalise(CompileContext& ctx, StageStreams& streams) {
 }
 
 void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool defines_only_at_top) {
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "r+");
+    ctx.aux = ctx.fs->open(ctx.intermediate_name, "r+");
     if (!ctx.aux)
         stop_cannot_open(ctx, ctx.intermediate_name, {ctx.temp_name, ctx.intermediate_name});
     streams.buffer(ctx.aux);
-    ctx.temp = fopen(ctx.temp_name.c_str(), "w");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name, {ctx.temp_name, ctx.intermediate_name});
     streams.buffer(ctx.temp);
     DefineTable table(ctx);
@@ -251,7 +251,7 @@ void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool def
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     commit_origin_map(ctx);
-    std::remove(ctx.intermediate_name.c_str());
+    ctx.fs->remove(ctx.intermediate_name);
 }
 
 }  // namespace

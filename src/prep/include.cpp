@@ -5,8 +5,6 @@
 // than by recursion, so that deep nesting cannot exhaust the call stack; the
 // stack is also the include chain that a file naming itself is checked
 // against.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -20,25 +18,15 @@ namespace tavoc {
 
 namespace {
 
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FileId&) const = default;
-};
-
-bool file_id(FILE* f, FileId& id, bool* regular = nullptr) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    if (regular) *regular = S_ISREG(st.st_mode);
-    return true;
-}
+// Two names of one file have the same identity.
+using FileId = std::string;
 
 // One file being expanded: the piece of line in hand and how far it has been
 // consumed.
 struct IncludeFrame {
     FILE* file = nullptr;
     std::string name;
+    std::string path;  // as opened
     FileId id;
     bool is_main = false;
     int line_number = 0;
@@ -64,8 +52,8 @@ class IncludeExpander {
     IncludeExpander(CompileContext& ctx, FILE* map) : ctx_(ctx), out_(ctx.temp, map) {
         for (const std::string* n : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
                                      &ctx.turbo_name, &ctx.intermediate_name}) {
-            struct stat st;
-            if (stat(n->c_str(), &st) == 0) working_.push_back({n, {st.st_dev, st.st_ino}});
+            FileId id = ctx.fs->identity(*n);
+            if (!id.empty()) working_.push_back({n, id});
         }
     }
 
@@ -76,7 +64,8 @@ class IncludeExpander {
         main.is_main = true;
         main.origin_file =
             origin_file_index(ctx_, ctx_.source_path.empty() ? ctx_.source_name : ctx_.source_path);
-        file_id(ctx_.source, main.id);
+        main.path = ctx_.source_path.empty() ? ctx_.source_name : ctx_.source_path;
+        main.id = ctx_.fs->identity(main.path);
         chain_.push_back(std::move(main));
         while (!chain_.empty()) step();
         out_.finish();
@@ -138,6 +127,7 @@ class IncludeExpander {
     }
 
     [[noreturn]] void malformed(const IncludeFrame& fr) {
+        ctx_.stop_origin = fr.origin;
         log_printf(ctx_, " \n %s\n", fr.line.c_str());
         if (fr.is_main)
             log_printf(ctx_, " ERROR: Fatal Error line %03d.  Unable to do #include\n\n",
@@ -148,9 +138,36 @@ class IncludeExpander {
         stop_on_file_error(ctx_);
     }
 
+    // Where an include name is found: beside the including file (when the
+    // run asks for it), then as written (the working directory), then in the
+    // include directories; the first candidate that exists. A name found
+    // nowhere is opened as written, so the error names what the user wrote.
+    std::string find_include(const std::string& name) {
+        FileSystem& fs = *ctx_.fs;
+        std::vector<std::string> candidates;
+        bool absolute = !name.empty() && name[0] == '/';
+        if (ctx_.include_from_including_dir && !absolute) {
+            const std::string& from = chain_.back().path;
+            size_t slash = from.rfind('/');
+            if (slash != std::string::npos) candidates.push_back(from.substr(0, slash + 1) + name);
+        }
+        candidates.push_back(name);
+        if (!absolute)
+            for (const std::string& dir : ctx_.include_dirs)
+                candidates.push_back(dir.empty() || dir.back() == '/' ? dir + name
+                                                                      : dir + "/" + name);
+        for (const std::string& c : candidates) {
+            std::string path = fs.resolve_case(c);
+            if (fs.kind(path) != FileKind::missing) return path;
+        }
+        return fs.resolve_case(name);
+    }
+
     void open_include(const std::string& name) {
-        std::string path = resolve_case(name);
-        FILE* f = fopen(path.c_str(), "r");
+        // A stop while opening it belongs to the directive's line.
+        ctx_.stop_origin = chain_.back().origin;
+        std::string path = find_include(name);
+        FILE* f = ctx_.fs->kind(path) == FileKind::directory ? nullptr : ctx_.fs->open(path, "r");
         if (!f) {
             if (errno == EMFILE || errno == ENFILE)
                 log_printf(ctx_,
@@ -165,9 +182,11 @@ class IncludeExpander {
         IncludeFrame fr;
         fr.file = f;
         fr.name = name;
+        fr.path = path;
         fr.origin_file = origin_file_index(ctx_, path);
-        bool regular = false;
-        if (!file_id(f, fr.id, &regular) || !regular) {
+        fr.id = ctx_.fs->identity(path);
+        if (ctx_.dependencies) ctx_.dependencies->push_back(path);
+        if (fr.id.empty() || ctx_.fs->kind(path) != FileKind::regular) {
             log_printf(ctx_, "\n ERROR: Unable to open INCLUDE FILE %s! \n\n", name.c_str());
             stop_on_file_error(ctx_);
         }
@@ -190,6 +209,7 @@ class IncludeExpander {
             }
         }
         chain_.push_back(std::move(fr));
+        ctx_.stop_origin = Origin{};
     }
 
     // The innermost file is read to its end: close it (the main source is
@@ -217,7 +237,7 @@ class IncludeExpander {
 }  // namespace
 
 void expand_includes(CompileContext& ctx) {
-    ctx.temp = fopen(ctx.temp_name.c_str(), "w+");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "w+");
     if (!ctx.temp) {
         log_printf(ctx, "\n\n ERROR: Unable to create temporary file!\n\n");
         stop_on_file_error(ctx);

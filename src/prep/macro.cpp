@@ -62,11 +62,14 @@ std::string_view first_word(std::string_view s) {
 
 // hll/system.lib in the working directory, found whatever the case of its
 // two names.
-std::string library_path() {
-    std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    std::string dir = ec ? "hll" : resolve_case(cwd + "/hll");
-    return resolve_case(dir + "/system.lib");
+// The library's name as it exists: its folder and the file itself may be
+// written in any case by a project that comes from Windows.
+std::string library_path(CompileContext& ctx) {
+    const std::string& name = ctx.macro_library;
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0) return ctx.fs->resolve_case(name);
+    std::string dir = ctx.fs->resolve_case(name.substr(0, slash));
+    return ctx.fs->resolve_case(dir + name.substr(slash));
 }
 
 class MacroLibrary {
@@ -178,13 +181,14 @@ class MacroLibrary {
 }  // namespace
 
 void expand_macros(CompileContext& ctx) {
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     close_slot(ctx.temp);
 
-    std::string path = library_path();
-    ctx.aux = fopen(path.c_str(), "r");
+    std::string path = library_path(ctx);
+    ctx.aux = ctx.fs->open(path, "r");
     if (!ctx.aux) return;
+    if (ctx.dependencies) ctx.dependencies->push_back(path);
     MacroLibrary library(ctx, path);
     library.collect(ctx.aux);
 

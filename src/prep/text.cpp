@@ -91,16 +91,16 @@ void StageStreams::buffer(FILE* f) {
 }
 
 FILE* create_intermediate(CompileContext& ctx) {
-    std::remove(ctx.intermediate_name.c_str());
-    return fopen(ctx.intermediate_name.c_str(), "w+");
+    ctx.fs->remove(ctx.intermediate_name);
+    return ctx.fs->open(ctx.intermediate_name, "w+");
 }
 
 namespace {
 
 void copy_bytes(CompileContext& ctx) {
-    ctx.temp = fopen(ctx.temp_name.c_str(), "w");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "w");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
-    ctx.aux = fopen(ctx.intermediate_name.c_str(), "r");
+    ctx.aux = ctx.fs->open(ctx.intermediate_name, "r");
     if (!ctx.aux) stop_cannot_create(ctx, ctx.intermediate_name);
     char buf[65536];
     size_t n;
@@ -120,21 +120,21 @@ void copy_intermediate_back(CompileContext& ctx, bool keep) {
     // never changes the other. A file system that can do neither gets a copy.
     bool moved;
     if (keep) {
-        std::remove(ctx.temp_name.c_str());
-        moved = link(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+        ctx.fs->remove(ctx.temp_name);
+        moved = ctx.fs->link(ctx.intermediate_name, ctx.temp_name);
     } else {
-        moved = std::rename(ctx.intermediate_name.c_str(), ctx.temp_name.c_str()) == 0;
+        moved = ctx.fs->rename(ctx.intermediate_name, ctx.temp_name);
     }
     if (!moved) {
         copy_bytes(ctx);
-        if (!keep) std::remove(ctx.intermediate_name.c_str());
+        if (!keep) ctx.fs->remove(ctx.intermediate_name);
     }
     // The lines are the intermediate file's, so are their origins.
     commit_origin_map(ctx);
 }
 
 void open_stage_files(CompileContext& ctx, StageStreams& streams) {
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     streams.buffer(ctx.temp);
     ctx.aux = create_intermediate(ctx);

@@ -320,10 +320,10 @@ void turbo_pass(CompileContext& ctx) {
     // A file that cannot be opened leaves no turbo file, which the driver
     // reports when it opens the compile input.
     StageStreams streams(ctx);
-    ctx.temp = fopen(ctx.temp_name.c_str(), "r");
+    ctx.temp = ctx.fs->open(ctx.temp_name, "r");
     if (!ctx.temp) return;
     streams.buffer(ctx.temp);
-    ctx.aux = fopen(ctx.turbo_name.c_str(), "w");
+    ctx.aux = ctx.fs->open(ctx.turbo_name, "w");
     if (!ctx.aux) {
         close_slot(ctx.temp);
         return;
@@ -331,7 +331,7 @@ void turbo_pass(CompileContext& ctx) {
     streams.buffer(ctx.aux);
     // The turbo file has its own map, which the compile passes read.
     FILE* out_map = begin_origin_map(ctx);
-    FILE* copy = fopen(ctx.temp_name.c_str(), "r");
+    FILE* copy = ctx.fs->open(ctx.temp_name, "r");
     if (copy) {
         ctx.extra_files.push_back(copy);
         TurboPass(ctx.temp, copy, ctx.aux, ctx.origin_map, out_map).run();

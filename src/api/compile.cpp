@@ -1,0 +1,153 @@
+#include "api/compile.h"
+
+#include <cstring>
+#include <memory>
+
+#include "driver/context.h"
+#include "driver/driver.h"
+#include "driver/terminal.h"
+
+namespace tavoc {
+
+namespace {
+
+// "dir/prog.hll" -> "prog": the outputs are named after the source's own
+// name, whatever directory it is in.
+std::string stem_of(const std::string& source) {
+    size_t slash = source.rfind('/');
+    std::string leaf = slash == std::string::npos ? source : source.substr(slash + 1);
+    size_t dot = leaf.find('.');
+    return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
+}
+
+std::string dir_of(const std::string& source) {
+    size_t slash = source.rfind('/');
+    return slash == std::string::npos ? "" : source.substr(0, slash + 1);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void fail(CompileResult& res, const std::string& file, const std::string& text) {
+    Diagnostic d;
+    d.severity = Severity::fatal;
+    d.file = file;
+    d.text = text;
+    res.diagnostics.push_back(std::move(d));
+    res.failed = true;
+}
+
+}  // namespace
+
+CompileResult compile(const CompileRequest& req) {
+    CompileResult res;
+    std::shared_ptr<FileSystem> lower = req.files ? req.files : std::make_shared<DiskFileSystem>();
+    auto fs = std::make_shared<OverlayFileSystem>(lower);
+
+    std::string source = lower->resolve_case(req.source);
+    switch (lower->kind(source)) {
+        case FileKind::regular:
+            break;
+        case FileKind::missing:
+            fail(res, req.source, "cannot open the source: no such file");
+            return res;
+        case FileKind::directory:
+            fail(res, req.source, "cannot read the source: it is a directory");
+            return res;
+        case FileKind::other:
+            fail(res, req.source, "cannot read the source: not a regular file");
+            return res;
+    }
+
+    auto ctx = std::make_unique<CompileContext>();
+    ctx->fs_owner = fs;
+    ctx->fs = fs.get();
+    ctx->options_file = req.options_file;
+    ctx->macro_library = req.macro_library;
+    ctx->include_from_including_dir = req.include_from_including_dir;
+    ctx->include_dirs = req.include_dirs;
+    ctx->diagnostics = &res.diagnostics;
+    ctx->dependencies = &res.dependencies;
+    if (req.collect_records) ctx->records = &res.records;
+
+    // Names: the working files, the log and the markers live in memory; the
+    // download file and the listing too, unless they are to be written.
+    const std::string out_dir = req.output_dir.empty() ? dir_of(req.source) : req.output_dir;
+    const std::string stem = stem_of(req.source);
+    ctx->source_name = req.source;
+    ctx->base_name = join(out_dir, stem);
+    ctx->download_name = ctx->base_name + ".LOD";
+    ctx->listing_name = ctx->base_name + ".LST";
+    ctx->temp_name = ctx->base_name + ".TMP";
+    ctx->turbo_name = ctx->base_name + ".TRB";
+    ctx->intermediate_name = ctx->base_name + ".TM1";
+    res.download_path = ctx->download_name;
+    res.listing_path = ctx->listing_name;
+    // The outputs are written under passing names and only put in place when
+    // the compilation succeeds, so a failed build never leaves a download
+    // file that looks up to date, nor half of one.
+    const std::string download_part = join(out_dir, "." + stem + ".LOD.part");
+    const std::string listing_part = join(out_dir, "." + stem + ".LST.part");
+    if (req.write_outputs) {
+        if (lower->same_file(source, ctx->download_name) ||
+            lower->same_file(source, ctx->listing_name)) {
+            fail(res, req.source, "the source is one of its own outputs and would be overwritten");
+            return res;
+        }
+        fs->redirect(ctx->download_name, download_part);
+        fs->redirect(ctx->listing_name, listing_part);
+    }
+    if (!req.log_file.empty()) fs->redirect(ctx->log_name, req.log_file);
+
+    if (!open_log(*ctx)) {
+        fail(res, req.log_file, std::string("cannot create the log: ") + strerror(errno));
+        return res;
+    }
+    try {
+        if (req.turbo) set_turbo(*ctx);
+        open_files(*ctx);
+        compile_opened(*ctx);
+        res.finished = true;
+    } catch (const StopRun& stop) {
+        ctx->close_all();
+        for (const std::string& f : stop.delete_files) fs->remove(f);
+    }
+    ctx->close_all();
+
+    res.error_count = ctx->error_count;
+    res.warning_count = ctx->warning_count;
+    res.instructions = ctx->instruction_counter > 0 ? ctx->instruction_counter - 1 : 0;
+    res.program_size = ctx->program_size;
+    res.checksum =
+        static_cast<uint32_t>(ctx->header[12]) | static_cast<uint32_t>(ctx->header[13]) << 8 |
+        static_cast<uint32_t>(ctx->header[14]) << 16 | static_cast<uint32_t>(ctx->header[15]) << 24;
+    const ProgramState& p = ctx->programs;
+    for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i)
+        res.programs.push_back(
+            {p.labels[i].name, p.labels[i].address, p.labels[i].subroutine, false});
+    if (p.plc_address >= 0) res.programs.push_back({"plc_program", p.plc_address, false, true});
+
+    if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
+    if (req.write_outputs) {
+        bool good = res.finished && res.error_count == 0;
+        for (const auto& [part, name] : {std::pair{download_part, ctx->download_name},
+                                         std::pair{listing_part, ctx->listing_name}}) {
+            if (good && !lower->rename(part, name)) {
+                fail(res, name, std::string("cannot write the output: ") + strerror(errno));
+                good = false;
+            }
+        }
+        if (!good) {
+            lower->remove(download_part);
+            lower->remove(listing_part);
+        }
+    } else {
+        res.download = fs->memory().content(ctx->download_name);
+        res.listing = fs->memory().content(ctx->listing_name);
+    }
+    return res;
+}
+
+}  // namespace tavoc

@@ -1,0 +1,46 @@
+// What a compilation reports as data: its diagnostics located in the user's
+// own files, and its records with the statements they come from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavoc {
+
+enum class Severity { error, warning, fatal };
+
+// One message of the compiler, located in the user's own files.
+struct Diagnostic {
+    Severity severity = Severity::error;
+    // The error or warning number; -1 for messages that have none (a stop of
+    // a preparation stage, an end-of-compile structure check).
+    int number = -1;
+    std::string text;  // "Syntax Error: missing )", without the listing's markup
+    // Where: the user's file as it was opened (empty when unknown), the line
+    // from 1 (0: the message belongs to no line), the columns as 1-based byte
+    // offsets into that line (end exclusive; equal to column when no extent
+    // is known; 0 when there is no column).
+    std::string file;
+    int line = 0;
+    int column = 0;
+    int end_column = 0;
+    std::string source_line;         // the user's line, without its line end
+    std::vector<std::string> notes;  // further lines of a warning ("New Acc. = ...")
+    // The record the statement was compiling to (its address); 0 for
+    // messages outside a statement.
+    int record = 0;
+};
+
+// One instruction record as written, with the statement it came from
+// (collected when the request asks for it).
+struct RecordInfo {
+    int address = 0;
+    int opcode = 0;
+    std::vector<uint16_t> words;
+    std::string file;       // the user's file of the statement (empty: unknown)
+    int line = 0;           // the user's line
+    std::string statement;  // the prepared statement text as compiled (lower case)
+};
+
+}  // namespace tavoc
