@@ -11,12 +11,12 @@
 namespace tavoc::lsp {
 
 // The largest body accepted; a larger one is skipped unread.
-inline constexpr size_t kMaxBody = 256u << 20;
+inline constexpr size_t kMaxBody = 64u << 20;
 
 enum class ReadStatus {
-    message,   // `body` holds one message
-    bad,       // the header or the body was unusable; `problem` says why, reading can go on
-    end,       // end of the input (possibly inside a message)
+    message,  // `body` holds one message
+    bad,      // the header or the body was unusable; `problem` says why, reading can go on
+    end,      // end of the input (possibly inside a message)
 };
 
 // Reads one message. A header without a usable Content-Length is skipped up

@@ -1,6 +1,7 @@
 #include "lsp/reference.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "lexer/keywords.h"
@@ -88,8 +89,8 @@ std::vector<Named> named_keywords(const std::string& cell) {
         std::string word = leading_word(spans[k].text);
         int code = code_of(word);
         if (code == 0) continue;
-        bool range = k + 1 < spans.size() &&
-                     cell.compare(spans[k].end, 2, "..") == 0 && spans[k + 1].begin == spans[k].end + 2;
+        bool range = k + 1 < spans.size() && cell.compare(spans[k].end, 2, "..") == 0 &&
+                     spans[k + 1].begin == spans[k].end + 2;
         if (range) {
             int last = code_of(leading_word(spans[k + 1].text));
             for (const KeywordEntry& e : all_keywords())
@@ -125,6 +126,8 @@ KeywordDocs::KeywordDocs(std::string_view markdown) {
     };
     auto add = [&](const std::string& word, KeywordDoc doc) {
         auto it = docs.find(word);
+        if (std::find(block_words.begin(), block_words.end(), word) != block_words.end())
+            return;  // a syntax line of this section: its paragraph describes it
         if (it == docs.end()) {
             docs.emplace(word, std::move(doc));
         } else if (it->second.description.empty() && !doc.description.empty()) {
@@ -181,8 +184,13 @@ KeywordDocs::KeywordDocs(std::string_view markdown) {
             // A syntax line of a code block: word(...)
             std::string code = trim(line);
             std::string word = leading_word(code);
-            if (code_of(word) != 0 && code.size() > word.size() && code[word.size()] == '(' &&
-                code.back() == ')') {
+            bool syntax_line = code_of(word) != 0 && code.size() > word.size() &&
+                               code[word.size()] == '(' && code.back() == ')';
+            // A syntax line names its parameters; an example passes values.
+            for (const std::string& p : syntax_parameters(code))
+                syntax_line =
+                    syntax_line && (p[0] == '_' || std::isalpha(static_cast<unsigned char>(p[0])));
+            if (syntax_line) {
                 auto it = docs.find(word);
                 if (it == docs.end()) {
                     docs.emplace(word, KeywordDoc{code, "", section});
@@ -254,8 +262,9 @@ KeywordDocs::KeywordDocs(std::string_view markdown) {
 }
 
 const KeywordDoc* KeywordDocs::find(std::string_view word) const {
-    auto it = std::lower_bound(docs_.begin(), docs_.end(), word,
-                               [](const auto& entry, std::string_view w) { return entry.first < w; });
+    auto it =
+        std::lower_bound(docs_.begin(), docs_.end(), word,
+                         [](const auto& entry, std::string_view w) { return entry.first < w; });
     if (it == docs_.end() || it->first != word) return nullptr;
     return &it->second;
 }

@@ -138,10 +138,11 @@ Outline scan_outline(std::string_view text) {
         for (size_t k = 0; k < tokens.size(); ++k) {
             const LineToken& t = tokens[k];
             if (t.kind != LineToken::word) continue;
-            std::string_view written = s.substr(static_cast<size_t>(t.begin),
-                                                static_cast<size_t>(t.end - t.begin));
+            std::string_view written =
+                s.substr(static_cast<size_t>(t.begin), static_cast<size_t>(t.end - t.begin));
             std::string word = lower(written);
-            bool colon = static_cast<size_t>(t.end) < s.size() && s[static_cast<size_t>(t.end)] == ':';
+            bool colon =
+                static_cast<size_t>(t.end) < s.size() && s[static_cast<size_t>(t.end)] == ':';
             if (word == "#define" && k == 0) {
                 if (k + 1 < tokens.size() && tokens[k + 1].kind == LineToken::word) {
                     const LineToken& nt = tokens[k + 1];
@@ -153,7 +154,8 @@ Outline scan_outline(std::string_view text) {
                     size_t r = s.find_first_not_of(" \t", static_cast<size_t>(nt.end));
                     if (r != std::string_view::npos) {
                         size_t e = s.find_first_of(" \t;", r);
-                        d.replacement = std::string(s.substr(r, e == std::string_view::npos ? e : e - r));
+                        d.replacement =
+                            std::string(s.substr(r, e == std::string_view::npos ? e : e - r));
                     }
                     outline.defines.push_back(d);
                 }

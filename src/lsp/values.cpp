@@ -36,12 +36,12 @@ const Argument kAcceleration{Argument::quantity, kMotionAcceleration, "accelerat
 const Argument kMoveTime{Argument::quantity, kMotionMoveTime, "time", "samples of 200 µs"};
 // The planned move's time and the delay: samples, with the ranges of their
 // statements.
-const Argument kPlanTime{Argument::quantity, {0.0, 2147483647.0, 1.0, VT_TIME29, 2}, "time",
-                         "samples of 200 µs"};
-const Argument kDelayTime{Argument::quantity, {0.0, 65535.0, 1.0, VT_TIME16, 1}, "time",
-                          "samples of 200 µs"};
-const Argument kVoltage{Argument::quantity, {-10.0, 9.9997, 1.0, VT_VOLTAGE, 1}, "voltage",
-                        "16-bit converter code"};
+const Argument kPlanTime{
+    Argument::quantity, {0.0, 2147483647.0, 1.0, VT_TIME29, 2}, "time", "samples of 200 µs"};
+const Argument kDelayTime{
+    Argument::quantity, {0.0, 65535.0, 1.0, VT_TIME16, 1}, "time", "samples of 200 µs"};
+const Argument kVoltage{
+    Argument::quantity, {-10.0, 9.9997, 1.0, VT_VOLTAGE, 1}, "voltage", "16-bit converter code"};
 
 // The arguments of a statement: `lead` first, then `group` repeated.
 struct Layout {
@@ -59,7 +59,8 @@ bool layout_of(int code, Layout& out) {
     } else if (h == axmove_t_stmt) {
         out = {{&kMask}, {&kAcceleration, &kPosition, &kMoveTime}};
     } else if (h == linear_stmt) {
-        out = {{&kMask}, {&kPosition, &kVelocity, &kPosition, &kVelocity, &kPlanTime, &kAcceleration}};
+        out = {{&kMask},
+               {&kPosition, &kVelocity, &kPosition, &kVelocity, &kPlanTime, &kAcceleration}};
     } else if (h == linear_move_stmt) {
         if (code == KW_LINEAR_MOVE_T) {
             out = {{&kMask}, {&kPosition, &kMoveTime}};
