@@ -122,7 +122,7 @@ class Server {
         }
         cv_.notify_all();
         worker_.join();
-        return shutdown_ && exit_ ? 0 : 1;
+        return shutdown_ ? 0 : 1;
     }
 
   private:
