@@ -124,10 +124,12 @@ CompileResult compile(const CompileRequest& req) {
         static_cast<uint32_t>(ctx->header[12]) | static_cast<uint32_t>(ctx->header[13]) << 8 |
         static_cast<uint32_t>(ctx->header[14]) << 16 | static_cast<uint32_t>(ctx->header[15]) << 24;
     const ProgramState& p = ctx->programs;
-    for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i)
+    // The PLC program stands in the label table under its keyword.
+    for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i) {
+        const ProgramLabel& l = p.labels[i];
         res.programs.push_back(
-            {p.labels[i].name, p.labels[i].address, p.labels[i].subroutine, false});
-    if (p.plc_address >= 0) res.programs.push_back({"plc_program", p.plc_address, false, true});
+            {l.name, l.address, l.subroutine, strcmp(l.name, "plc_program") == 0});
+    }
 
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
     if (req.write_outputs) {

@@ -211,11 +211,10 @@ bool read_comparison(CompileContext& ctx, const Condition& cond, Parens& p, Bloc
         ++p.close;
         return true;
     }
-    if (cond.comparisons > 0) {
-        // Caret under the comparison that lacks its "(".
-        next_token(ctx);
-        return fail_at_token(ctx, 10);
-    }
+    // A later comparison must bring its own "(": the conjunction is still
+    // the current token, and nothing of the comparison is read (its text
+    // may well be no token at all).
+    if (cond.comparisons > 0) return fail_at_token(ctx, 10);
     return read_comparison_proper(ctx, b);
 }
 

@@ -71,6 +71,9 @@ struct Lexer {
 
     char line_text[kLinePiece + 2] = {};  // last line read, as read
     int line_len = 0;
+    // A line holding a NUL byte is echoed through this copy (see echo_text).
+    bool line_has_nul = false;
+    std::string line_echo;
     int pos = 0;       // next character of the working line
     int work_len = 0;  // length of the working line (0 = fetch a new one)
     bool at_eof = false;
@@ -95,6 +98,11 @@ struct Lexer {
     int label_ref_address = 0;
     bool label_ref_subroutine = false;
 };
+
+// The last line read as the listing and the log echo it.
+inline const char* echo_line(const Lexer& lx) {
+    return lx.line_has_nul ? lx.line_echo.c_str() : lx.line_text;
+}
 
 // The instruction that the statement being compiled produces.
 struct Instruction {

@@ -121,7 +121,7 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", ctx.lex.line_text);
+    log_printf(ctx, "     %s", echo_line(ctx.lex));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
@@ -177,6 +177,10 @@ const char* warning_text(int n) {
 
 void report_error(CompileContext& ctx, int n) {
     report_error_at(ctx, n, ctx.lex.column);
+}
+
+void report_error_for_word(CompileContext& ctx, int n, int length) {
+    report_error_at(ctx, n, ctx.lex.column, length);
 }
 
 void error_at_token(CompileContext& ctx, int n) {

@@ -14,6 +14,9 @@ const char* warning_text(int n);
 
 // Reports error n with the caret at the current column.
 void report_error(CompileContext& ctx, int n);
+// Reports error n with the caret at the current column, about the word of
+// `length` characters that starts there.
+void report_error_for_word(CompileContext& ctx, int n, int length);
 // Sets the error token state and reports error n under the current token.
 void error_at_token(CompileContext& ctx, int n);
 // Reports warning n (with an optional extra line) at the current column.

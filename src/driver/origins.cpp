@@ -42,9 +42,9 @@ uint32_t origin_file_index(CompileContext& ctx, const std::string& name) {
     return static_cast<uint32_t>(ctx.origin_files.size());
 }
 
-bool OriginReader::read(char* buf, int size, int* length) {
+bool OriginReader::read(char* buf, int piece, int* length) {
     int n = 0;
-    bool ok = read_line(text_, buf, size, &n);
+    bool ok = read_line(text_, buf, piece, &n);
     if (length) *length = n;
     if (!ok) return false;
     if (at_line_start_) origin_ = read_origin(map_);
@@ -54,9 +54,9 @@ bool OriginReader::read(char* buf, int size, int* length) {
 
 bool OriginReader::read(std::string& line, int piece) {
     char buf[512];
-    if (piece > static_cast<int>(sizeof buf) - 1) piece = sizeof buf - 1;
+    if (piece > static_cast<int>(sizeof buf) - 2) piece = sizeof buf - 2;
     int n = 0;
-    bool ok = read(buf, piece + 1, &n);
+    bool ok = read(buf, piece, &n);
     line.assign(buf, static_cast<size_t>(n));
     return ok;
 }

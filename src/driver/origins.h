@@ -33,8 +33,10 @@ uint32_t origin_file_index(CompileContext& ctx, const std::string& name);
 class OriginReader {
   public:
     OriginReader(FILE* text, FILE* map) : text_(text), map_(map) {}
-    bool read(char* buf, int size, int* length);
-    // One piece of at most `piece` characters into `line`.
+    // One piece of at most `piece` characters and its line end into buf,
+    // which holds piece + 2 bytes.
+    bool read(char* buf, int piece, int* length);
+    // One piece of at most `piece` characters (and its line end) into `line`.
     bool read(std::string& line, int piece = kLinePiece);
     const Origin& origin() const { return origin_; }
 

@@ -91,10 +91,13 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     d.severity = severity;
     d.number = number;
     d.text = text;
+    while (!d.text.empty() && d.text.back() == ' ') d.text.pop_back();
     if (note) d.notes.emplace_back(note);
     d.record = ctx.instruction_counter;
-    // The listing's caret stands under the character before `column`.
-    int col = column - 1 < 1 ? 1 : column - 1;
+    // The listing's caret stands under the character before `column`; a
+    // diagnostic about a token points at its first character instead.
+    int col = length > 0 ? column : column - 1;
+    if (col < 1) col = 1;
     d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
     d.line = lx.source_line_number;
     std::string prepared = visual(lx.line_text, true);

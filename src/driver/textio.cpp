@@ -75,16 +75,39 @@ int read_fast(FILE* f, char* buf, int limit) {
 }
 #endif
 
+// After a full piece: the line end that follows it belongs to the piece
+// (a line of exactly a piece's length is one piece). Anything else is left
+// for the next piece; a lone carriage return is an ordinary character, so
+// it goes back with the character that followed it.
+int take_line_end(FILE* f, char* buf, int n) {
+    int c = getc_unlocked(f);
+    if (c == '\n') {
+        buf[n++] = '\n';
+    } else if (c == '\r') {
+        int next = getc_unlocked(f);
+        if (next == '\n') {
+            buf[n++] = '\n';
+        } else {
+            if (next != EOF) ungetc(next, f);
+            ungetc(c, f);
+        }
+    } else if (c != EOF) {
+        ungetc(c, f);
+    }
+    return n;
+}
+
 }  // namespace
 
-bool read_line(FILE* f, char* buf, int size, int* length) {
+bool read_line(FILE* f, char* buf, int piece, int* length) {
     int n = 0;
-    if (f && size > 1) {
+    if (f && piece > 0) {
 #if defined(__GLIBC__)
-        n = read_fast(f, buf, size - 1);
+        n = read_fast(f, buf, piece);
 #else
-        n = read_slow(f, buf, 0, size - 1);
+        n = read_slow(f, buf, 0, piece);
 #endif
+        if (n == piece && buf[n - 1] != '\n') n = take_line_end(f, buf, n);
     }
     buf[n] = '\0';
     if (length) *length = n;
@@ -107,16 +130,30 @@ size_t read_raw(FILE* f, char* buf, size_t limit) {
             memcpy(buf + n, p, k);
             n += k;
             f->_IO_read_ptr = p + k;
-            if (nl) break;
+            if (nl) return n;
             continue;
         }
 #endif
         int c = getc_unlocked(f);
-        if (c == EOF) break;
+        if (c == EOF) return n;
         buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (c == '\n') return n;
     }
+    // A full piece takes the line feed that follows it.
+    int c = getc_unlocked(f);
+    if (c == '\n')
+        buf[n++] = '\n';
+    else if (c != EOF)
+        ungetc(c, f);
     return n;
+}
+
+std::string echo_text(std::string_view line) {
+    size_t nul = line.find('\0');
+    if (nul == std::string_view::npos) return std::string(line);
+    std::string echo(line.substr(0, nul));
+    if (!line.empty() && line.back() == '\n') echo += '\n';
+    return echo;
 }
 
 void write_text(FILE* f, const char* buf, int length) {

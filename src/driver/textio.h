@@ -1,21 +1,33 @@
 // Text input shared by every stage: lines are read in pieces of at most
-// `size - 1` characters, like fgets, and a carriage return directly before a
-// line feed is dropped so that sources written on Windows read the same.
+// `piece` characters plus the line end, and a carriage return directly
+// before a line feed is dropped so that sources written on Windows read the
+// same. A line of exactly `piece` characters is one piece with its line feed.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace tavoc {
 
-// Reads one piece into buf (NUL-terminated, line feed kept). Returns false at
-// the end of the file when nothing was read. NUL bytes in the input are kept
-// in the piece; `length` (if given) receives the number of bytes read.
-bool read_line(FILE* f, char* buf, int size, int* length = nullptr);
+// Reads one piece of at most `piece` characters, and the line feed when it
+// follows them, into buf, which holds piece + 2 bytes (NUL-terminated, line
+// feed kept). Returns false at the end of the file when nothing was read;
+// buf then only has its first byte set to NUL.
+// NUL bytes in the input are kept in the piece; `length` (if given)
+// receives the number of bytes read.
+bool read_line(FILE* f, char* buf, int piece, int* length = nullptr);
 
 // Reads at most `limit` bytes exactly as they stand (carriage returns kept),
-// stopping after a line feed; for readers that count the bytes they consume.
+// and the line feed when it follows them, stopping after a line feed; buf
+// holds limit + 1 bytes. For readers that count the bytes they consume.
 // Returns the number of bytes read, 0 at the end of the file.
 size_t read_raw(FILE* f, char* buf, size_t limit);
+
+// A line as the listing and the log echo it: its text up to the first NUL
+// byte (where the echo, a C string, ends), but always with the line's own
+// line feed, so that whatever follows the echo starts on a line of its own.
+std::string echo_text(std::string_view line);
 
 // Writes the first `length` bytes of buf unchanged.
 void write_text(FILE* f, const char* buf, int length);

@@ -78,7 +78,7 @@ void read_word(CompileContext& ctx) {
     if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
-    report_error(ctx, 16);
+    report_error_for_word(ctx, 16, lx.token_len);
     lx.column = saved;
     lx.token_code = TK_ERROR;
 }
@@ -162,8 +162,16 @@ void reset_reader(CompileContext& ctx) {
 bool fetch_line(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
-    if (!read_line(lx.input, lx.line_text, kLinePiece + 1, &len)) return false;
+    // At the end of the input the last line stays the one most recently
+    // read: a diagnostic there still echoes it.
+    const char first = lx.line_text[0];
+    if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
+        lx.line_text[0] = first;
+        return false;
+    }
     lx.line_len = len;
+    lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
+    if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     // Only pass 2 reports; reset_reader rewinds the map before it.
     if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);
     lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
@@ -171,7 +179,7 @@ bool fetch_line(CompileContext& ctx) {
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass).
     if (ctx.output_enabled)
-        list_source_line(ctx, lx.source_line_number, ctx.listing_address, lx.line_text);
+        list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
     return true;
 }
 

@@ -117,7 +117,7 @@ class DefineTable {
 
     void append(std::string& out, std::string_view text) {
         if (out.size() + text.size() > kMaxExpandedLine) {
-            log_printf(ctx_, "\n%s", line_->c_str());
+            log_printf(ctx_, "\n%s", echo_text(*line_).c_str());
             log_printf(ctx_, "ERROR: Line too long after #define substitution.\n");
             stop(ctx_);
         }
@@ -125,13 +125,13 @@ class DefineTable {
     }
 
     [[noreturn]] void too_long(const std::string& line) {
-        log_printf(ctx_, "\n%s", line.c_str());
+        log_printf(ctx_, "\n%s", echo_text(line).c_str());
         log_printf(ctx_, "ERROR: Too many characters in #define string.\n");
         stop(ctx_);
     }
 
     [[noreturn]] void illegal(const std::string& line) {
-        log_printf(ctx_, "\n%s", line.c_str());
+        log_printf(ctx_, "\n%s", echo_text(line).c_str());
         log_printf(ctx_, "ERROR: Illegal #define statement\n");
         log_printf(ctx_, "       All #define statements should have the\n");
         log_printf(ctx_, "         following format:\n\n");
@@ -168,10 +168,10 @@ bool normalise(CompileContext& ctx, StageStreams& streams) {
     // A carriage return written may pair with a following line feed when the
     // file is read back, which changes where its pieces end.
     bool wrote_cr = false;
-    char line[kLinePiece + 1];
-    char copy[kLinePiece + 1];
+    char line[kLinePiece + 2];
+    char copy[kLinePiece + 2];
     int len = 0;
-    while (read_line(ctx.temp, line, sizeof line, &len)) {
+    while (read_line(ctx.temp, line, kLinePiece, &len)) {
         bool line_ends = line[len - 1] == '\n';
         if (in_comment) {
             in_comment = !line_ends;
@@ -197,7 +197,8 @@ bool normalise(CompileContext& ctx, StageStreams& streams) {
         wrote_cr = wrote_cr || text.find('\r') != std::string_view::npos;
         bool is_define = contains(text, "#define");
         if (is_define && !at_top) {
-            log_printf(ctx, "%s\n", line);
+            log_printf(ctx, "%s\n",
+                       echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
             log_printf(ctx, "ERROR: All #define statements must be together at the top of the\n");
             log_printf(ctx, "       .HLL file (%s) specified on the command line.\n",
                        ctx.source_name.c_str());

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -128,7 +129,7 @@ class IncludeExpander {
 
     [[noreturn]] void malformed(const IncludeFrame& fr) {
         ctx_.stop_origin = fr.origin;
-        log_printf(ctx_, " \n %s\n", fr.line.c_str());
+        log_printf(ctx_, " \n %s\n", echo_text(fr.line).c_str());
         if (fr.is_main)
             log_printf(ctx_, " ERROR: Fatal Error line %03d.  Unable to do #include\n\n",
                        fr.line_number);

@@ -108,7 +108,8 @@ class MacroLibrary {
             for (size_t k = 1; k < words.size(); ++k) m.params.emplace_back(words[k]);
             m.args.resize(m.params.size());
             m.body_start = ftell(lib);
-            by_name_.emplace(m.name, static_cast<int>(macros_.size()));  // first one wins
+            // A name defined twice calls both bodies, in library order.
+            by_name_[m.name].push_back(static_cast<int>(macros_.size()));
             names_.add(m.name);
             macros_.push_back(std::move(m));
         }
@@ -131,13 +132,16 @@ class MacroLibrary {
 
     bool empty() const { return macros_.empty(); }
 
-    // The macro that a line calls, or null.
-    Macro* call_of(const std::string& line) {
+    // The macros (their table indexes, in table order) that a line calls;
+    // null when it calls none.
+    const std::vector<int>* calls_of(const std::string& line) const {
         std::string_view word = first_word(line);
         if (!names_.may_be_name(word)) return nullptr;
         auto it = by_name_.find(word);
-        return it == by_name_.end() ? nullptr : &macros_[static_cast<size_t>(it->second)];
+        return it == by_name_.end() ? nullptr : &it->second;
     }
+
+    Macro& macro(int index) { return macros_[static_cast<size_t>(index)]; }
 
     // Writes the body of `m` with the arguments of the call `line`.
     void expand(Macro& m, const std::string& line, OriginWriter& out) {
@@ -174,7 +178,7 @@ class MacroLibrary {
     CompileContext& ctx_;
     std::string path_;
     std::vector<Macro> macros_;
-    std::unordered_map<std::string, int, StringHash, std::equal_to<>> by_name_;
+    std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
     NameFilter names_;
 };
 
@@ -203,11 +207,12 @@ void expand_macros(CompileContext& ctx) {
     std::string line;
     while (in.read(line)) {
         out.set_origin(in.origin());
-        Macro* m = library.empty() ? nullptr : library.call_of(line);
-        if (m)
-            library.expand(*m, line, out);
-        else
+        const std::vector<int>* calls = library.empty() ? nullptr : library.calls_of(line);
+        if (!calls) {
             out.write(line);
+            continue;
+        }
+        for (int index : *calls) library.expand(library.macro(index), line, out);
     }
     out.finish();
     close_slot(ctx.temp);

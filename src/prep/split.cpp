@@ -14,6 +14,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -164,6 +165,16 @@ Operand classify(std::string_view s) {
 }
 
 struct TooLarge {};
+// A sign, a function or "~" with operand text in front of it ("var2 sin(var3)"):
+// the step it becomes would lose that text.
+struct DropsText {};
+
+// Text in front of a prefix form other than parentheses.
+bool has_text_before(std::string_view s, size_t pos) {
+    for (size_t i = 0; i < pos; ++i)
+        if (s[i] != '(' && s[i] != ')') return true;
+    return false;
+}
 
 class Splitter {
   public:
@@ -172,6 +183,9 @@ class Splitter {
     Operand expand(std::string_view text) {
         SplitPoint sp = find_split(text);
         Operand left, right;
+        // "~" writes only its right operand (N = ~R), like the prefix forms.
+        if ((sp.unary() || sp.kind == OpKind::Complement) && has_text_before(text, sp.pos))
+            throw DropsText{};
         if (sp.unary()) {
             right = classify(text.substr(sp.pos + sp.len));
         } else {
@@ -292,14 +306,17 @@ bool table_index_has_expression(std::string_view s) {
     return false;
 }
 
-bool split_line(std::string_view compact, std::vector<std::string>& lines) {
+SplitResult split_line(std::string_view compact, std::vector<std::string>& lines) {
     lines.clear();
     try {
         Splitter(lines).expand(compact);
     } catch (const TooLarge&) {
-        return false;
+        return SplitResult::TooLarge;
+    } catch (const DropsText&) {
+        lines.clear();
+        return SplitResult::DropsText;
     }
-    return true;
+    return SplitResult::Split;
 }
 
 void split_expressions(CompileContext& ctx) {
@@ -322,12 +339,19 @@ void split_expressions(CompileContext& ctx) {
         compact.clear();
         for (char c : line)
             if (c != ' ' && c != '\t' && c != '\n') compact += c;
+        // Lines the steps could not express keep their text, for the
+        // compiler to report.
         if (table_index_has_expression(compact)) {
             out.write(line);
             continue;
         }
-        if (!split_line(compact, generated)) {
-            log_printf(ctx, "\n ERROR: Expression to large: \n%s\n\n", line.c_str());
+        SplitResult result = split_line(compact, generated);
+        if (result == SplitResult::DropsText) {
+            out.write(line);
+            continue;
+        }
+        if (result == SplitResult::TooLarge) {
+            log_printf(ctx, "\n ERROR: Expression to large: \n%s\n\n", echo_text(line).c_str());
             stop_on_file_error(ctx);
         }
         std::string_view indent(line);

@@ -44,9 +44,9 @@ size_t find_ignoring_case(std::string_view s, std::string_view word) {
 
 bool read_piece(FILE* f, std::string& line, int piece) {
     char buf[512];
-    if (piece > static_cast<int>(sizeof buf) - 1) piece = sizeof buf - 1;
+    if (piece > static_cast<int>(sizeof buf) - 2) piece = sizeof buf - 2;
     int len = 0;
-    bool got = read_line(f, buf, piece + 1, &len);
+    bool got = read_line(f, buf, piece, &len);
     line.assign(buf, static_cast<size_t>(len));
     return got;
 }

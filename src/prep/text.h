@@ -72,8 +72,8 @@ inline bool contains(std::string_view s, std::string_view word) {
     return s.find(word) != std::string_view::npos;
 }
 
-// Reads one piece of at most `piece` characters into `line` (line feed
-// kept). Returns false at the end of the file.
+// Reads one piece of at most `piece` characters into `line`, with the line
+// feed that ends it (also right after a full piece). Returns false at the end of the file.
 bool read_piece(FILE* f, std::string& line, int piece = 255);
 
 // Writes the bytes of s unchanged.

@@ -140,7 +140,8 @@ int register_code(std::string_view s) {
     }
 }
 
-// Reads a piece of at most 199 bytes, counting every byte consumed, so that
+// Reads a piece of at most 199 bytes and its line feed, counting every byte
+// consumed, so that
 // the pass knows its position without asking the stream.
 bool read_counted(FILE* f, char* buf, std::string_view& line, long& pos) {
     size_t n = read_raw(f, buf, kTurboPiece);
@@ -310,7 +311,7 @@ class TurboPass {
     long copy_pos_ = 0;
     BlockMarks blocks_;
     // The piece in hand and its scan text.
-    char piece_[kTurboPiece];
+    char piece_[kTurboPiece + 1];
     std::string scan_;
 };
 

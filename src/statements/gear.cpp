@@ -121,12 +121,10 @@ void reset_stmt(CompileContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int values = 0;
-    // The first value follows "(" directly; "reset()" has none.
-    next_token(ctx);
-    bool more = lx.token_code != TK_RPAREN && lx.token_code != TK_ERROR;
-    bool want_separator = true;
+    // A value is due right after "(", so "reset()" lacks a number there.
+    bool want_separator = false;
     bool closed = false;
-    for (; more; more = next_list_value(ctx, want_separator, closed)) {
+    while (next_list_value(ctx, want_separator, closed)) {
         if (lx.token_code != TK_NUMBER) {
             fail_at_token(ctx, 29);
             return;
@@ -141,7 +139,7 @@ void reset_stmt(CompileContext& ctx, int code) {
         }
         ++values;
     }
-    if (lx.token_code == TK_ERROR) return;
+    if (!closed) return;
     if (!check_value_count(ctx, values, 2, 2)) return;
     ctx.cur.set(2, kResetSignature);
     ctx.cur.set(3, kResetSignature);

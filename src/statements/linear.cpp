@@ -149,22 +149,19 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         t = 25 * trunc64(tn * 0.04);
         warn_time(ctx, 8, "  Modified T = %f * %f (200\346s)", t);
         if (t == 0) return fail_at_token(ctx, 61);
-        // The natural time replaces T and must fit the same 26 bits.
-        if (t > kMaxTime26 && !*too_long) {
-            error_at_token(ctx, 64);
-            *too_long = true;
-        }
     }
     const double td = static_cast<double>(t);
     const double amax = 2.0 * s.a;
     const double a2 = 2.0 * dv / td;
     const double a1 = dv / td;
     double a = amax;
+    // The planned acceleration is a whole number (a small negative one
+    // becomes 0, never a negative zero, which the note would print as such).
     if (std::fabs(a2) < amax) {
-        a = std::trunc(0.99 * a2);
+        a = static_cast<double>(trunc64(0.99 * a2));
         warn_acceleration(ctx, 2, a);
     } else if (std::fabs(a1) > amax) {
-        a = std::trunc(1.01 * a1);
+        a = static_cast<double>(trunc64(1.01 * a1));
         // One count further from zero when truncation left it below the mean.
         if (std::fabs(a) < std::fabs(a1)) a += a1 < 0 ? -1.0 : 1.0;
         warn_acceleration(ctx, 3, a);
@@ -175,11 +172,20 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
     // has no room for jerk phases and is planned without them.
     if (ts < 0) ts = 0;
     int64_t tsi = trunc64(ts);
-    // Only times far beyond 26 bits (already refused) lose |dV / a| to
+    // Only times far beyond 26 bits (refused with error 64) lose |dV / a| to
     // rounding; the peak acceleration must still divide by a positive time.
     if (tsi > t - 1) tsi = t - 1;
     const double apk = std::trunc(dv / static_cast<double>(t - tsi) * 16384.0) / 16384.0;
     if (ts > kMaxJerkPhase) return fail_at_token(ctx, 65);
+    // A T adjusted to the natural time may exceed 26 bits; what the
+    // controller gets is TL, which the jerk phases shorten. (With TS within
+    // 15 bits and a whole-number acceleration of at least 1, TL stays below
+    // |dV| + 1; the check guards the record field all the same.)
+    const int64_t tl = tsi > 0 ? t - 2 * tsi : t;
+    if (tl > kMaxTime26 && !*too_long) {
+        error_at_token(ctx, 64);
+        *too_long = true;
+    }
 
     const double tsd = static_cast<double>(tsi);
     const double r = apk * tsd;
@@ -202,7 +208,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
     if (tsi > 0) {
         s.scurve = true;
         s.ts = static_cast<int>(tsi);
-        s.tl = clamp_int(t - 2 * tsi);
+        s.tl = clamp_int(tl);
     } else {
         set_plain(s, t, s.acc, s.vb);
     }

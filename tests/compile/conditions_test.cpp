@@ -111,6 +111,32 @@ TEST(Condition, RejectsMalformedConditions) {
     }
 }
 
+TEST(Condition, LaterComparisonWithoutParenthesisStopsAtTheConjunction) {
+    // Error 10 stands at the conjunction, the token just read; the next
+    // token (here a second conjunction, or a word no table knows) is never
+    // read, so it neither moves the caret nor adds an error of its own.
+    struct Case {
+        const char* line;
+        int caret;  // column the caret stands under
+    };
+    const Case cases[] = {
+        {"wait_until(pos1 > 0 and and (pos2 > 0))", 22},
+        {"wait_until(pos1 > 0 and bogus > 0)", 22},
+        {"if (pos1 > 0 and pos2 > 0)", 15},
+        {"if (pos1 > 0 or\tpos2 > 0)", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Harness h(std::string(c.line) + "\n");
+        h.statement();
+        EXPECT_EQ(file_text(h.ctx.log), "     " + std::string(c.line) + "\n" +
+                                            std::string(static_cast<size_t>(4 + c.caret), ' ') +
+                                            "^\n ***ERROR: Syntax Error: missing ( .\n\n"
+                                            "----------------------------------\n\n");
+        EXPECT_EQ(h.ctx.cur.hllcode, 0);
+    }
+}
+
 std::string long_condition(const char* comparison, int count) {
     std::string s = "(";
     for (int i = 0; i < count; ++i) s += std::string(i ? " or " : "") + "(" + comparison + ")";

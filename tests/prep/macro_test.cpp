@@ -45,6 +45,15 @@ TEST(Macro, CallLinesAreReplacedByTheBody) {
     EXPECT_TRUE(s.dir.exists("prog.TM1"));
 }
 
+TEST(Macro, NameDefinedTwiceExpandsBothBodiesInLibraryOrder) {
+    Stages s;
+    s.dir.write("hll/system.lib",
+                "#start_macro\nm(a)\noffset(a)\n#end_macro\n"
+                "#start_macro\nm(b)\nstart(b)\n#end_macro\n");
+    EXPECT_EQ(s.run("m(5)\nplc_program:\nend\n", Upto::Macros),
+              "offset(5)\nstart(5)\nplc_program:\nend\n");
+}
+
 TEST(Macro, WithoutLibraryTheSourceIsUnchanged) {
     Stages s;
     std::string before = s.run("jog(1, 2)\nvar1 = 2\n", Upto::Defines);

@@ -61,6 +61,8 @@ TEST(Split, GeneratedLines) {
          "var121 = var2 - var3; var122 = var121 + var4; var121 = var122 & var5; var1 = var121"},
         {"var1 = ~var2 + var3", "var121 = ~var2; var122 = var121 + var3; var1 = var122"},
         {"var1 = --var2", "var121 = -var2; var122 = -var121; var1 = var122"},
+        // Parentheses in front of a prefix form are no operand text.
+        {"var1 = (-var2) * 3", "var121 = -var2; var122 = var121 * 3; var1 = var122"},
         {"var1 = var2 = var3 + var4", "var121 = var3 + var4; var2 = var121; var1 = var2"},
         // A decimal exponent's sign belongs to its number.
         {"var1 = var2 * 1e-3 + 2.5E+2",
@@ -70,7 +72,7 @@ TEST(Split, GeneratedLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         std::vector<std::string> lines;
-        ASSERT_TRUE(split_line(compact(c[0]), lines));
+        ASSERT_EQ(split_line(compact(c[0]), lines), SplitResult::Split);
         EXPECT_EQ(joined(lines), c[1]);
     }
 }
@@ -109,11 +111,11 @@ std::string chain(int plus) {
 
 TEST(Split, TooManyTemporariesOrLines) {
     std::vector<std::string> lines;
-    EXPECT_TRUE(split_line(nested(6), lines));
-    EXPECT_FALSE(split_line(nested(7), lines));
-    EXPECT_TRUE(split_line(chain(49), lines));
+    EXPECT_EQ(split_line(nested(6), lines), SplitResult::Split);
+    EXPECT_EQ(split_line(nested(7), lines), SplitResult::TooLarge);
+    EXPECT_EQ(split_line(chain(49), lines), SplitResult::Split);
     EXPECT_EQ(lines.size(), 50u);
-    EXPECT_FALSE(split_line(chain(50), lines));
+    EXPECT_EQ(split_line(chain(50), lines), SplitResult::TooLarge);
 }
 
 TEST(Split, TableIndexWithAnExpressionIsLeftAlone) {
@@ -121,6 +123,33 @@ TEST(Split, TableIndexWithAnExpressionIsLeftAlone) {
     EXPECT_TRUE(table_index_has_expression("table_v((var2))=var3-var4*2+table_v(-1)"));
     EXPECT_FALSE(table_index_has_expression("var1=sqrt(table_v(2))+1"));
     EXPECT_FALSE(table_index_has_expression("var1=table_p(var2)+table_v(3)"));
+}
+
+TEST(Split, TextInFrontOfAPrefixFormKeepsTheLineAsWritten) {
+    // The step of a sign, a function or "~" holds only what follows it: the
+    // operand text in front would be lost, so the line stays for the
+    // compiler to report.
+    const char* lines[] = {
+        "var1 = var2 sin(var3) * 2\n",
+        "var1 = var2 + var3 sqrt(var4)\n",
+        "var1 = var2 (-var3) * 2\n",
+        "var1 = var2 ~var3 + 1\n",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> generated;
+        EXPECT_EQ(split_line(compact(line), generated), SplitResult::DropsText);
+        Stages s;
+        EXPECT_EQ(s.run(std::string(line) + "end\n"), std::string(line) + "end\n");
+    }
+    WorkDir dir;
+    dir.write("prog.hll", "var1 = var2 sin(var3) * 2\nplc_program:\nend\n");
+    dir.compile("prog");
+    EXPECT_NE(dir.read("WINDOWS.TXT")
+                  .find("\n     var1 = var2 sin(var3) * 2\n"
+                        "                   ^\n ***ERROR: Syntax error.\n"),
+              std::string::npos)
+        << dir.read("WINDOWS.TXT");
 }
 
 TEST(Split, PassRewritesWithIndentationAndLeavesOtherLines) {

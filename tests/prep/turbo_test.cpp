@@ -55,6 +55,18 @@ TEST(Turbo, RegistersOfThePlcProgram) {
               "  var1 = cvel1\nend\n");
 }
 
+TEST(Turbo, TabsSeparateTheWordsBeforeARegisterMask) {
+    Stages s;
+    EXPECT_EQ(s.turbo("plc_program:\n"
+                      "  if (ferr_reg &\t4)\n"
+                      "  endif\n"
+                      "  if (posbrk_reg\t&\t\t0x8)\n"
+                      "end\n"),
+              "plc_program:\n\nturbo_on()\n"
+              "\nturbo(0, 0x6)\n  if (ferr_reg &\t4)\n  endif\n"
+              "\nturbo(0, 0x3)\n  if (posbrk_reg\t&\t\t0x8)\nend\n");
+}
+
 TEST(Turbo, BlocksRestoreTheRegisterOfTheirOpeningLine) {
     Stages s;
     EXPECT_EQ(s.turbo("p:\n"

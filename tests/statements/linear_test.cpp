@@ -112,6 +112,16 @@ TEST(Linear, PlansEachBranchAsComputedByHand) {
          {0, 1000, 16465, 7056, 7056, 100},
          {kW2},
          "     New Acc. =  0.000015 * 1.000000 (counts/200\346s)\375\n"},
+        // T adjusted beyond 26 bits, TL within: V0 = -16773120, V1 = 16777216, S = 4096,
+        // D = 1048600: Tn = 33555200 = T (warning 8). dV = 33550336, a2 = 1.99971 < amax = 2:
+        // a = 1 (warning 2), TS = T - dV = 4864, apk = 1, TL = T - 9728 = 33545472,
+        // A = 16384, J = trunc(65536 / 4864) = 13, R = 4864, Va = V0 + 2432,
+        // Pa = trunc(4864 * (V0 + 810.67) / 65536), Vb = V1 - 2432,
+        // Pb = trunc(P1 - 4864 * (V1 - 810.67) / 65536).
+        {"linear(1, 0, -255.9375, 1048600, 0x1000000, 1000, 0x1)\n",
+         {4864, 33545472, 16384, 13, -16770688, -1244819, 16774784, -196523, 16777216, 1048600},
+         {kW8, kW2},
+         "     Modified T = 33555200.000000 * 1.000000 (200\346s)\n"},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.source);
@@ -128,6 +138,17 @@ TEST(Linear, PlansEachBranchAsComputedByHand) {
             EXPECT_NE(run.listing.find(c.note), std::string::npos) << run.listing;
         }
     }
+}
+
+TEST(Linear, AccelerationNoteShowsTheComputedWholeNumber) {
+    // dV = 0x8000 - 0x8001 = -1, T = Tn = 1000: a2 = -0.002, a = trunc(0.99 * a2) = 0, which
+    // the note prints as 0 (not as a negative zero) before the statement fails.
+    MotionRun run = compile_source("linear(1, 0, 0x8001, 500, 0x8000, 1000, 0x1)\n");
+    EXPECT_EQ(run.diags, (std::vector<std::string>{kW2, "ERROR: New Acceleration is zero"}));
+    EXPECT_NE(run.log.find("\n     New Acc. =  0.000000 * 1.000000 (counts/200\346s)\375\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_TRUE(run.records.empty());
 }
 
 TEST(Linear, ListsTheJerkOfEverySCurve) {
@@ -232,10 +253,10 @@ TEST(Linear, PlanningFailuresEmitNothing) {
         // T beyond 26 bits, and its natural time Tn = 10 then truncates to zero.
         {"linear(1, 0, 0, 5, 1.0, 40000000, 1.0)\n",
          {"ERROR: TL exceeds 26 bit number", kW9, kW8, "ERROR: Time is truncated to zero"}},
-        // The natural time Tn = 2e9 * 65536 replacing T exceeds 26 bits as well; the rest of the
-        // axis still runs into the 15-bit jerk phase limit.
+        // The natural time Tn = 2e9 * 65536 replacing T runs into the 15-bit jerk phase limit.
         {"linear(1, 0, 0, 2000000000, 0x2, 1000, 0)\n",
-         {kW8, "ERROR: TL exceeds 26 bit number", kW2, "ERROR: TS exceeds 15 bit number"}},
+         {kW8, kW2, "ERROR: TS exceeds 15 bit number"}},
+
         // Constant acceleration over x = 2e9 / 3 * 131072 samples.
         {"linear(1, 0, 0x1, 2000000000, 0x2, 0, 0)\n", {"ERROR: TL exceeds 26 bit number"}},
     });

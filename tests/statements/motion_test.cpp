@@ -176,7 +176,8 @@ TEST(Settings, ResetBtrateKilimAndEmptyStatements) {
         {"reset(165, 164)", {}, {"ERROR: Wrong reset signature"}},
         {"reset(165.5, 165)", {}, {"ERROR: Wrong reset signature"}},
         {"reset(165)", {}, {kFew}},
-        {"reset()", {}, {kFew}},
+        // A value is due after "(".
+        {"reset()", {}, {"ERROR: Number is Expected"}},
         {"reset(165, 165, 165)", {}, {kMany}},
         {"reset(165, var1)", {}, {"ERROR: Number is Expected"}},
         {"reset(165 165)", {}, {"ERROR:  ',' Expected"}},

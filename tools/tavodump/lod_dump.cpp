@@ -206,6 +206,10 @@ std::string format_json(const LodFile& lod) {
 }
 
 int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
+    // The name the user called it by: "tavodump", or "tavo dump".
+    std::string prog = argc > 0 && argv[0] ? argv[0] : "tavodump";
+    if (size_t slash = prog.rfind('/'); slash != std::string::npos) prog.erase(0, slash + 1);
+    const char* name = prog.c_str();
     bool json = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -213,21 +217,22 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
         if (a == "--json") {
             json = true;
         } else if (a == "-h" || a == "--help") {
-            fprintf(out, "usage: tavodump [--json] FILE.LOD\n");
+            fprintf(out, "usage: %s [--json] FILE.LOD\n", name);
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            fprintf(err, "tavodump: unknown option '%s'\nusage: tavodump [--json] FILE.LOD\n",
-                    a.c_str());
+            fprintf(err, "%s: unknown option '%s'\nusage: %s [--json] FILE.LOD\n", name,
+                    a.c_str(), name);
             return 2;
         } else if (path) {
-            fprintf(err, "tavodump: more than one file given\nusage: tavodump [--json] FILE.LOD\n");
+            fprintf(err, "%s: more than one file given\nusage: %s [--json] FILE.LOD\n", name,
+                    name);
             return 2;
         } else {
             path = argv[i];
         }
     }
     if (!path) {
-        fprintf(err, "usage: tavodump [--json] FILE.LOD\n");
+        fprintf(err, "usage: %s [--json] FILE.LOD\n", name);
         return 2;
     }
     std::string bytes;
@@ -241,13 +246,13 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
         fclose(f);
     }
     if (!ok) {
-        fprintf(err, "tavodump: %s: cannot read the file\n", path);
+        fprintf(err, "%s: %s: cannot read the file\n", name, path);
         return 1;
     }
     LodFile lod;
     std::string error;
     if (!parse_lod(bytes, lod, error)) {
-        fprintf(err, "tavodump: %s: %s\n", path, error.c_str());
+        fprintf(err, "%s: %s: %s\n", name, path, error.c_str());
         return 1;
     }
     std::string text = json ? format_json(lod) : format_text(lod);
