@@ -183,12 +183,16 @@ std::string normalize_path(std::string_view path) {
         }
         i = j + 1;
     }
-    std::string out = absolute ? "/" : "";
+    size_t size = absolute ? 1 : 0;
+    for (std::string_view part : parts) size += part.size() + 1;
+    std::string out;
+    out.reserve(size);
+    if (absolute) out.push_back('/');
     for (size_t k = 0; k < parts.size(); ++k) {
         if (k) out.push_back('/');
         out.append(parts[k]);
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) out.push_back('.');
     return out;
 }
 
@@ -201,8 +205,9 @@ std::string parent_dir(std::string_view path) {
 
 std::string join_path(std::string_view dir, std::string_view name) {
     if (!name.empty() && name[0] == '/') return normalize_path(name);
-    std::string joined(dir);
-    if (joined.empty()) joined = ".";
+    std::string joined;
+    joined.reserve(dir.size() + name.size() + 2);
+    joined.append(dir.empty() ? std::string_view(".") : dir);
     joined.push_back('/');
     joined.append(name);
     return normalize_path(joined);

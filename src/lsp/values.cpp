@@ -134,7 +134,7 @@ std::string axes_text(int mask) {
         out += std::to_string(bit + 1);
     }
     if (count == 0) return "no axis";
-    return (count == 1 ? "axis " : "axes ") + out;
+    return std::string(count == 1 ? "axis " : "axes ").append(out);
 }
 
 }  // namespace
@@ -153,10 +153,11 @@ SourceNumber read_source_number(std::string_view text) {
 std::string describe_number(std::string_view keyword, int argument, std::string_view text) {
     if (text.empty() || text.size() > 255) return "";
     Reader r(text);
-    if (!r.number()) return "`" + std::string(text) + "` is no valid number.";
+    std::string head = "`";
+    head.append(text).append("`");
+    if (!r.number()) return head + " is no valid number.";
     Lexer& lx = r.ctx->lex;
     double value = lx.token_value;
-    std::string head = "`" + std::string(text) + "`";
     if (lx.token_is_hex) head += " = " + format_number(value);
 
     int code = 0;

@@ -1,6 +1,7 @@
 #include "lsp/lsp_client.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "lsp/server.h"
 
@@ -43,9 +42,19 @@ TEST(LspServerProcess, Serve) {
     _exit(run_language_server(in, out));
 }
 
-LspClient::LspClient() {
+namespace {
+
+// Spawns `argv` with the server's input and output on pipes, which the
+// child sees as descriptors `in_fd` and `out_fd`.
+pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, bool mark_child,
+                   int& to_server, int& from_server) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipe(in) != 0) return -1;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return -1;
+    }
     // Out of the way of the child's descriptors 0 to 4, and not inherited
     // (the dup2 below clears the flag on the copies the child keeps).
     for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) {
@@ -55,25 +64,44 @@ LspClient::LspClient() {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 4);
+    if (in_fd != 0) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd != 1) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, in[0], in_fd);
+    posix_spawn_file_actions_adddup2(&actions, out[1], out_fd);
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.push_back(*e);
-    env_strings.push_back("TAVOC_TEST_LSP_SERVER=1");
+    if (mark_child) env_strings.push_back("TAVOC_TEST_LSP_SERVER=1");
     std::vector<char*> envp;
-    for (std::string& s : env_strings) envp.push_back(s.data());
+    for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=LspServerProcess.Serve";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
-    to_server_ = in[1];
-    from_server_ = out[0];
+    to_server = in[1];
+    from_server = out[0];
+    return pid;
+}
+
+}  // namespace
+
+// `tavo lsp` serves when it is built with the server; a `tavo` without it
+// ends at once, and then a copy of this test program serves instead.
+LspClient::LspClient() {
+    pid_ = spawn_server({TAVO_BINARY, "lsp"}, 0, 1, false, to_server_, from_server_);
+    if (pid_ > 0) {
+        pollfd p{from_server_, POLLIN, 0};
+        if (poll(&p, 1, 300) == 0) return;  // waiting for a request: a server
+        finish(2000);
+        close(from_server_);
+        from_server_ = -1;
+    }
+    pid_ = spawn_server({"/proc/self/exe", "--gtest_filter=LspServerProcess.Serve"}, 3, 4, true,
+                        to_server_, from_server_);
 }
 
 LspClient::~LspClient() {

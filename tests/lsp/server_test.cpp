@@ -76,7 +76,8 @@ TEST(LspServer, EditorSession) {
         inc = c.diagnostics_for(inc_uri);
         ASSERT_TRUE(inc.has_value());
         bool has_16 = false;
-        for (const json& d : (*inc)["params"]["diagnostics"]) has_16 = has_16 || d.value("code", -1) == 16;
+        for (const json& d : (*inc)["params"]["diagnostics"])
+            has_16 = has_16 || d.value("code", -1) == 16;
         if (has_16 && (*inc)["params"]["diagnostics"].size() <= 2) break;
     }
     const json& diags = (*inc)["params"]["diagnostics"];
@@ -112,15 +113,14 @@ TEST(LspServer, EditorSession) {
     // Definitions: a subroutine in the other buffer, the file of an #include.
     auto d = c.request("textDocument/definition", at(main_uri, 6, 11));
     ASSERT_TRUE(d.has_value());
-    EXPECT_EQ((*d)["result"], json::array({{{"uri", inc_uri},
-                                            {"range", {{"start", position(0, 0)},
-                                                       {"end", position(0, 5)}}}}}));
+    EXPECT_EQ((*d)["result"],
+              json::array({{{"uri", inc_uri},
+                            {"range", {{"start", position(0, 0)}, {"end", position(0, 5)}}}}}));
     d = c.request("textDocument/definition", at(main_uri, 0, 2));
     EXPECT_EQ((*d)["result"][0]["uri"], inc_uri);
-    auto refs = c.request("textDocument/references",
-                          {{"textDocument", {{"uri", main_uri}}},
-                           {"position", position(6, 11)},
-                           {"context", {{"includeDeclaration", true}}}});
+    auto refs = c.request("textDocument/references", {{"textDocument", {{"uri", main_uri}}},
+                                                      {"position", position(6, 11)},
+                                                      {"context", {{"includeDeclaration", true}}}});
     EXPECT_EQ((*refs)["result"].size(), 2u);
 
     // Symbols of the document and of the workspace.
@@ -141,7 +141,8 @@ TEST(LspServer, EditorSession) {
     bool axmove = false, blink = false;
     for (const json& item : (*comp)["result"]["items"]) {
         if (item["label"] == "axmove")
-            axmove = item.value("insertText", "") == "axmove(${1:mask}, ${2:acc}, ${3:pos}, ${4:vel})$0";
+            axmove =
+                item.value("insertText", "") == "axmove(${1:mask}, ${2:acc}, ${3:pos}, ${4:vel})$0";
         if (item["label"] == "blink") blink = true;
     }
     EXPECT_TRUE(axmove);
@@ -187,12 +188,14 @@ TEST(LspServer, SurvivesMalformedInput) {
 
     // A 10 MB document is taken, compiled and answered for.
     std::string big = "plc_program:\n";
-    while (big.size() < (10u << 20)) big += "    var1 = var2 + 1 ; a comment to make the line longer\n";
+    while (big.size() < (10u << 20))
+        big += "    var1 = var2 + 1 ; a comment to make the line longer\n";
     big += "end\n";
     open(c, "file:///nonexistent/big.hll", big);
     auto h = c.request("textDocument/hover", at("file:///nonexistent/big.hll", 1, 5), 60000);
     ASSERT_TRUE(h.has_value());
-    EXPECT_NE((*h)["result"]["contents"]["value"].get<std::string>().find("var"), std::string::npos);
+    EXPECT_NE((*h)["result"]["contents"]["value"].get<std::string>().find("var"),
+              std::string::npos);
     EXPECT_TRUE(c.diagnostics_for("file:///nonexistent/big.hll", 120000).has_value());
 
     // Still serving: a good request after all of it.
