@@ -13,8 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "lsp/server.h"
-
 extern char** environ;
 
 namespace tavoc::test {
@@ -31,23 +29,12 @@ int remaining(Clock::time_point deadline) {
 
 }  // namespace
 
-// The server runs in a copy of this test program: started with
-// TAVOC_TEST_LSP_SERVER set, the test below serves on the descriptors 3
-// (requests) and 4 (answers), away from the test framework's own output.
-TEST(LspServerProcess, Serve) {
-    if (!getenv("TAVOC_TEST_LSP_SERVER")) GTEST_SKIP() << "runs only as the server of another test";
-    FILE* in = fdopen(3, "rb");
-    FILE* out = fdopen(4, "wb");
-    ASSERT_TRUE(in && out);
-    _exit(run_language_server(in, out));
-}
-
 namespace {
 
 // Spawns `argv` with the server's input and output on pipes, which the
 // child sees as descriptors `in_fd` and `out_fd`.
-pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, bool mark_child,
-                   int& to_server, int& from_server) {
+pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, int& to_server,
+                   int& from_server) {
     int in[2], out[2];
     if (pipe(in) != 0) return -1;
     if (pipe(out) != 0) {
@@ -70,7 +57,6 @@ pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, bool ma
     posix_spawn_file_actions_adddup2(&actions, out[1], out_fd);
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.push_back(*e);
-    if (mark_child) env_strings.push_back("TAVOC_TEST_LSP_SERVER=1");
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -89,19 +75,9 @@ pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, bool ma
 
 }  // namespace
 
-// `tavo lsp` serves when it is built with the server; a `tavo` without it
-// ends at once, and then a copy of this test program serves instead.
+// The server is `tavo lsp`, a separate process, as an editor starts it.
 LspClient::LspClient() {
-    pid_ = spawn_server({TAVO_BINARY, "lsp"}, 0, 1, false, to_server_, from_server_);
-    if (pid_ > 0) {
-        pollfd p{from_server_, POLLIN, 0};
-        if (poll(&p, 1, 300) == 0) return;  // waiting for a request: a server
-        finish(2000);
-        close(from_server_);
-        from_server_ = -1;
-    }
-    pid_ = spawn_server({"/proc/self/exe", "--gtest_filter=LspServerProcess.Serve"}, 3, 4, true,
-                        to_server_, from_server_);
+    pid_ = spawn_server({TAVO_BINARY, "lsp"}, 0, 1, to_server_, from_server_);
 }
 
 LspClient::~LspClient() {

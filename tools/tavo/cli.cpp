@@ -15,6 +15,7 @@
 #include "driver/options.h"
 #include "driver/terminal.h"
 #include "lod_dump.h"
+#include "lsp/server.h"
 #include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION
@@ -262,12 +263,6 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Until the language server is in.
-int serve_language(FILE*, FILE*) {
-    fprintf(stderr, "tavo lsp: not available\n");
-    return kUsage;
-}
-
 int compile_command(int argc, char** argv, Command command) {
     Options o;
     o.command = command;
@@ -405,7 +400,7 @@ int run_tavo(int argc, char** argv) {
             }
             if (a != "--stdio") return usage_error("lsp", "unknown option '%s'", argv[i]);
         }
-        return serve_language(stdin, stdout);
+        return tavoc::run_language_server(stdin, stdout);
     }
     fprintf(stderr, "tavo: unknown command '%s'\nTry 'tavo --help' for more information.\n",
             command.c_str());
