@@ -1,10 +1,20 @@
 #!/usr/bin/env python3
 """Writes a realistic TAVO source of exactly N lines for the benchmark.
 
-    gen_source.py N [DIR]
+    gen_source.py N [DIR] [--no-macros] [--turbo-safe]
 
 DIR (default: the current directory) receives bench.hll, the include file
-axes.inc and the macro library hll/system.lib. The source has #defines at the
+axes.inc and the macro library hll/system.lib.
+
+--no-macros leaves the library out and puts plain statements where the macro
+calls would stand, so the source keeps its size and mix otherwise.
+
+--turbo-safe writes a source that compiles cleanly with /turbo as well: the
+six commands refused in turbo mode are left out, and so are the lines that
+read a fast register (pos1..pos4, err1..err4, vel1..vel4, *_reg), because
+the turbo pass puts a turbo(...) directive line before them, which the
+compile passes reject as an invalid identifier. The block nests then test a
+variable instead of pos1. The source has #defines at the
 top, includes of the small file, several motion programs and subroutines and
 a PLC program at the end; the programs cycle through every statement of the
 language with realistic arguments, compound assignments that the expression
@@ -22,6 +32,7 @@ every size) and the number of programs is fixed.
 
 import os
 import random
+import re
 import sys
 
 MOTION_PROGRAMS = 8
@@ -206,6 +217,15 @@ PLC_STATEMENTS = [
 ]
 
 
+# Refused in turbo mode.
+TURBO_REFUSED = ("gear_pos", "gear_probe", "cam_pos", "cam_probe", "en_errhlt", "en_enchlt")
+FAST_REGISTER = re.compile(r"(?<!c)(pos|err|vel)[1-4]|_reg")
+
+
+def turbo_safe(statements):
+    return [s for s in statements if not s.startswith(TURBO_REFUSED) and not FAST_REGISTER.search(s)]
+
+
 def fill(template, rng):
     a, b, c, d = rng.sample(range(1, 121), 4)
     p = rng.randint(-500000, 500000)
@@ -229,7 +249,10 @@ def fill(template, rng):
 
 
 class Writer:
-    def __init__(self, total):
+    def __init__(self, total, macros=True, turbo=False):
+        self.macros = macros
+        # The block nests test pos1 unless the source must suit turbo mode.
+        self.nest_test = "var{b} > 1000" if turbo else "pos1 > 1000"
         self.lines = []
         self.total = total
         self.nest_budget = 0
@@ -255,7 +278,8 @@ def nest(w, rng, indent, statements):
     """One nest of blocks: WHILE around IF/ELSE around plain statements."""
     a = rng.randint(1, 100)
     w.add(f"while (var{a} < 10)", indent)
-    w.add(f"if ((pos1 > 1000) or (var{a + 1} == 3))", indent + 1)
+    test = w.nest_test.format(b=a + 2)
+    w.add(f"if (({test}) or (var{a + 1} == 3))", indent + 1)
     for _ in range(3):
         w.add(fill(rng.choice(statements), rng), indent + 2)
     w.add("else", indent + 1)
@@ -268,6 +292,7 @@ def nest(w, rng, indent, statements):
 
 def body(w, rng, lines, statements, indent=1, macros=True):
     """Fills `lines` lines with statements, nests and macro calls."""
+    macros = macros and w.macros
     end = len(w.lines) + lines
     cycle = 0
     while len(w.lines) < end:
@@ -289,9 +314,11 @@ def body(w, rng, lines, statements, indent=1, macros=True):
             w.add(fill(statements[cycle % len(statements)], rng), indent)
 
 
-def generate(n, out_dir):
+def generate(n, out_dir, macros=True, turbo=False):
     rng = random.Random(n)
-    w = Writer(n)
+    w = Writer(n, macros, turbo)
+    motion = turbo_safe(MOTION_STATEMENTS) if turbo else MOTION_STATEMENTS
+    plc = turbo_safe(PLC_STATEMENTS) if turbo else PLC_STATEMENTS
     for d in DEFINES:
         w.add(d)
     w.add('#include "axes.inc"')
@@ -313,35 +340,43 @@ def generate(n, out_dir):
         w.add(f"call(sub{i % SUBROUTINES + 1})", 1)
         w.add(f"run_m_program(move{(i + 1) % MOTION_PROGRAMS + 1})", 1)
         w.add(f"stop_m_program(move{(i + 2) % MOTION_PROGRAMS + 1}, move{(i + 3) % MOTION_PROGRAMS + 1})", 1)
-        body(w, rng, max(0, per - 3), MOTION_STATEMENTS)
+        body(w, rng, max(0, per - 3), motion)
         w.add("end_program")
     for i in range(SUBROUTINES):
         w.add(f"sub{i + 1}:")
-        body(w, rng, per_prog, MOTION_STATEMENTS)
+        body(w, rng, per_prog, motion)
         w.add("ret()", 1)
         w.add("end")
     w.add("plc_program:")
-    body(w, rng, max(0, w.room() - 1), PLC_STATEMENTS, macros=False)
+    body(w, rng, max(0, w.room() - 1), plc, macros=False)
     w.add("end")
     # Rounding: trim or pad with plain statements before the PLC end.
     while len(w.lines) > n and len(w.lines) > 2:
         del w.lines[-2]
     while len(w.lines) < n:
-        w.lines.insert(len(w.lines) - 1, "    " + fill(PLC_STATEMENTS[0], rng))
+        w.lines.insert(len(w.lines) - 1, "    " + fill(plc[0], rng))
 
     os.makedirs(os.path.join(out_dir, "hll"), exist_ok=True)
     with open(os.path.join(out_dir, "bench.hll"), "w") as f:
         f.write("\n".join(w.lines) + "\n")
     with open(os.path.join(out_dir, "axes.inc"), "w") as f:
         f.write(INCLUDE_TEXT)
-    with open(os.path.join(out_dir, "hll", "system.lib"), "w") as f:
-        f.write(LIBRARY_TEXT)
+    library = os.path.join(out_dir, "hll", "system.lib")
+    if macros:
+        with open(library, "w") as f:
+            f.write(LIBRARY_TEXT)
+    elif os.path.exists(library):
+        os.remove(library)
 
 
 def main():
-    if len(sys.argv) < 2 or not sys.argv[1].isdigit():
-        sys.exit("usage: gen_source.py N [DIR]")
-    generate(int(sys.argv[1]), sys.argv[2] if len(sys.argv) > 2 else ".")
+    flags = [a for a in sys.argv[1:] if a.startswith("--")]
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    known = {"--no-macros", "--turbo-safe"}
+    if not args or not args[0].isdigit() or len(args) > 2 or not set(flags) <= known:
+        sys.exit("usage: gen_source.py N [DIR] [--no-macros] [--turbo-safe]")
+    generate(int(args[0]), args[1] if len(args) > 1 else ".",
+             macros="--no-macros" not in flags, turbo="--turbo-safe" in flags)
 
 
 if __name__ == "__main__":
