@@ -5,6 +5,7 @@
 
 #include "driver/context.h"
 #include "driver/driver.h"
+#include "driver/output.h"
 #include "driver/terminal.h"
 
 namespace tavoc {
@@ -69,11 +70,11 @@ CompileResult compile(const CompileRequest& req) {
     if (ctx->macro_library.empty()) {
         std::string beside = dir_of(req.source) + "hll";
         beside = lower->resolve_case(beside);
-        ctx->macro_library = !dir_of(req.source).empty() &&
-                                     lower->kind(lower->resolve_case(beside + "/system.lib")) ==
-                                         FileKind::regular
-                                 ? beside + "/system.lib"
-                                 : "hll/system.lib";
+        ctx->macro_library =
+            !dir_of(req.source).empty() &&
+                    lower->kind(lower->resolve_case(beside + "/system.lib")) == FileKind::regular
+                ? beside + "/system.lib"
+                : "hll/system.lib";
     }
     ctx->include_from_including_dir = req.include_from_including_dir;
     ctx->include_dirs = req.include_dirs;
@@ -129,9 +130,7 @@ CompileResult compile(const CompileRequest& req) {
     res.warning_count = ctx->warning_count;
     res.instructions = ctx->instruction_counter > 0 ? ctx->instruction_counter - 1 : 0;
     res.program_size = ctx->program_size;
-    res.checksum =
-        static_cast<uint32_t>(ctx->header[12]) | static_cast<uint32_t>(ctx->header[13]) << 8 |
-        static_cast<uint32_t>(ctx->header[14]) << 16 | static_cast<uint32_t>(ctx->header[15]) << 24;
+    res.checksum = header_checksum(*ctx);
     const ProgramState& p = ctx->programs;
     // The PLC program stands in the label table under its keyword.
     for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i) {

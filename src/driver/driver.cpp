@@ -330,10 +330,7 @@ void finish_run(CompileContext& ctx) {
     if (ctx.output_enabled) {
         check_written(ctx, ctx.download, ctx.download_name);
         check_written(ctx, ctx.listing, ctx.listing_name);
-        uint32_t stored = static_cast<uint32_t>(ctx.header[12]) |
-                          static_cast<uint32_t>(ctx.header[13]) << 8 |
-                          static_cast<uint32_t>(ctx.header[14]) << 16 |
-                          static_cast<uint32_t>(ctx.header[15]) << 24;
+        uint32_t stored = header_checksum(ctx);
         log_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
         list_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
         log_printf(ctx, " %4d Warnings\n", ctx.warning_count);

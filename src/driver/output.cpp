@@ -148,6 +148,12 @@ void rewrite_header(CompileContext& ctx) {
     }
 }
 
+uint32_t header_checksum(const CompileContext& ctx) {
+    return static_cast<uint32_t>(ctx.header[12]) | static_cast<uint32_t>(ctx.header[13]) << 8 |
+           static_cast<uint32_t>(ctx.header[14]) << 16 |
+           static_cast<uint32_t>(ctx.header[15]) << 24;
+}
+
 namespace {
 
 // The record with the statement it came from, for a client that asked.

@@ -13,6 +13,8 @@ void write_header(CompileContext& ctx);
 void write_record(CompileContext& ctx);
 // Stores the final record count and checksum and writes the header again.
 void rewrite_header(CompileContext& ctx);
+// The checksum as the header holds it (0 until the header is rewritten).
+uint32_t header_checksum(const CompileContext& ctx);
 // The only way to write to the listing: pages of 50 entries.
 void list_line(CompileContext& ctx, const char* text);
 void list_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
