@@ -161,23 +161,15 @@ void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
         col =
             static_cast<int>(visual(d.source_line.substr(0, d.column - 1).c_str(), false).size()) +
             1;
-    if (d.line > 0 && col > 0)
-        fprintf(out, "%s%s:%d:%d:%s %s%s:%s %s\n", bold, file.c_str(), d.line, col, reset, tint,
-                kind_text(d.severity), reset, utf8(d.text).c_str());
-    else if (d.line > 0)
-        fprintf(out, "%s%s:%d:%s %s%s:%s %s\n", bold, file.c_str(), d.line, reset, tint,
-                kind_text(d.severity), reset, utf8(d.text).c_str());
-    else
-        fprintf(out, "%s%s:%s %s%s:%s %s\n", bold, file.c_str(), reset, tint, kind_text(d.severity),
-                reset, utf8(d.text).c_str());
-    for (const std::string& note : d.notes) {
-        if (d.line > 0 && col > 0)
-            fprintf(out, "%s%s:%d:%d:%s %snote:%s %s\n", bold, file.c_str(), d.line, col, reset,
-                    color ? "\033[1;36m" : "", reset, utf8(note).c_str());
-        else
-            fprintf(out, "%s%s:%s %snote:%s %s\n", bold, file.c_str(), reset,
-                    color ? "\033[1;36m" : "", reset, utf8(note).c_str());
-    }
+    // "FILE:LINE:COLUMN:", with what is known of the place.
+    std::string where = file;
+    if (d.line > 0) where += ":" + std::to_string(d.line);
+    if (d.line > 0 && col > 0) where += ":" + std::to_string(col);
+    fprintf(out, "%s%s:%s %s%s:%s %s\n", bold, where.c_str(), reset, tint, kind_text(d.severity),
+            reset, utf8(d.text).c_str());
+    for (const std::string& note : d.notes)
+        fprintf(out, "%s%s:%s %snote:%s %s\n", bold, where.c_str(), reset,
+                color ? "\033[1;36m" : "", reset, utf8(note).c_str());
     if (d.line > 0 && col > 0) {
         fprintf(out, " %s\n", utf8(shown).c_str());
         fprintf(out, " %*s%s^%s\n", col - 1, "", green, reset);
