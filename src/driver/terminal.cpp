@@ -162,9 +162,12 @@ void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
             static_cast<int>(visual(d.source_line.substr(0, d.column - 1).c_str(), false).size()) +
             1;
     // "FILE:LINE:COLUMN:", with what is known of the place.
-    std::string where = file;
-    if (d.line > 0) where += ":" + std::to_string(d.line);
-    if (d.line > 0 && col > 0) where += ":" + std::to_string(col);
+    char place[32] = "";
+    if (d.line > 0 && col > 0)
+        snprintf(place, sizeof place, ":%d:%d", d.line, col);
+    else if (d.line > 0)
+        snprintf(place, sizeof place, ":%d", d.line);
+    std::string where = file + place;
     fprintf(out, "%s%s:%s %s%s:%s %s\n", bold, where.c_str(), reset, tint, kind_text(d.severity),
             reset, utf8(d.text).c_str());
     for (const std::string& note : d.notes)
