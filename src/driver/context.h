@@ -241,6 +241,12 @@ struct CompileContext {
 
     // --- what a client of the compile API collects (null: nothing) ----------
     std::vector<Diagnostic>* diagnostics = nullptr;
+    // The preparation stages run one after another through their working
+    // files instead of as one chain (the chain gives the same files; tests
+    // compare the two).
+    bool staged_preparation = false;
+    // Set while the chain runs: a stage that stops only ends the chain.
+    bool in_preparation_chain = false;
     std::vector<std::string>* dependencies = nullptr;
     std::vector<RecordInfo>* records = nullptr;
 

@@ -152,20 +152,22 @@ void set_turbo(CompileContext& ctx) {
 }
 
 void compile_opened(CompileContext& ctx) {
-    // 8: source preparation
-    expand_includes(ctx);
-    if (ctx.temp) {
-        fclose(ctx.temp);
-        ctx.temp = nullptr;
+    // 8: source preparation, as one chain unless a stage stops
+    if (!prepare_in_chain(ctx)) {
+        expand_includes(ctx);
+        if (ctx.temp) {
+            fclose(ctx.temp);
+            ctx.temp = nullptr;
+        }
+        if (ctx.source) {
+            fclose(ctx.source);
+            ctx.source = nullptr;
+        }
+        apply_defines(ctx);
+        expand_macros(ctx);
+        split_expressions(ctx);
+        if (ctx.turbo_mode) turbo_pass(ctx);
     }
-    if (ctx.source) {
-        fclose(ctx.source);
-        ctx.source = nullptr;
-    }
-    apply_defines(ctx);
-    expand_macros(ctx);
-    split_expressions(ctx);
-    if (ctx.turbo_mode) turbo_pass(ctx);
 
     // 9: the compile input
     const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
@@ -302,6 +304,9 @@ static std::string one_line(const std::string& text) {
 }
 
 void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
+    // In the chain a stop only ends the chain; the staged run that follows
+    // stops for real.
+    if (ctx.in_preparation_chain) throw StopRun{0, {}};
     if (locating(ctx))
         terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
                          ctx.stop_origin);

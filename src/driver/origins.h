@@ -57,25 +57,38 @@ class OriginReader {
     bool at_line_start_ = true;
 };
 
-// Writes text and one origin record for every physical line written. A line
-// gets the origin that is set when its first byte is written, so a line that
-// is put together from several writes keeps the origin of its beginning.
-class OriginWriter {
+// Where a preparation stage writes its text: a working file with its map,
+// or the next stage. A line gets the origin that is set when its first byte
+// is written, so a line that is put together from several writes keeps the
+// origin of its beginning.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    void set_origin(const Origin& o) { origin_ = o; }
+    virtual void write(const char* buf, size_t length) = 0;
+    void write(std::string_view s) { write(s.data(), s.size()); }
+    // The end of the text: the last line may have no line feed.
+    virtual void finish() = 0;
+
+  protected:
+    Origin origin_;
+};
+
+// Writes text and one origin record for every physical line written.
+class OriginWriter : public TextSink {
   public:
     OriginWriter(FILE* text, FILE* map) : text_(text), map_(map) {}
-    void set_origin(const Origin& o) { origin_ = o; }
-    void write(const char* buf, size_t length);
-    void write(std::string_view s) { write(s.data(), s.size()); }
+    using TextSink::write;
+    void write(const char* buf, size_t length) override;
     // Records the last line when it has no line feed, and writes out the
     // records held back.
-    void finish();
+    void finish() override;
 
   private:
     void add_record();
 
     FILE* text_;
     FILE* map_;
-    Origin origin_;
     Origin line_origin_;
     bool pending_ = false;
     // Records are written to the map in blocks.

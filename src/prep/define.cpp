@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "driver/origins.h"
 #include "driver/textio.h"
+#include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -153,63 +154,82 @@ bool only_blanks(std::string_view s) {
 }
 
 // Lower case, comments cut off at the first ';', and the check that the
-// definitions stand together at the top. Returns true when the intermediate
-// file reads back in the same pieces as it was written: then no definition
-// can follow the first piece that is neither a definition nor blank.
-bool normalise(CompileContext& ctx, StageStreams& streams) {
-    open_stage_files(ctx, streams);
-    // Every physical line gives exactly one line (a comment cut off ends its
-    // line), so the intermediate file's lines have the temporary file's
-    // origins and the map stays as it is.
-    bool at_top = true;
-    // The rest of a physical line longer than one piece, after its comment
-    // has begun, is comment too.
-    bool in_comment = false;
-    // A carriage return written may pair with a following line feed when the
-    // file is read back, which changes where its pieces end.
-    bool wrote_cr = false;
-    char line[kLinePiece + 2];
-    char copy[kLinePiece + 2];
-    int len = 0;
-    while (read_line(ctx.temp, line, kLinePiece, &len)) {
+// definitions stand together at the top, one piece at a time. Every physical
+// line gives exactly one line (a comment cut off ends its line), so the
+// lines written keep the origins of the lines read.
+class Normaliser {
+  public:
+    Normaliser(CompileContext& ctx, TextSink& out) : ctx_(ctx), out_(out) {}
+
+    void piece(const char* line, size_t len, const Origin& origin) {
         bool line_ends = line[len - 1] == '\n';
-        if (in_comment) {
-            in_comment = !line_ends;
-            continue;
+        if (in_comment_) {
+            in_comment_ = !line_ends;
+            return;
         }
         // Lower-cased up to the comment, in one walk.
         size_t n = 0;
         bool cut = false;
-        for (; n < static_cast<size_t>(len); ++n) {
+        for (; n < len; ++n) {
             char c = line[n];
             if (c == ';') {
                 cut = true;
                 break;
             }
-            copy[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            copy_[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
         if (cut) {
-            copy[n++] = '\n';
-            in_comment = !line_ends;
+            copy_[n++] = '\n';
+            in_comment_ = !line_ends;
         }
-        std::string_view text(copy, n);
-        write_bytes(ctx.aux, text);
-        wrote_cr = wrote_cr || text.find('\r') != std::string_view::npos;
+        std::string_view text(copy_, n);
+        out_.set_origin(origin);
+        out_.write(text);
+        wrote_cr_ = wrote_cr_ || text.find('\r') != std::string_view::npos;
         bool is_define = contains(text, "#define");
-        if (is_define && !at_top) {
-            log_printf(ctx, "%s\n",
-                       echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
-            log_printf(ctx, "ERROR: All #define statements must be together at the top of the\n");
-            log_printf(ctx, "       .HLL file (%s) specified on the command line.\n",
-                       ctx.source_name.c_str());
-            DefineTable::stop(ctx);
+        if (is_define && !at_top_) {
+            log_printf(ctx_, "%s\n", echo_text(std::string_view(line, len)).c_str());
+            log_printf(ctx_, "ERROR: All #define statements must be together at the top of the\n");
+            log_printf(ctx_, "       .HLL file (%s) specified on the command line.\n",
+                       ctx_.source_name.c_str());
+            DefineTable::stop(ctx_);
         }
-        if (at_top && !is_define && !only_blanks(text)) at_top = false;
+        if (at_top_ && !is_define && !only_blanks(text)) at_top_ = false;
     }
+
+    // A carriage return written may pair with a following line feed when the
+    // text is read back, which changes where its pieces end: then a
+    // definition could follow a line that was not one.
+    bool wrote_cr() const { return wrote_cr_; }
+
+  private:
+    CompileContext& ctx_;
+    TextSink& out_;
+    bool at_top_ = true;
+    // The rest of a physical line longer than one piece, after its comment
+    // has begun, is comment too.
+    bool in_comment_ = false;
+    bool wrote_cr_ = false;
+    char copy_[kLinePiece + 2];
+};
+
+// Returns true when the intermediate file reads back in the same pieces as
+// it was written: then no definition can follow the first piece that is
+// neither a definition nor blank.
+bool normalise(CompileContext& ctx, StageStreams& streams) {
+    open_stage_files(ctx, streams);
+    // The intermediate file's lines have the temporary file's origins and
+    // the map stays as it is.
+    OriginWriter out(ctx.aux, nullptr);
+    Normaliser normaliser(ctx, out);
+    char line[kLinePiece + 2];
+    int len = 0;
+    while (read_line(ctx.temp, line, kLinePiece, &len))
+        normaliser.piece(line, static_cast<size_t>(len), Origin{});
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     if (ctx.origin_map) rewind(ctx.origin_map);
-    return !wrote_cr;
+    return !normaliser.wrote_cr();
 }
 
 void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool defines_only_at_top) {
@@ -255,7 +275,99 @@ void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool def
     ctx.fs->remove(ctx.intermediate_name);
 }
 
+// The chain's form of the stage, for a text whose definitions all stand at
+// the top: the definitions are collected as they come, with the blank lines
+// between them held back (the substitution starts after the last
+// definition, so blank lines before it are dropped), and every line after
+// them is substituted as it comes.
+class NormaliseStage : public PieceStage {
+  public:
+    NormaliseStage(CompileContext& ctx, TextSink& out) : normaliser_(ctx, out), out_(out) {}
+    void piece(std::string_view text, const Origin& origin) override {
+        normaliser_.piece(text.data(), text.size(), origin);
+    }
+    void end() override { out_.finish(); }
+    bool wrote_cr() const { return normaliser_.wrote_cr(); }
+
+  private:
+    Normaliser normaliser_;
+    TextSink& out_;
+};
+
+class SubstituteStage : public PieceStage {
+  public:
+    SubstituteStage(CompileContext& ctx, TextSink& out) : table_(ctx), out_(out) {}
+
+    void piece(std::string_view text, const Origin& origin) override {
+        line_.assign(text);
+        if (at_top_) {
+            if (contains(line_, "#define")) {
+                held_.clear();
+                table_.add(line_);
+                out_.set_origin(origin);
+                out_.write(line_);
+                return;
+            }
+            if (only_blanks(line_)) {
+                held_.push_back({line_, origin});
+                return;
+            }
+            at_top_ = false;
+            for (const Held& h : held_) write(h.text, h.origin);
+            held_.clear();
+        }
+        write(line_, origin);
+    }
+
+    void end() override {
+        for (const Held& h : held_) write(h.text, h.origin);
+        held_.clear();
+        out_.finish();
+    }
+
+  private:
+    struct Held {
+        std::string text;
+        Origin origin;
+    };
+
+    void write(const std::string& line, const Origin& origin) {
+        out_.set_origin(origin);
+        if (table_.empty()) {
+            out_.write(line);
+        } else {
+            table_.substitute(line, text_);
+            out_.write(text_);
+        }
+    }
+
+    DefineTable table_;
+    TextSink& out_;
+    bool at_top_ = true;
+    std::vector<Held> held_;
+    std::string line_, text_;
+};
+
+class DefineChain : public DefineStages {
+  public:
+    DefineChain(CompileContext& ctx, TextSink& out, bool origins)
+        : substitute_(ctx, out),
+          to_substitute_(substitute_, kLinePiece, PieceCutter::Reading::text, origins),
+          normalise_(ctx, to_substitute_) {}
+    PieceStage& input() override { return normalise_; }
+    bool followed() const override { return !normalise_.wrote_cr(); }
+
+  private:
+    SubstituteStage substitute_;
+    PieceCutter to_substitute_;
+    NormaliseStage normalise_;
+};
+
 }  // namespace
+
+std::unique_ptr<DefineStages> define_stages(CompileContext& ctx, TextSink& out, bool origins) {
+    return std::make_unique<DefineChain>(ctx, out, origins);
+}
 
 void apply_defines(CompileContext& ctx) {
     StageStreams streams(ctx);

@@ -50,7 +50,7 @@ struct WorkingFile {
 
 class IncludeExpander {
   public:
-    IncludeExpander(CompileContext& ctx, FILE* map) : ctx_(ctx), out_(ctx.temp, map) {
+    IncludeExpander(CompileContext& ctx, TextSink& out) : ctx_(ctx), out_(out) {
         for (const std::string* n : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
                                      &ctx.turbo_name, &ctx.intermediate_name}) {
             FileId id = ctx.fs->identity(*n);
@@ -230,7 +230,7 @@ class IncludeExpander {
     }
 
     CompileContext& ctx_;
-    OriginWriter out_;
+    TextSink& out_;
     std::vector<IncludeFrame> chain_;
     std::vector<WorkingFile> working_;
 };
@@ -243,9 +243,14 @@ void expand_includes(CompileContext& ctx) {
         log_printf(ctx, "\n\n ERROR: Unable to create temporary file!\n\n");
         stop_on_file_error(ctx);
     }
-    rewind(ctx.source);
-    IncludeExpander(ctx, begin_origin_map(ctx)).run();
+    OriginWriter out(ctx.temp, begin_origin_map(ctx));
+    expand_includes_into(ctx, out);
     commit_origin_map(ctx);
+}
+
+void expand_includes_into(CompileContext& ctx, TextSink& out) {
+    rewind(ctx.source);
+    IncludeExpander(ctx, out).run();
 }
 
 }  // namespace tavoc

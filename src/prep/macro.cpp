@@ -17,6 +17,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -134,7 +135,7 @@ class MacroLibrary {
 
     // The macros (their table indexes, in table order) that a line calls;
     // null when it calls none.
-    const std::vector<int>* calls_of(const std::string& line) const {
+    const std::vector<int>* calls_of(std::string_view line) const {
         std::string_view word = first_word(line);
         if (!names_.may_be_name(word)) return nullptr;
         auto it = by_name_.find(word);
@@ -144,16 +145,28 @@ class MacroLibrary {
     Macro& macro(int index) { return macros_[static_cast<size_t>(index)]; }
 
     // Writes the body of `m` with the arguments of the call `line`.
-    void expand(Macro& m, const std::string& line, OriginWriter& out) {
+    void expand(Macro& m, std::string_view line, TextSink& out) {
         std::vector<std::string_view> words = split_words(line);
         for (size_t k = 1; k < words.size() && k - 1 < m.args.size(); ++k)
             m.args[k - 1] = std::string(words[k]);
-        std::string text;
         for (const std::string& body_line : m.body) {
-            text = body_line;
-            for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text);
-            out.write(text);
+            text_ = body_line;
+            for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text_);
+            out.write(text_);
         }
+    }
+
+    // One line of the prepared text: copied, or replaced by the bodies of
+    // the macros it calls. Every body line of a call belongs to the call's
+    // line.
+    void line(std::string_view line, const Origin& origin, TextSink& out) {
+        out.set_origin(origin);
+        const std::vector<int>* calls = empty() ? nullptr : calls_of(line);
+        if (!calls) {
+            out.write(line);
+            return;
+        }
+        for (int index : *calls) expand(macro(index), line, out);
     }
 
   private:
@@ -180,40 +193,58 @@ class MacroLibrary {
     std::vector<Macro> macros_;
     std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
     NameFilter names_;
+    std::string text_;
+};
+
+// The library, read whole: its macros and their bodies. Null when there is
+// no library.
+std::unique_ptr<MacroLibrary> load_library(CompileContext& ctx) {
+    std::string path = library_path(ctx);
+    std::unique_ptr<FILE, int (*)(FILE*)> lib(ctx.fs->open(path, "r"), fclose);
+    if (!lib) return nullptr;
+    if (ctx.dependencies) ctx.dependencies->push_back(path);
+    auto library = std::make_unique<MacroLibrary>(ctx, path);
+    library->collect(lib.get());
+    library->read_bodies(lib.get());
+    return library;
+}
+
+class MacroStage : public PieceStage {
+  public:
+    MacroStage(std::unique_ptr<MacroLibrary> library, TextSink& out)
+        : library_(std::move(library)), out_(out) {}
+    void piece(std::string_view text, const Origin& origin) override {
+        library_->line(text, origin, out_);
+    }
+    void end() override { out_.finish(); }
+
+  private:
+    std::unique_ptr<MacroLibrary> library_;
+    TextSink& out_;
 };
 
 }  // namespace
+
+std::unique_ptr<PieceStage> macro_stage(CompileContext& ctx, TextSink& out) {
+    std::unique_ptr<MacroLibrary> library = load_library(ctx);
+    if (!library) return nullptr;
+    return std::make_unique<MacroStage>(std::move(library), out);
+}
 
 void expand_macros(CompileContext& ctx) {
     ctx.temp = ctx.fs->open(ctx.temp_name, "r");
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     close_slot(ctx.temp);
 
-    std::string path = library_path(ctx);
-    ctx.aux = ctx.fs->open(path, "r");
-    if (!ctx.aux) return;
-    if (ctx.dependencies) ctx.dependencies->push_back(path);
-    MacroLibrary library(ctx, path);
-    library.collect(ctx.aux);
-
-    library.read_bodies(ctx.aux);
-    close_slot(ctx.aux);
+    std::unique_ptr<MacroLibrary> library = load_library(ctx);
+    if (!library) return;
 
     StageStreams streams(ctx);
     open_stage_files(ctx, streams);
-    // Every body line of a call belongs to the call's line.
     OriginReader in(ctx.temp, ctx.origin_map);
     OriginWriter out(ctx.aux, begin_origin_map(ctx));
     std::string line;
-    while (in.read(line)) {
-        out.set_origin(in.origin());
-        const std::vector<int>* calls = library.empty() ? nullptr : library.calls_of(line);
-        if (!calls) {
-            out.write(line);
-            continue;
-        }
-        for (int index : *calls) library.expand(library.macro(index), line, out);
-    }
+    while (in.read(line)) library->line(line, in.origin(), out);
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);

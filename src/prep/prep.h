@@ -1,9 +1,16 @@
-// Source preparation stages: each rewrites the temporary file as a whole.
+// Source preparation stages. Run one after another, each rewrites the
+// temporary file as a whole; run as a chain, each hands its text on to the
+// next stage in memory.
 #pragma once
+
+#include <memory>
 
 #include "driver/context.h"
 
 namespace tavoc {
+
+class TextSink;
+class PieceStage;
 
 // #include expansion: writes the temporary file from the source.
 void expand_includes(CompileContext& ctx);
@@ -15,5 +22,31 @@ void expand_macros(CompileContext& ctx);
 void split_expressions(CompileContext& ctx);
 // Turbo pass: temporary file -> turbo file with directive lines.
 void turbo_pass(CompileContext& ctx);
+
+// The stages for the chain. Each writes its text to `out`; with `origins`
+// the origins of the lines are carried through.
+void expand_includes_into(CompileContext& ctx, TextSink& out);
+// The define stage is two stages, the normalising one and the substitution.
+class DefineStages {
+  public:
+    virtual ~DefineStages() = default;
+    virtual PieceStage& input() = 0;
+    // False when the chain cannot stand for the staged run of this text (a
+    // carriage return the intermediate file would read back differently).
+    virtual bool followed() const = 0;
+};
+std::unique_ptr<DefineStages> define_stages(CompileContext& ctx, TextSink& out, bool origins);
+// Reads the macro library; null when there is none (the text stays as it is).
+std::unique_ptr<PieceStage> macro_stage(CompileContext& ctx, TextSink& out);
+std::unique_ptr<PieceStage> split_stage(CompileContext& ctx, TextSink& out);
+std::unique_ptr<PieceStage> turbo_stage(TextSink& out);
+
+// All preparation stages as one chain, reading the source once and writing
+// only the compile input (and the intermediate file where the staged run
+// leaves it). Returns false, having logged nothing, when the staged run
+// must be made instead: a stage stopped (the staged run then stops with the
+// same messages and leaves the same files) or the text is one the chain
+// cannot follow.
+bool prepare_in_chain(CompileContext& ctx);
 
 }  // namespace tavoc

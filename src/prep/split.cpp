@@ -6,8 +6,6 @@
 // innermost first, each storing its result in the lowest free temporary.
 #include "prep/split.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -15,6 +13,7 @@
 #include "driver/driver.h"
 #include "driver/origins.h"
 #include "driver/textio.h"
+#include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -319,49 +318,84 @@ SplitResult split_line(std::string_view compact, std::vector<std::string>& lines
     return SplitResult::Split;
 }
 
-void split_expressions(CompileContext& ctx) {
-    // The macro stage leaves its intermediate file for inspection; it then
-    // stays, holding this stage's result.
-    bool keep_intermediate = access(ctx.intermediate_name.c_str(), F_OK) == 0;
-    StageStreams streams(ctx);
-    open_stage_files(ctx, streams);
-    // Every generated line belongs to the line it computes.
-    OriginReader in(ctx.temp, ctx.origin_map);
-    OriginWriter out(ctx.aux, begin_origin_map(ctx));
-    std::string line, compact;
-    std::vector<std::string> generated;
-    while (in.read(line)) {
-        out.set_origin(in.origin());
+namespace {
+
+// One line of the prepared text: copied, or replaced by the steps of its
+// expression, each with the line's indentation. Every generated line
+// belongs to the line it computes.
+class ExpressionSplitter {
+  public:
+    explicit ExpressionSplitter(CompileContext& ctx) : ctx_(ctx) {}
+
+    void line(std::string_view line, const Origin& origin, TextSink& out) {
+        out.set_origin(origin);
         if (count_operators(line) < 2) {
             out.write(line);
-            continue;
+            return;
         }
-        compact.clear();
+        compact_.clear();
         for (char c : line)
-            if (c != ' ' && c != '\t' && c != '\n') compact += c;
+            if (c != ' ' && c != '\t' && c != '\n') compact_ += c;
         // Lines the steps could not express keep their text, for the
         // compiler to report.
-        if (table_index_has_expression(compact)) {
+        if (table_index_has_expression(compact_)) {
             out.write(line);
-            continue;
+            return;
         }
-        SplitResult result = split_line(compact, generated);
+        SplitResult result = split_line(compact_, generated_);
         if (result == SplitResult::DropsText) {
             out.write(line);
-            continue;
+            return;
         }
         if (result == SplitResult::TooLarge) {
-            log_printf(ctx, "\n ERROR: Expression to large: \n%s\n\n", echo_text(line).c_str());
-            stop_on_file_error(ctx);
+            log_printf(ctx_, "\n ERROR: Expression to large: \n%s\n\n", echo_text(line).c_str());
+            stop_on_file_error(ctx_);
         }
         std::string_view indent(line);
         indent = indent.substr(0, std::min(indent.size(), indent.find_first_not_of(" \t")));
-        for (const std::string& g : generated) {
+        for (const std::string& g : generated_) {
             out.write(indent);
             out.write(g);
             out.write("\n");
         }
     }
+
+  private:
+    CompileContext& ctx_;
+    std::string compact_;
+    std::vector<std::string> generated_;
+};
+
+class SplitStage : public PieceStage {
+  public:
+    SplitStage(CompileContext& ctx, TextSink& out) : splitter_(ctx), out_(out) {}
+    void piece(std::string_view text, const Origin& origin) override {
+        splitter_.line(text, origin, out_);
+    }
+    void end() override { out_.finish(); }
+
+  private:
+    ExpressionSplitter splitter_;
+    TextSink& out_;
+};
+
+}  // namespace
+
+std::unique_ptr<PieceStage> split_stage(CompileContext& ctx, TextSink& out) {
+    return std::make_unique<SplitStage>(ctx, out);
+}
+
+void split_expressions(CompileContext& ctx) {
+    // The macro stage leaves its intermediate file for inspection; it then
+    // stays, holding this stage's result.
+    bool keep_intermediate = ctx.fs->kind(ctx.intermediate_name) != FileKind::missing;
+    StageStreams streams(ctx);
+    open_stage_files(ctx, streams);
+    OriginReader in(ctx.temp, ctx.origin_map);
+    OriginWriter out(ctx.aux, begin_origin_map(ctx));
+    ExpressionSplitter splitter(ctx);
+    std::string line;
+    while (in.read(line)) splitter.line(line, in.origin(), out);
     out.finish();
     close_slot(ctx.temp);
     close_slot(ctx.aux);

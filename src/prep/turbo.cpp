@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "driver/origins.h"
 #include "driver/textio.h"
+#include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -140,110 +141,102 @@ int register_code(std::string_view s) {
     }
 }
 
-// Reads a piece of at most 199 bytes and its line feed, counting every byte
-// consumed, so that
-// the pass knows its position without asking the stream.
-bool read_counted(FILE* f, char* buf, std::string_view& line, long& pos) {
-    size_t n = read_raw(f, buf, kTurboPiece);
-    line = std::string_view(buf, n);
-    pos += static_cast<long>(n);
-    return n > 0;
-}
-
-// The pass reads the temporary file through two streams that both only move
-// forward: `in` for the tests, `copy` for writing the lines out once it is
-// known whether a directive goes before them. Each stream walks the origin
-// map on its own cursor: copied lines keep their origins, and a directive
-// line gets the origin of the line that called for it.
-class TurboPass {
+// The pass reads the prepared text in pieces of at most 199 bytes as they
+// stand. Each piece is tested and then held back until it is known whether a
+// directive goes before it: the lines of a program are written, lower-cased,
+// when a line that needs copying comes (after its directive, if any), and
+// the lines outside programs are passed over. Copied lines keep their
+// origins, and a directive line gets the origin of the line that called for
+// it.
+class TurboPass : public PieceStage {
   public:
-    TurboPass(FILE* in, FILE* copy, FILE* out, FILE* map, FILE* out_map)
-        : in_(in), copy_(copy), in_origins_(map), copy_origins_(map), out_(out, out_map) {}
+    explicit TurboPass(TextSink& out) : out_(out) {}
 
-    void run() {
-        fseek(in_, 0, SEEK_END);
-        long size = ftell(in_);
-        rewind(in_);
-        while (pos_ < size) {
-            if (!find_program()) break;
-            process_program();
+    void piece(std::string_view line, const Origin& origin) override {
+        in_origin_ = origin;
+        scan_text(line, scan_);
+        if (!in_program_) {
+            find_program(line);
+            return;
         }
-        out_.finish();
+        held_.push_back({std::string(line), origin});
+        process_line();
     }
+
+    // Lines held back at the end of the text are never copied.
+    void end() override { out_.finish(); }
 
   private:
-    bool find_program() {
-        p_ = 1;
-        std::string_view line;
+    struct HeldPiece {
+        std::string text;
+        Origin origin;
+    };
+
+    void find_program(std::string_view line) {
         std::string& scan = scan_;
-        while (read_line_in(line)) {
-            scan_text(line, scan);
-            if (!contains(scan, ":")) continue;
-            blocks_.clear();
-            move_copy(pos_, false);
-            c_ = kNoRegister;
-            if (contains(scan, "plc_program:")) {
-                p_ = 0;
-                scan += "\nturbo_on()\n";
-            }
-            // A label line with a comment must still end its line.
-            if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
-            out_.set_origin(in_origin_);
-            out_.write(scan);
-            return true;
+        if (!contains(scan, ":")) return;
+        blocks_.clear();
+        c_ = kNoRegister;
+        p_ = 1;
+        if (contains(scan, "plc_program:")) {
+            p_ = 0;
+            scan += "\nturbo_on()\n";
         }
-        return false;
+        // A label line with a comment must still end its line.
+        if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
+        out_.set_origin(in_origin_);
+        out_.write(scan);
+        // The label's own piece is written as its scan text.
+        copy_at_line_start_ = line.back() == '\n';
+        in_program_ = true;
     }
 
-    void process_program() {
-        std::string_view line;
+    void process_line() {
         const std::string& s = scan_;
-        bool ended = false;
-        while (!ended && read_line_in(line)) {
-            scan_text(line, scan_);
-            bool copy = false, used = false;
-            if (contains(s, "call")) {
-                c_ = kNoRegister;
-                copy = true;
-            } else if (contains(s, "_reg")) {
-                if (contains(s, "ferr") || contains(s, "posbrk")) {
-                    used = copy = true;
-                    select(register_code(s));
-                }
-            } else if (contains(s, "pos") && !contains(s, "cpos")) {
-                int code = position_code(s);
-                if (code != c_ && code <= kMaxDirectiveCode) {
-                    used = copy = true;
-                    select(code);
-                }
-            } else if (contains(s, "err") || (contains(s, "vel") && !contains(s, "cvel"))) {
-                int code = contains(s, "err") ? axis_code(s, "err", 4) : axis_code(s, "vel", 14);
-                copy = true;
-                if (code != c_ && code <= kMaxDirectiveCode) {
-                    used = true;
-                    select(code);
-                }
-            } else if (contains(s, "wend")) {
-                BlockMark m = blocks_.pop();
-                if (m.used) select(m.code);
-                copy = true;
-            } else if (contains(s, "else")) {
-                c_ = blocks_.top().code;
-                copy = true;
-            } else if (contains(s, "endif")) {
-                BlockMark m = blocks_.pop();
-                if (m.used) c_ = m.code;
-                copy = true;
-            } else if (contains(s, "end")) {
-                copy = true;
-                ended = true;
+        bool copy = false, used = false;
+        if (contains(s, "call")) {
+            c_ = kNoRegister;
+            copy = true;
+        } else if (contains(s, "_reg")) {
+            if (contains(s, "ferr") || contains(s, "posbrk")) {
+                used = copy = true;
+                select(register_code(s));
             }
-            if ((contains(s, "while") || contains(s, "if")) && !contains(s, "endif")) {
-                blocks_.push({c_, used});
-                copy = true;
+        } else if (contains(s, "pos") && !contains(s, "cpos")) {
+            int code = position_code(s);
+            if (code != c_ && code <= kMaxDirectiveCode) {
+                used = copy = true;
+                select(code);
             }
-            if (copy) move_copy(pos_, true);
+        } else if (contains(s, "err") || (contains(s, "vel") && !contains(s, "cvel"))) {
+            int code = contains(s, "err") ? axis_code(s, "err", 4) : axis_code(s, "vel", 14);
+            copy = true;
+            if (code != c_ && code <= kMaxDirectiveCode) {
+                used = true;
+                select(code);
+            }
+        } else if (contains(s, "wend")) {
+            BlockMark m = blocks_.pop();
+            if (m.used) select(m.code);
+            copy = true;
+        } else if (contains(s, "else")) {
+            c_ = blocks_.top().code;
+            copy = true;
+        } else if (contains(s, "endif")) {
+            BlockMark m = blocks_.pop();
+            if (m.used) c_ = m.code;
+            copy = true;
+        } else if (contains(s, "end")) {
+            copy = true;
+            in_program_ = false;
         }
+        if ((contains(s, "while") || contains(s, "if")) && !contains(s, "endif")) {
+            blocks_.push({c_, used});
+            copy = true;
+        }
+        if (copy) write_held();
+        // Outside a program nothing held is written.
+        if (!in_program_) held_.clear();
     }
 
     // Writes the directive for `code` unless it is the register in use.
@@ -257,65 +250,35 @@ class TurboPass {
         c_ = code;
     }
 
-    // The next piece of the test stream, with the origin of its line.
-    bool read_line_in(std::string_view& line) {
-        if (!read_counted(in_, piece_, line, pos_)) return false;
-        if (in_at_line_start_) in_origin_ = in_origins_.next();
-        in_at_line_start_ = line.back() == '\n';
-        return true;
-    }
-
-    // Moves the copy stream up to `end`, writing the held-back lines and the
-    // current one lower-cased, or passing over lines that are not written.
-    void move_copy(long end, bool write) {
-        char buf[4096];
-        while (copy_pos_ < end) {
-            size_t want = static_cast<size_t>(std::min<long>(end - copy_pos_, sizeof buf));
-            size_t got = fread(buf, 1, want, copy_);
-            if (got == 0) break;
-            copy_pos_ += static_cast<long>(got);
-            if (write) lower_in_place(buf, got);
-            pass_lines(buf, got, write);
+    // The held-back pieces and the current one, lower-cased; a piece that
+    // begins a line brings that line's origin.
+    void write_held() {
+        for (HeldPiece& h : held_) {
+            if (copy_at_line_start_) out_.set_origin(h.origin);
+            lower_in_place(h.text);
+            out_.write(h.text);
+            copy_at_line_start_ = h.text.back() == '\n';
         }
+        held_.clear();
     }
 
-    // Follows the copy stream's lines through the origin map, writing them
-    // with their origins when `write` is set.
-    void pass_lines(const char* p, size_t n, bool write) {
-        const char* end = p + n;
-        while (p < end) {
-            if (copy_at_line_start_) {
-                out_.set_origin(copy_origins_.next());
-                copy_at_line_start_ = false;
-            }
-            const char* nl =
-                static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* stop = nl ? nl + 1 : end;
-            if (write) out_.write(p, static_cast<size_t>(stop - p));
-            copy_at_line_start_ = nl != nullptr;
-            p = stop;
-        }
-    }
-
-    FILE* in_;
-    FILE* copy_;
-    OriginCursor in_origins_;
-    OriginCursor copy_origins_;
-    OriginWriter out_;
+    TextSink& out_;
     Origin in_origin_;
-    bool in_at_line_start_ = true;
+    bool in_program_ = false;
     bool copy_at_line_start_ = true;
-    long pos_ = 0;
     int p_ = 1;
     int c_ = kNoRegister;
-    long copy_pos_ = 0;
     BlockMarks blocks_;
-    // The piece in hand and its scan text.
-    char piece_[kTurboPiece + 1];
+    std::vector<HeldPiece> held_;
+    // The scan text of the piece in hand.
     std::string scan_;
 };
 
 }  // namespace
+
+std::unique_ptr<PieceStage> turbo_stage(TextSink& out) {
+    return std::make_unique<TurboPass>(out);
+}
 
 void turbo_pass(CompileContext& ctx) {
     // A file that cannot be opened leaves no turbo file, which the driver
@@ -331,14 +294,18 @@ void turbo_pass(CompileContext& ctx) {
     }
     streams.buffer(ctx.aux);
     // The turbo file has its own map, which the compile passes read.
-    FILE* out_map = begin_origin_map(ctx);
-    FILE* copy = ctx.fs->open(ctx.temp_name, "r");
-    if (copy) {
-        ctx.extra_files.push_back(copy);
-        TurboPass(ctx.temp, copy, ctx.aux, ctx.origin_map, out_map).run();
-        ctx.extra_files.pop_back();
-        fclose(copy);
+    OriginWriter out(ctx.aux, begin_origin_map(ctx));
+    OriginCursor origins(ctx.origin_map);
+    TurboPass pass(out);
+    char buf[kTurboPiece + 1];
+    bool at_line_start = true;
+    Origin origin;
+    while (size_t n = read_raw(ctx.temp, buf, kTurboPiece)) {
+        if (at_line_start) origin = origins.next();
+        at_line_start = buf[n - 1] == '\n';
+        pass.piece(std::string_view(buf, n), origin);
     }
+    pass.end();
     close_slot(ctx.temp);
     close_slot(ctx.aux);
     commit_origin_map(ctx);

@@ -1,0 +1,213 @@
+// The preparation stages as one chain: the include stage reads the source
+// and every later stage takes its text piece by piece, so the whole
+// preparation reads the source once and writes the compile input once,
+// holding no more than a few lines in memory.
+//
+// Run one after another, the stages leave a trail that users and tools see:
+// the messages of a stop, the working files as far as they got. The chain
+// gives the same result as that staged run when no stage stops, and only
+// then; so it logs nothing and leaves the working files as the staged run
+// would find them at its start. When a stage stops (or the text is one whose
+// staged reading the chain cannot follow), the staged run is made instead
+// and does exactly what it always did. Stops are rare: a program that
+// prepares cleanly pays for one pass over its text.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/origins.h"
+#include "driver/terminal.h"
+#include "driver/textio.h"
+#include "prep/pieces.h"
+#include "prep/prep.h"
+#include "prep/text.h"
+
+namespace tavoc {
+
+namespace {
+
+inline constexpr int kTurboPiece = 199;
+inline constexpr size_t kBufferSize = 128 * 1024;
+
+// A file the chain writes, with a buffer of its own.
+class OutputFile {
+  public:
+    OutputFile() : buffer_(new char[kBufferSize]) {}
+    ~OutputFile() { close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open(FileSystem& fs, const std::string& name) {
+        file_ = fs.open(name, "w");
+        if (file_) setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+        return file_ != nullptr;
+    }
+    FILE* get() const { return file_; }
+    // False when the text could not be written completely.
+    bool close() {
+        if (!file_) return true;
+        bool ok = fflush(file_) == 0 && !ferror(file_);
+        ok = fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        return ok;
+    }
+
+  private:
+    std::unique_ptr<char[]> buffer_;
+    FILE* file_ = nullptr;
+};
+
+// What the chain changes in the context while it runs, put back when the
+// staged run is to be made: the log is held back (a stage logs only when it
+// stops), and the files and dependencies a stopped stage left are dropped.
+class ChainScope {
+  public:
+    explicit ChainScope(CompileContext& ctx)
+        : ctx_(ctx),
+          log_(ctx.log),
+          extra_files_(ctx.extra_files.size()),
+          dependencies_(ctx.dependencies ? ctx.dependencies->size() : 0) {
+        ctx.log = nullptr;
+        ctx.in_preparation_chain = true;
+    }
+    ~ChainScope() {
+        ctx_.log = log_;
+        ctx_.in_preparation_chain = false;
+    }
+    ChainScope(const ChainScope&) = delete;
+    ChainScope& operator=(const ChainScope&) = delete;
+
+    void undo() {
+        while (ctx_.extra_files.size() > extra_files_) {
+            if (ctx_.extra_files.back()) fclose(ctx_.extra_files.back());
+            ctx_.extra_files.pop_back();
+        }
+        if (ctx_.dependencies) ctx_.dependencies->resize(dependencies_);
+        close_slot(ctx_.origin_map_next);
+        ctx_.stop_origin = Origin{};
+    }
+
+  private:
+    CompileContext& ctx_;
+    FILE* log_;
+    size_t extra_files_;
+    size_t dependencies_;
+};
+
+struct PartNames {
+    std::string text, turbo;
+};
+
+bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, FILE*& turbo_map) {
+    bool origins = locating(ctx);
+    // The temporary file is created first, as the include stage finds it.
+    FILE* temp = ctx.fs->open(ctx.temp_name, "w");
+    if (!temp) return false;
+    fclose(temp);
+
+    OutputFile text_file;
+    if (!text_file.open(*ctx.fs, parts.text)) return false;
+    OriginWriter text_out(text_file.get(), begin_origin_map(ctx));
+
+    // In turbo mode the prepared text goes on to the turbo pass as well.
+    OutputFile turbo_file;
+    std::unique_ptr<OriginWriter> turbo_out;
+    std::unique_ptr<PieceStage> turbo;
+    std::unique_ptr<PieceCutter> to_turbo;
+    std::unique_ptr<TeeSink> both;
+    TextSink* prepared = &text_out;
+    if (ctx.turbo_mode) {
+        if (!turbo_file.open(*ctx.fs, parts.turbo)) return false;
+        turbo_map = origins ? new_origin_map(ctx) : nullptr;
+        turbo_out = std::make_unique<OriginWriter>(turbo_file.get(), turbo_map);
+        turbo = turbo_stage(*turbo_out);
+        to_turbo =
+            std::make_unique<PieceCutter>(*turbo, kTurboPiece, PieceCutter::Reading::raw, origins);
+        both = std::make_unique<TeeSink>(text_out, *to_turbo);
+        prepared = both.get();
+    }
+
+    std::unique_ptr<PieceStage> split = split_stage(ctx, *prepared);
+    PieceCutter to_split(*split, kLinePiece, PieceCutter::Reading::text, origins);
+    // The library is read before the source flows, but the staged run names
+    // it after the include files: its dependency is put back in that order.
+    size_t before_library = ctx.dependencies ? ctx.dependencies->size() : 0;
+    std::unique_ptr<PieceStage> macros = macro_stage(ctx, to_split);
+    has_library = macros != nullptr;
+    std::vector<std::string> library_dependency;
+    if (ctx.dependencies) {
+        library_dependency.assign(ctx.dependencies->begin() + static_cast<long>(before_library),
+                                  ctx.dependencies->end());
+        ctx.dependencies->resize(before_library);
+    }
+    std::unique_ptr<PieceCutter> to_macros;
+    TextSink* defined = &to_split;
+    if (macros) {
+        to_macros =
+            std::make_unique<PieceCutter>(*macros, kLinePiece, PieceCutter::Reading::text, origins);
+        defined = to_macros.get();
+    }
+    std::unique_ptr<DefineStages> defines = define_stages(ctx, *defined, origins);
+    PieceCutter to_defines(defines->input(), kLinePiece, PieceCutter::Reading::text, origins);
+
+    expand_includes_into(ctx, to_defines);
+    if (ctx.dependencies)
+        ctx.dependencies->insert(ctx.dependencies->end(), library_dependency.begin(),
+                                 library_dependency.end());
+
+    bool written = text_file.close() && turbo_file.close();
+    return written && defines->followed();
+}
+
+}  // namespace
+
+bool prepare_in_chain(CompileContext& ctx) {
+    if (ctx.staged_preparation) return false;
+    PartNames parts{ctx.temp_name + ".part", ctx.turbo_name + ".part"};
+    bool done = false;
+    bool has_library = false;
+    FILE* turbo_map = nullptr;
+    {
+        ChainScope scope(ctx);
+        try {
+            done = run_chain(ctx, parts, has_library, turbo_map);
+        } catch (const StopRun&) {
+            done = false;
+        }
+        if (!done) {
+            scope.undo();
+            if (turbo_map) fclose(turbo_map);
+            ctx.fs->remove(parts.text);
+            ctx.fs->remove(parts.turbo);
+            return false;
+        }
+    }
+    // The files as the staged run leaves them: the prepared text in the
+    // temporary file, and with a macro library also in the intermediate file
+    // (one file with two names, or a copy); the turbo file beside them.
+    if (!ctx.fs->rename(parts.text, ctx.intermediate_name)) {
+        ctx.fs->remove(parts.text);
+        ctx.fs->remove(parts.turbo);
+        if (turbo_map) fclose(turbo_map);
+        close_slot(ctx.origin_map_next);
+        return false;
+    }
+    // The main source is read; the staged run closes it here as well.
+    close_slot(ctx.source);
+    copy_intermediate_back(ctx, has_library);
+    if (ctx.turbo_mode) {
+        if (ctx.fs->rename(parts.turbo, ctx.turbo_name)) {
+            replace_origin_map(ctx, turbo_map);
+        } else {
+            // The turbo file made the staged way from the temporary file.
+            if (turbo_map) fclose(turbo_map);
+            ctx.fs->remove(parts.turbo);
+            turbo_pass(ctx);
+        }
+    }
+    return true;
+}
+
+}  // namespace tavoc
