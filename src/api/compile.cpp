@@ -77,6 +77,7 @@ CompileResult compile(const CompileRequest& req) {
                 : "hll/system.lib";
     }
     ctx->include_from_including_dir = req.include_from_including_dir;
+    ctx->staged_preparation = req.staged_preparation;
     ctx->include_dirs = req.include_dirs;
     ctx->diagnostics = &res.diagnostics;
     ctx->dependencies = &res.dependencies;

@@ -58,6 +58,9 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // Run the preparation stages one after another through working files
+    // rather than as one chain (the same result, slower; for comparison).
+    bool staged_preparation = false;
 };
 
 struct CompileResult {

@@ -357,7 +357,12 @@ void finish_run(CompileContext& ctx) {
 }
 
 int run_compiler(const std::string& command_line) {
+    return run_compiler(command_line, Preparation::chained);
+}
+
+int run_compiler(const std::string& command_line, Preparation preparation) {
     auto ctx = std::make_unique<CompileContext>();
+    ctx->staged_preparation = preparation == Preparation::staged;
     ctx->options_file = default_options_file();
     ctx->terminal_diagnostics = terminal_wanted();
     int code = 0;

@@ -12,6 +12,11 @@ namespace tavoc {
 // Runs the compiler on a command line (the argument string without the
 // program's own name) and returns the process exit code.
 int run_compiler(const std::string& command_line);
+// How the preparation stages run: as one chain (the staged run where a
+// stage stops), or always one after another through their working files.
+// Both give the same files; the staged form is there to compare with.
+enum class Preparation { chained, staged };
+int run_compiler(const std::string& command_line, Preparation preparation);
 // Same, with the arguments as main() receives them (joined with blanks).
 int run_compiler(const std::vector<std::string>& args);
 

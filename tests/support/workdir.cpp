@@ -69,14 +69,26 @@ void WorkDir::write_options(const std::string& content) const {
     write("config/orvik/registry.reg", content);
 }
 
-int WorkDir::compile(const std::string& command_line) const {
+namespace {
+
+int compile_in(const std::string& path, const std::string& command_line, Preparation prep) {
     // Several work directories may be alive at once: run in this one.
     std::string before = fs::current_path().string();
-    fs::current_path(path_);
-    setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
-    int code = run_compiler(command_line);
+    fs::current_path(path);
+    setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    int code = run_compiler(command_line, prep);
     fs::current_path(before);
     return code;
+}
+
+}  // namespace
+
+int WorkDir::compile(const std::string& command_line) const {
+    return compile_in(path_, command_line, Preparation::chained);
+}
+
+int WorkDir::compile_staged(const std::string& command_line) const {
+    return compile_in(path_, command_line, Preparation::staged);
 }
 
 std::string WorkDir::listing(const std::string& name) const {

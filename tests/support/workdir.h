@@ -27,6 +27,8 @@ class WorkDir {
 
     // Runs the compiler in this directory; returns the exit code.
     int compile(const std::string& command_line) const;
+    // The same with the preparation stages run one after another.
+    int compile_staged(const std::string& command_line) const;
 
     // The listing with the date text of every page header replaced by "DATE".
     std::string listing(const std::string& name) const;
