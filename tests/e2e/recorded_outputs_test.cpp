@@ -1,11 +1,14 @@
 // The compatible driver's files stay byte for byte what they were before the
 // front ends came in: every example, the fuzzing seeds and a generated
 // program of every statement kind, plainly and in turbo mode, against the
-// sizes and hashes recorded in tests/golden/expected.txt. The compile API,
-// run wholly in memory on the same sources, writes the same download file
-// and listing.
+// sizes and hashes recorded in tests/golden/expected.txt. The same holds for
+// runs that stop in a preparation stage: the log, the markers and the
+// working files they leave behind, often holding part of a stage's text.
+// The compile API, run wholly in memory on the same sources, writes the same
+// download file and listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -35,6 +38,15 @@ std::string fingerprint(const std::string& bytes) {
 std::string mask_dates(const std::string& listing) {
     static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
     return std::regex_replace(listing, date, "DATE\n");
+}
+
+// The log with the working directory replaced by "WORKDIR": the messages
+// about the macro library name it by its full path, which differs from run
+// to run.
+std::string mask_workdir(std::string log, const std::string& dir) {
+    for (size_t at = log.find(dir); at != std::string::npos; at = log.find(dir, at + 7))
+        log.replace(at, dir.size(), "WORKDIR");
+    return log;
 }
 
 std::string slurp(const fs::path& p) {
@@ -70,6 +82,28 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(at, line.find(' ', at) - at);
 }
 
+// The files whose contents a line records ("NAME=size:hash", or "-" for a
+// file the run did not leave), in the order of the line. Older lines record
+// the download file, the listing, the log and the intermediate file; later
+// ones the temporary and the turbo file too.
+std::vector<std::string> recorded_files(const std::string& line) {
+    std::vector<std::string> names;
+    std::istringstream w(line);
+    std::string dir, source, mode, word;
+    w >> dir >> source >> mode;
+    while (w >> word) {
+        size_t eq = word.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = word.substr(0, eq);
+        if (key != "exit" && key != "markers" && key != "files") names.push_back(key);
+    }
+    return names;
+}
+
+// What a stop in a preparation stage leaves as the download file: created
+// empty when the files were named, never written.
+const std::string kEmpty = "0:cbf29ce484222325";
+
 TEST(RecordedOutputs, CompatibleDriverIsUnchanged) {
     std::vector<Case> all = cases();
     ASSERT_FALSE(all.empty());
@@ -83,12 +117,19 @@ TEST(RecordedOutputs, CompatibleDriverIsUnchanged) {
         int code = dir.compile(stem + (c.mode == "plain" ? "" : " /turbo"));
         EXPECT_EQ("exit=" + std::to_string(code), "exit=" + field(c.line, "exit"));
         EXPECT_EQ(dir.markers(), field(c.line, "markers"));
+        std::vector<std::string> names = recorded_files(c.line);
         for (const std::string& name :
-             {stem + ".LOD", stem + ".LST", std::string("WINDOWS.TXT"), stem + ".TM1"}) {
+             {stem + ".LOD", stem + ".LST", std::string("WINDOWS.TXT"), stem + ".TM1"})
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+                << name << " is not recorded";
+        const std::string workdir = fs::canonical(dir.path()).string();
+        for (const std::string& name : names) {
             std::string got = "-";
             if (dir.exists(name)) {
                 std::string bytes = dir.read(name);
-                got = fingerprint(name.ends_with(".LST") ? mask_dates(bytes) : bytes);
+                if (name.ends_with(".LST")) bytes = mask_dates(bytes);
+                if (name == "WINDOWS.TXT") bytes = mask_workdir(bytes, workdir);
+                got = fingerprint(bytes);
             }
             EXPECT_EQ(got, field(c.line, name)) << name;
         }
@@ -121,9 +162,10 @@ TEST(RecordedOutputs, CompileApiInMemoryWritesTheSameFiles) {
         req.write_outputs = false;
         req.include_from_including_dir = false;
         CompileResult res = compile(req);
-        if (field(c.line, stem + ".LOD") == "0:cbf29ce484222325") {
+        if (field(c.line, stem + ".LOD") == kEmpty) {
             // The compatible run stopped in a preparation stage.
             EXPECT_FALSE(res.finished);
+            EXPECT_EQ(fingerprint(res.download), kEmpty);
             continue;
         }
         EXPECT_TRUE(res.finished);
