@@ -202,6 +202,11 @@ struct CompileContext {
     uint16_t version_major = 5;
     uint16_t version_minor = 0;
     std::string options_file;  // registry export holding Acc4 and IOExp
+    // The options as the run read them: once, at the first statement that
+    // asks, so that both passes see the same values.
+    bool controller_options_read = false;
+    int32_t controller_acc4 = 0;
+    int32_t controller_ioexp = 0;
     std::string macro_library = working_dir_library();
     // Where include names are looked for besides the name as written: the
     // including file's directory first (when set), then these directories.

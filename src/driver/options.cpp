@@ -252,6 +252,16 @@ ControllerOptions read_controller_options(const CompileContext& ctx) {
     return o;
 }
 
+ControllerOptions controller_options(CompileContext& ctx) {
+    if (!ctx.controller_options_read) {
+        ControllerOptions o = read_controller_options(ctx);
+        ctx.controller_acc4 = o.acc4;
+        ctx.controller_ioexp = o.ioexp;
+        ctx.controller_options_read = true;
+    }
+    return {ctx.controller_acc4, ctx.controller_ioexp};
+}
+
 bool acc4_enabled(const CompileContext& ctx) {
     return read_controller_option(ctx, "Acc4") != 0;
 }

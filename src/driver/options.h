@@ -22,6 +22,10 @@ struct ControllerOptions {
     int32_t ioexp = 0;
 };
 ControllerOptions read_controller_options(const CompileContext& ctx);
+// The options of this run: read at the first call, then the same values for
+// every statement of both passes (an export edited while a program compiles
+// must not give its two passes different shapes of the same statement).
+ControllerOptions controller_options(CompileContext& ctx);
 
 bool acc4_enabled(const CompileContext& ctx);
 bool ioexp_enabled(const CompileContext& ctx);

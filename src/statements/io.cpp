@@ -56,7 +56,7 @@ void read_separator_then_token(CompileContext& ctx) {
 }  // namespace
 
 void outp_stmt(CompileContext& ctx, int opcode) {
-    ControllerOptions options = read_controller_options(ctx);
+    ControllerOptions options = controller_options(ctx);
     int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
     int count = units > 0 ? 4 * units : (options.acc4 != 0 ? 2 : 1);
@@ -67,7 +67,7 @@ void outp_stmt(CompileContext& ctx, int opcode) {
 }
 
 void inp_state_stmt(CompileContext& ctx, int code) {
-    ControllerOptions options = read_controller_options(ctx);
+    ControllerOptions options = controller_options(ctx);
     int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
     int word = 2;

@@ -136,11 +136,15 @@ TEST_F(OptionsFile, MissingFileKeyOrValueReadsZero) {
     EXPECT_EQ(option("IOExp"), 4);
 }
 
-TEST_F(OptionsFile, ReadAfreshEachTime) {
+// The file is read afresh by every query, but a run reads it once: an
+// export changed between the passes must not change a statement's shape.
+TEST_F(OptionsFile, ReadAfreshByEveryQueryOnceByARun) {
     write(std::string(kHeader5) + kKey + "\"IOExp\"=dword:00000001\n");
     EXPECT_EQ(ioexp_count(ctx_), 1);
+    EXPECT_EQ(controller_options(ctx_).ioexp, 1);
     write(std::string(kHeader5) + kKey + "\"IOExp\"=dword:00000002\n");
     EXPECT_EQ(ioexp_count(ctx_), 2);
+    EXPECT_EQ(controller_options(ctx_).ioexp, 1);
 }
 
 }  // namespace
