@@ -85,35 +85,36 @@ class DefineTable {
     }
 
   private:
+    // Text that is no defined name is copied in one piece, up to the next
+    // token that is replaced.
     void expand_text(std::string_view text, int first_def, std::string& out) {
+        size_t copied = 0;
         size_t i = 0;
         while (i < text.size()) {
+            while (i < text.size() && kSubstSeparators.has(text[i])) ++i;
             size_t start = i;
             while (i < text.size() && !kSubstSeparators.has(text[i])) ++i;
-            if (i > start) expand_token(text.substr(start, i - start), first_def, out);
-            size_t sep = i;
-            while (i < text.size() && kSubstSeparators.has(text[i])) ++i;
-            append(out, text.substr(sep, i - sep));
+            if (i == start) break;
+            int use = definition_of(text.substr(start, i - start), first_def);
+            if (use < 0) continue;
+            append(out, text.substr(copied, start - copied));
+            expand_text(defs_[static_cast<size_t>(use)].replacement, use + 1, out);
+            copied = i;
         }
+        append(out, text.substr(copied));
     }
 
-    void expand_token(std::string_view token, int first_def, std::string& out) {
+    // The first definition from `first_def` on that replaces `token`; -1
+    // when none does.
+    int definition_of(std::string_view token, int first_def) const {
         // Most tokens are no name at all: their length and first byte rule
         // them out before the table is searched.
-        if (!names_.may_be_name(token)) {
-            append(out, token);
-            return;
-        }
+        if (!names_.may_be_name(token)) return -1;
         auto it = by_name_.find(token);
-        if (it != by_name_.end()) {
-            const std::vector<int>& uses = it->second;
-            auto use = std::lower_bound(uses.begin(), uses.end(), first_def);
-            if (use != uses.end()) {
-                expand_text(defs_[*use].replacement, *use + 1, out);
-                return;
-            }
-        }
-        append(out, token);
+        if (it == by_name_.end()) return -1;
+        const std::vector<int>& uses = it->second;
+        auto use = std::lower_bound(uses.begin(), uses.end(), first_def);
+        return use == uses.end() ? -1 : *use;
     }
 
     void append(std::string& out, std::string_view text) {

@@ -11,6 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/origins.h"
+#include "driver/terminal.h"
 #include "driver/textio.h"
 #include "prep/prep.h"
 #include "prep/text.h"
@@ -50,7 +51,8 @@ struct WorkingFile {
 
 class IncludeExpander {
   public:
-    IncludeExpander(CompileContext& ctx, TextSink& out) : ctx_(ctx), out_(out) {
+    IncludeExpander(CompileContext& ctx, TextSink& out)
+        : ctx_(ctx), out_(out), locating_(locating(ctx)) {
         for (const std::string* n : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
                                      &ctx.turbo_name, &ctx.intermediate_name}) {
             FileId id = ctx.fs->identity(*n);
@@ -77,7 +79,8 @@ class IncludeExpander {
     void step() {
         IncludeFrame& fr = chain_.back();
         if (fr.rest >= fr.line.size()) {
-            off_t line_start = fr.at_line_start ? ftello(fr.file) : 0;
+            // Where the line starts is kept for its origin, when origins are.
+            off_t line_start = fr.at_line_start && locating_ ? ftello(fr.file) : 0;
             if (!read_piece(fr.file, fr.line)) {
                 finish_file();
                 return;
@@ -231,6 +234,7 @@ class IncludeExpander {
 
     CompileContext& ctx_;
     TextSink& out_;
+    bool locating_;
     std::vector<IncludeFrame> chain_;
     std::vector<WorkingFile> working_;
 };
