@@ -187,6 +187,10 @@ bool prepare_in_chain(CompileContext& ctx) {
     // The files as the staged run leaves them: the prepared text in the
     // temporary file, and with a macro library also in the intermediate file
     // (one file with two names, or a copy); the turbo file beside them.
+    // The old file goes first: renaming over an existing file makes the
+    // file system write the new one out at once, tens of megabytes for a
+    // large program.
+    ctx.fs->remove(ctx.intermediate_name);
     if (!ctx.fs->rename(parts.text, ctx.intermediate_name)) {
         ctx.fs->remove(parts.text);
         ctx.fs->remove(parts.turbo);
@@ -198,6 +202,7 @@ bool prepare_in_chain(CompileContext& ctx) {
     close_slot(ctx.source);
     copy_intermediate_back(ctx, has_library);
     if (ctx.turbo_mode) {
+        ctx.fs->remove(ctx.turbo_name);
         if (ctx.fs->rename(parts.turbo, ctx.turbo_name)) {
             replace_origin_map(ctx, turbo_map);
         } else {
