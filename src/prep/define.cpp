@@ -4,6 +4,7 @@
 // intermediate file and every later occurrence of a defined name, as a whole
 // token, is replaced while the text is copied back.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -168,16 +169,13 @@ class Normaliser {
             in_comment_ = !line_ends;
             return;
         }
-        // Lower-cased up to the comment, in one walk.
-        size_t n = 0;
-        bool cut = false;
-        for (; n < len; ++n) {
-            char c = line[n];
-            if (c == ';') {
-                cut = true;
-                break;
-            }
-            copy_[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        // Lower-cased up to the comment.
+        const void* semicolon = memchr(line, ';', len);
+        bool cut = semicolon != nullptr;
+        size_t n = cut ? static_cast<size_t>(static_cast<const char*>(semicolon) - line) : len;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            copy_[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
         }
         if (cut) {
             copy_[n++] = '\n';
