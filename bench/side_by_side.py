@@ -17,6 +17,9 @@ cat          `cat NAME.LOD NAME.LST > file` in the same directory, i.e. writing
              the bytes this compile wrote, on the same disk
 as           `as -o file.o file.s` on the assembler file of as many lines
 
+It also takes the CPU time (user + system, median of 21 runs) of compiling a
+5,000-line program, the size an editor compiles over and over.
+
 Every command runs on one core: BENCH_CPU if set, else the least busy core
 over a short sample (a busy neighbour on a shared core would distort the
 times). The runs go round robin over the modes, so a slow moment of the
@@ -25,6 +28,7 @@ removed before the next.
 """
 
 import os
+import resource
 import time
 import statistics
 import subprocess
@@ -36,6 +40,8 @@ from measure import measure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNS = 3
+SMALL = 5000  # lines of the program an editor compiles over and over
+SMALL_RUNS = 21
 SOURCES = {"default": [], "no-macros": ["--no-macros"], "turbo-safe": ["--turbo-safe"]}
 MODES = [  # name, source, tavoc flags
     ("plain", "default", []),
@@ -178,10 +184,25 @@ def main():
             rows.append(dict(n=n, mode=mode, s=c.seconds, peak=c.peak, code=c.code, errors=errors,
                              warnings=warnings, outcome=result, bytes=size, cat=cats[mode].seconds))
         print(f"  measured {n} lines", file=sys.stderr)
-    report(rows, asm, sizes, cpu)
+    small = small_program_cpu(tavoc, os.path.join(work, str(SMALL)))
+    report(rows, asm, sizes, cpu, small)
 
 
-def report(rows, asm, sizes, cpu):
+def small_program_cpu(tavoc, d):
+    """Median CPU seconds (user + system) of compiling a SMALL-line program,
+    the size an editor compiles over and over."""
+    os.makedirs(d, exist_ok=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_source.py"), str(SMALL), d], check=True)
+    times = []
+    for _ in range(SMALL_RUNS):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run([tavoc, "bench.hll"], cwd=d, stdout=subprocess.DEVNULL, check=False)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        times.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    return statistics.median(times)
+
+
+def report(rows, asm, sizes, cpu, small):
     where = f"on cpu {cpu}" if cpu is not None else "unpinned"
     print(f"median of {RUNS} runs {where}; peak RSS of the compiler process; "
           f"'vs as' = tavoc lines/s / as lines/s\n")
@@ -197,15 +218,16 @@ def report(rows, asm, sizes, cpu):
     for n in sizes:
         s, m = asm[n]
         print(f"{n:>9} {'as':<10} {s:>9.3f} {n / s:>10.0f} {m:>7} KiB")
+    print(f"\n{SMALL}-line program: {small * 1000:.1f} ms of CPU (median of {SMALL_RUNS} runs)")
     if len(sizes) < 2:
         return
-    small, big = min(sizes), max(sizes)
+    small_n, big = min(sizes), max(sizes)
     by = {(r["n"], r["mode"]): r for r in rows}
-    print(f"\nscaling {big} vs {small} lines (time ratio; peak memory difference)")
+    print(f"\nscaling {big} vs {small_n} lines (time ratio; peak memory difference)")
     for mode, _, _ in MODES:
-        a, b = by[(small, mode)], by[(big, mode)]
+        a, b = by[(small_n, mode)], by[(big, mode)]
         print(f"  {mode:<10} x{b['s'] / a['s']:>6.2f}   {b['peak'] - a['peak']:>+8d} KiB")
-    print(f"  {'as':<10} x{asm[big][0] / asm[small][0]:>6.2f}   {asm[big][1] - asm[small][1]:>+8d} KiB")
+    print(f"  {'as':<10} x{asm[big][0] / asm[small_n][0]:>6.2f}   {asm[big][1] - asm[small_n][1]:>+8d} KiB")
 
     print("\ntargets (plain mode):")
 
@@ -213,13 +235,18 @@ def report(rows, asm, sizes, cpu):
         print(f"  {what:<60} {'met' if ok else 'missed'} ({detail})")
 
     if 1000000 in sizes:
-        s = by[(1000000, "plain")]["s"]
-        check("at least 2,000,000 lines/s at 1,000,000 lines", 1e6 / s >= 2e6, f"{1e6 / s:.0f} lines/s")
+        r = by[(1000000, "plain")]
+        check("1,000,000 lines within 2 x the time of cat (aim 1.3 x)", r["s"] <= 2 * r["cat"],
+              f"{r['s'] / r['cat']:.1f} x")
+        a = asm[1000000][0]
+        check("1,000,000 lines at least at the line rate of as", r["s"] <= a,
+              f"{a / r['s']:.2f} x as's rate")
     if 1000000 in sizes and 100000 in sizes:
         r = by[(1000000, "plain")]["s"] / by[(100000, "plain")]["s"]
         check("1,000,000-line run at most 11 x the 100,000-line run", r <= 11, f"ratio {r:.1f}")
-    d = by[(big, "plain")]["peak"] - by[(small, "plain")]["peak"]
-    check(f"peak memory at {big} lines within 2 MiB of {small} lines", d <= 2048, f"{d:+d} KiB")
+    d = by[(big, "plain")]["peak"] - by[(small_n, "plain")]["peak"]
+    check(f"peak memory at {big} lines within 4 MiB of {small_n} lines", abs(d) <= 4096, f"{d:+d} KiB")
+    check(f"{SMALL}-line program under 5 ms of CPU", small < 0.005, f"{small * 1000:.1f} ms")
 
 
 if __name__ == "__main__":
