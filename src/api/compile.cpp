@@ -1,12 +1,18 @@
 #include "api/compile.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "driver/context.h"
 #include "driver/driver.h"
 #include "driver/output.h"
 #include "driver/terminal.h"
+#include "prep/prep.h"
 
 namespace tavoc {
 
@@ -39,6 +45,38 @@ void fail(CompileResult& res, const std::string& file, const std::string& text) 
     res.diagnostics.push_back(std::move(d));
     res.failed = true;
 }
+
+// A private directory on disk for the working files of a compilation of
+// files on disk: the prepared text of a large program is as large as the
+// program, and it stays out of memory and out of the user's directory.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavo-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        if (path_.empty()) return;
+        for (const std::string& f : files_) std::remove(f.c_str());
+        rmdir(path_.c_str());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    // A path in the directory for the file `name` (removed at the end).
+    std::string place(const std::string& name) {
+        size_t slash = name.rfind('/');
+        files_.push_back(path_ + "/" +
+                         (slash == std::string::npos ? name : name.substr(slash + 1)));
+        return files_.back();
+    }
+
+  private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
 
 }  // namespace
 
@@ -111,6 +149,13 @@ CompileResult compile(const CompileRequest& req) {
         fs->redirect(ctx->listing_name, listing_part);
     }
     if (!req.log_file.empty()) fs->redirect(ctx->log_name, req.log_file);
+    std::unique_ptr<ScratchDirectory> scratch;
+    if (!req.files) {
+        scratch = std::make_unique<ScratchDirectory>();
+        if (scratch->made())
+            for (const std::string& name : working_file_names(*ctx))
+                fs->redirect(name, scratch->place(name));
+    }
 
     if (!open_log(*ctx)) {
         fail(res, req.log_file, std::string("cannot create the log: ") + strerror(errno));

@@ -333,6 +333,9 @@ bool OverlayFileSystem::remove(const std::string& name) {
 }
 
 bool OverlayFileSystem::rename(const std::string& from, const std::string& to) {
+    // Between two names below, the lower file system renames; between a name
+    // below and one in memory nothing can.
+    if (goes_down(from) && goes_down(to)) return lower_->rename(below(from), below(to));
     if (goes_down(from) || goes_down(to)) return false;
     removed_.insert(from);
     removed_.erase(to);
@@ -340,6 +343,7 @@ bool OverlayFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 bool OverlayFileSystem::link(const std::string& from, const std::string& to) {
+    if (goes_down(from) && goes_down(to)) return lower_->link(below(from), below(to));
     if (goes_down(from) || goes_down(to)) return false;
     removed_.erase(to);
     return upper_->link(from, to);
@@ -368,7 +372,9 @@ std::string OverlayFileSystem::identity(const std::string& name) {
 }
 
 FILE* OverlayFileSystem::scratch() {
-    return upper_->scratch();
+    // Scratch files (the origin maps, as long as the program) live where the
+    // files below do: on disk for a build, in memory for an editor.
+    return lower_->scratch();
 }
 
 }  // namespace tavoc

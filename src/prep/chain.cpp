@@ -161,11 +161,20 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
     return written && defines->followed();
 }
 
+PartNames part_names(const CompileContext& ctx) {
+    return {ctx.temp_name + ".part", ctx.turbo_name + ".part"};
+}
+
 }  // namespace
+
+std::vector<std::string> working_file_names(const CompileContext& ctx) {
+    PartNames parts = part_names(ctx);
+    return {ctx.temp_name, ctx.intermediate_name, ctx.turbo_name, parts.text, parts.turbo};
+}
 
 bool prepare_in_chain(CompileContext& ctx) {
     if (ctx.staged_preparation) return false;
-    PartNames parts{ctx.temp_name + ".part", ctx.turbo_name + ".part"};
+    PartNames parts = part_names(ctx);
     bool done = false;
     bool has_library = false;
     FILE* turbo_map = nullptr;

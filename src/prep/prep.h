@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver/context.h"
 
@@ -48,5 +50,9 @@ std::unique_ptr<PieceStage> turbo_stage(TextSink& out);
 // same messages and leaves the same files) or the text is one the chain
 // cannot follow.
 bool prepare_in_chain(CompileContext& ctx);
+
+// Every working file a run may create: the temporary, intermediate and
+// turbo files and the passing names the chain writes them under.
+std::vector<std::string> working_file_names(const CompileContext& ctx);
 
 }  // namespace tavoc
