@@ -122,7 +122,7 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
         if (!turbo_file.open(*ctx.fs, parts.turbo)) return false;
         turbo_map = origins ? new_origin_map(ctx) : nullptr;
         turbo_out = std::make_unique<OriginWriter>(turbo_file.get(), turbo_map);
-        turbo = turbo_stage(*turbo_out);
+        turbo = turbo_stage(*ctx.fs, *turbo_out);
         to_turbo =
             std::make_unique<PieceCutter>(*turbo, kTurboPiece, PieceCutter::Reading::raw, origins);
         both = std::make_unique<TeeSink>(text_out, *to_turbo);

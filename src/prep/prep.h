@@ -41,7 +41,8 @@ std::unique_ptr<DefineStages> define_stages(CompileContext& ctx, TextSink& out, 
 // Reads the macro library; null when there is none (the text stays as it is).
 std::unique_ptr<PieceStage> macro_stage(CompileContext& ctx, TextSink& out);
 std::unique_ptr<PieceStage> split_stage(CompileContext& ctx, TextSink& out);
-std::unique_ptr<PieceStage> turbo_stage(TextSink& out);
+// Lines it holds back beyond a limit go to a scratch file of `fs`.
+std::unique_ptr<PieceStage> turbo_stage(FileSystem& fs, TextSink& out);
 
 // All preparation stages as one chain, reading the source once and writing
 // only the compile input (and the intermediate file where the staged run

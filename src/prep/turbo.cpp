@@ -141,6 +141,87 @@ int register_code(std::string_view s) {
     }
 }
 
+// The pieces held back by the pass, in order: in memory up to a limit and
+// beyond it in a scratch file, so that a long run of lines that need no
+// directive does not make the memory grow with the program.
+class HeldPieces {
+  public:
+    explicit HeldPieces(FileSystem& fs) : fs_(fs) {}
+    ~HeldPieces() {
+        if (spill_) fclose(spill_);
+    }
+    HeldPieces(const HeldPieces&) = delete;
+    HeldPieces& operator=(const HeldPieces&) = delete;
+
+    void add(std::string_view text, const Origin& origin) {
+        bytes_.append(text);
+        pieces_.push_back({bytes_.size(), origin});
+        if (bytes_.size() >= kMemoryLimit) spill();
+    }
+
+    // Gives every piece (its bytes may be changed) to `use`, then drops them.
+    template <typename Use>
+    void take(Use use) {
+        if (spilled_ > 0 && spill_ && fseeko(spill_, 0, SEEK_SET) == 0) {
+            std::string text;
+            for (size_t i = 0; i < spilled_; ++i) {
+                SpilledHeader h;
+                if (fread(&h, sizeof h, 1, spill_) != 1) break;
+                text.resize(h.length);
+                if (h.length > 0 && fread(text.data(), 1, h.length, spill_) != h.length) break;
+                use(text.data(), text.size(), h.origin);
+            }
+        }
+        size_t start = 0;
+        for (const Piece& p : pieces_) {
+            use(bytes_.data() + start, p.end - start, p.origin);
+            start = p.end;
+        }
+        clear();
+    }
+
+    void clear() {
+        bytes_.clear();
+        pieces_.clear();
+        spilled_ = 0;
+        spill_end_ = 0;
+    }
+
+  private:
+    static constexpr size_t kMemoryLimit = 1 << 20;
+    struct Piece {
+        size_t end;
+        Origin origin;
+    };
+    struct SpilledHeader {
+        size_t length;
+        Origin origin;
+    };
+
+    void spill() {
+        if (!spill_) spill_ = fs_.scratch();
+        if (!spill_ || fseeko(spill_, spill_end_, SEEK_SET) != 0) return;  // stays in memory
+        size_t start = 0;
+        for (const Piece& p : pieces_) {
+            SpilledHeader h{p.end - start, p.origin};
+            fwrite(&h, sizeof h, 1, spill_);
+            fwrite(bytes_.data() + start, 1, h.length, spill_);
+            start = p.end;
+        }
+        spill_end_ = ftello(spill_);
+        spilled_ += pieces_.size();
+        bytes_.clear();
+        pieces_.clear();
+    }
+
+    FileSystem& fs_;
+    std::string bytes_;
+    std::vector<Piece> pieces_;
+    FILE* spill_ = nullptr;
+    off_t spill_end_ = 0;
+    size_t spilled_ = 0;
+};
+
 // The pass reads the prepared text in pieces of at most 199 bytes as they
 // stand. Each piece is tested and then held back until it is known whether a
 // directive goes before it: the lines of a program are written, lower-cased,
@@ -150,7 +231,7 @@ int register_code(std::string_view s) {
 // it.
 class TurboPass : public PieceStage {
   public:
-    explicit TurboPass(TextSink& out) : out_(out) {}
+    TurboPass(FileSystem& fs, TextSink& out) : out_(out), held_(fs) {}
 
     void piece(std::string_view line, const Origin& origin) override {
         in_origin_ = origin;
@@ -159,7 +240,7 @@ class TurboPass : public PieceStage {
             find_program(line);
             return;
         }
-        held_.push_back({std::string(line), origin});
+        held_.add(line, origin);
         process_line();
     }
 
@@ -167,11 +248,6 @@ class TurboPass : public PieceStage {
     void end() override { out_.finish(); }
 
   private:
-    struct HeldPiece {
-        std::string text;
-        Origin origin;
-    };
-
     void find_program(std::string_view line) {
         std::string& scan = scan_;
         if (!contains(scan, ":")) return;
@@ -253,13 +329,13 @@ class TurboPass : public PieceStage {
     // The held-back pieces and the current one, lower-cased; a piece that
     // begins a line brings that line's origin.
     void write_held() {
-        for (HeldPiece& h : held_) {
-            if (copy_at_line_start_) out_.set_origin(h.origin);
-            lower_in_place(h.text);
-            out_.write(h.text);
-            copy_at_line_start_ = h.text.back() == '\n';
-        }
-        held_.clear();
+        held_.take([this](char* text, size_t length, const Origin& origin) {
+            if (length == 0) return;
+            if (copy_at_line_start_) out_.set_origin(origin);
+            lower_in_place(text, length);
+            out_.write(text, length);
+            copy_at_line_start_ = text[length - 1] == '\n';
+        });
     }
 
     TextSink& out_;
@@ -269,15 +345,15 @@ class TurboPass : public PieceStage {
     int p_ = 1;
     int c_ = kNoRegister;
     BlockMarks blocks_;
-    std::vector<HeldPiece> held_;
+    HeldPieces held_;
     // The scan text of the piece in hand.
     std::string scan_;
 };
 
 }  // namespace
 
-std::unique_ptr<PieceStage> turbo_stage(TextSink& out) {
-    return std::make_unique<TurboPass>(out);
+std::unique_ptr<PieceStage> turbo_stage(FileSystem& fs, TextSink& out) {
+    return std::make_unique<TurboPass>(fs, out);
 }
 
 void turbo_pass(CompileContext& ctx) {
@@ -296,7 +372,7 @@ void turbo_pass(CompileContext& ctx) {
     // The turbo file has its own map, which the compile passes read.
     OriginWriter out(ctx.aux, begin_origin_map(ctx));
     OriginCursor origins(ctx.origin_map);
-    TurboPass pass(out);
+    TurboPass pass(*ctx.fs, out);
     char buf[kTurboPiece + 1];
     bool at_line_start = true;
     Origin origin;

@@ -105,5 +105,24 @@ TEST(Turbo, UnbalancedAndDeepBlocksAreHarmless) {
     EXPECT_EQ(s.turbo(src), expected);
 }
 
+TEST(Turbo, LongRunsOfPendingLinesKeepTheirOrder) {
+    // Some megabytes of lines that need no directive, held back until the
+    // line after them: in order and lower-cased, whatever the run's length;
+    // the lines after a program's end are still passed over.
+    std::string run, lowered;
+    for (int i = 0; i < 60000; ++i) {
+        std::string line = "  VAR" + std::to_string(i % 100) + " = " + std::to_string(i) +
+                           " ; Padding To Make The Run Long\n";
+        run += line;
+        for (char& c : line) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        lowered += line;
+    }
+    Stages s;
+    EXPECT_EQ(s.turbo("p:\n" + run + "  if (pos2 > 0)\n  endif\n" + run + "end\n" + run + "q:\n" +
+                      run + "  call sub1\nend\n"),
+              "p:\n\nturbo(1, 0x1)\n" + lowered + "  if (pos2 > 0)\n  endif\n" + lowered +
+                  "end\nq:\n" + lowered + "  call sub1\nend\n");
+}
+
 }  // namespace
 }  // namespace tavoc::test
