@@ -1,5 +1,7 @@
 #include "compile/statement_loop.h"
 
+#include <optional>
+
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
 #include "driver/output.h"
@@ -181,15 +183,34 @@ bool plc_illegal_opcode(int opcode) {
     return false;
 }
 
+namespace {
+
+// Pass 2 formats the listing and the download file in blocks; they go out
+// however the pass ends (a fatal stop unwinds through here).
+struct OutputBlocks {
+    CompileContext& ctx;
+    explicit OutputBlocks(CompileContext& c) : ctx(c) { begin_output_blocks(ctx); }
+    ~OutputBlocks() { end_output_blocks(ctx); }
+    OutputBlocks(const OutputBlocks&) = delete;
+    OutputBlocks& operator=(const OutputBlocks&) = delete;
+};
+
+}  // namespace
+
 void compile_pass(CompileContext& ctx, int pass) {
     Lexer& lx = ctx.lex;
+    std::optional<OutputBlocks> blocks;
+    if (pass == 2) blocks.emplace(ctx);
+    static const DispatchEntry kNone[kMaxTokenCode + 1] = {};
+    const DispatchEntry* entries =
+        pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
     while (lx.current_char != kEndChar) {
         ctx.cur = Instruction{};
         next_token(ctx);
         int code = lx.token_code;
         if (code != TK_END && code != TK_ERROR) {
-            const DispatchEntry& e = dispatch_entry(pass, code);
+            const DispatchEntry& e = code >= 0 && code <= kMaxTokenCode ? entries[code] : kNoEntry;
             if (e.handler == nullptr) {
                 if (pass == 2) {
                     report_error(ctx, 1);

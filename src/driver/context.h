@@ -226,6 +226,14 @@ struct CompileContext {
     int listing_address = 0;
     int listing_page = 0;
     int line_on_page = 0;
+    // Listing and download bytes formatted by a compile pass and not yet
+    // handed to their streams (driver/output.cpp writes them in blocks).
+    struct PendingBytes {
+        std::unique_ptr<char[]> bytes;
+        size_t used = 0;
+        FILE* file = nullptr;  // the stream collected for; null: written at once
+    };
+    PendingBytes pending_listing, pending_download;
 
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/diagnostics.h"
 #include "driver/origins.h"
 #include "driver/output.h"
@@ -41,14 +45,89 @@ struct ClassTables {
 
 constexpr ClassTables kClasses;
 
+// Tokens of one character that need no look-ahead, by character.
+struct SingleTokens {
+    uint8_t code[256];
+    constexpr SingleTokens() : code() {
+        code['&'] = TK_AMPERSAND;
+        code['('] = TK_LPAREN;
+        code[')'] = TK_RPAREN;
+        code['+'] = TK_PLUS;
+        code[','] = TK_COMMA;
+        code['/'] = TK_SLASH;
+        code['|'] = TK_BAR;
+        code['~'] = TK_TILDE;
+    }
+};
+
+constexpr SingleTokens kSingleTokens;
+
 void set_single(CompileContext& ctx, int code) {
     ctx.lex.token_code = code;
     next_char(ctx);
 }
 
+// Letters, digits, '#' and '_', by byte.
+struct WordChars {
+    bool is[256];
+    constexpr WordChars() : is() {
+        for (int c = 0; c < 256; ++c)
+            is[c] = kClasses.word[c] == CC_LETTER || kClasses.word[c] == CC_DIGIT;
+    }
+};
+
+constexpr WordChars kWordChars;
+
 bool is_word_char(int c) {
-    CharClass cc = word_class(c);
-    return cc == CC_LETTER || cc == CC_DIGIT;
+    return c >= 0 && c <= 255 && kWordChars.is[c];
+}
+
+uint64_t load8(const char* p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store8(char* p, uint64_t v) {
+    memcpy(p, &v, sizeof v);
+}
+
+// The eight bytes with 'A'..'Z' turned into 'a'..'z' (bytes of 128 and
+// above are left alone).
+uint64_t lower8(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t seven = x & (0x7F * kOnes);
+    const uint64_t from_a = seven + (0x80 - 'A') * kOnes;      // bit 7: byte >= 'A'
+    const uint64_t past_z = seven + (0x80 - 'Z' - 1) * kOnes;  // bit 7: byte > 'Z'
+    const uint64_t upper = (from_a ^ past_z) & ~x & (0x80 * kOnes);
+    return x | (upper >> 2);
+}
+
+// Copies a run of n word characters from the line to token_text and, lower
+// case, to token_word. Most words fit in a few 8-byte chunks, taken whole
+// (bytes past the run are overwritten by what follows or cut off by the
+// terminating NUL).
+void copy_word_run(Lexer& lx, int start, int n) {
+    const char* from = lx.line_text + start;
+    char* text = lx.token_text + lx.token_len;
+    char* word = lx.token_word + lx.token_len;
+    const int whole = (n + 7) & ~7;
+    if (start + whole <= static_cast<int>(sizeof lx.line_text) &&
+        lx.token_len + whole <= static_cast<int>(sizeof lx.token_text)) {
+        for (int i = 0; i < whole; i += 8) {
+            uint64_t chunk = load8(from + i);
+            store8(text + i, chunk);
+            store8(word + i, lower8(chunk));
+        }
+    } else {
+        // Words hold only ASCII letters, digits, '#' and '_' here.
+        for (int i = 0; i < n; ++i) {
+            char c = from[i];
+            text[i] = c;
+            word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    lx.token_len += n;
 }
 
 void read_word(CompileContext& ctx) {
@@ -58,24 +137,37 @@ void read_word(CompileContext& ctx) {
     // word cut by the end of a line piece goes on in the next piece.
     while (is_word_char(lx.current_char)) {
         int start = lx.pos - 1;  // the current character's place in the line
+        if (start < 0 || start >= lx.work_len ||
+            static_cast<unsigned char>(lx.line_text[start]) != lx.current_char) {
+            // Not taken from the working line (a reader set up by hand).
+            if (lx.token_len < kLinePiece) {
+                char c = static_cast<char>(lx.current_char);
+                lx.token_text[lx.token_len] = c;
+                lx.token_word[lx.token_len++] =
+                    (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            next_char(ctx);
+            continue;
+        }
         int end = lx.pos;
-        while (end < lx.work_len && is_word_char(static_cast<unsigned char>(lx.line_text[end])))
+        while (end < lx.work_len && kWordChars.is[static_cast<unsigned char>(lx.line_text[end])])
             ++end;
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
-        memcpy(lx.token_text + lx.token_len, lx.line_text + start, static_cast<size_t>(n));
-        lx.token_len += n;
-        lx.token_text[lx.token_len] = '\0';
+        copy_word_run(lx, start, n);
         lx.column += end - lx.pos;
         lx.pos = end;
         next_char(ctx);
     }
-    // Words hold only ASCII letters, digits, '#' and '_' here.
-    for (int i = 0; i <= lx.token_len; ++i) {
-        char c = lx.token_text[i];
-        lx.token_word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
+    lx.token_text[lx.token_len] = '\0';
+    // The NUL after the word, with the rest of its 8-byte chunk zeroed, in
+    // one store of the whole chunk: the look-up reads the chunk right away,
+    // and reads it fastest when it was written as a whole.
+    const int last = lx.token_len & ~7;
+    const int kept = lx.token_len - last;
+    uint64_t tail = load8(lx.token_word + last);
+    store8(lx.token_word + last, kept == 0 ? 0 : tail & ((uint64_t{1} << (8 * kept)) - 1));
+    if (lookup_keyword(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
     report_error_for_word(ctx, 16, lx.token_len);
@@ -135,14 +227,6 @@ CharClass hex_class(int c) {
     return kClasses.hex[c];
 }
 
-void append_token_char(CompileContext& ctx, int c) {
-    Lexer& lx = ctx.lex;
-    if (lx.token_len < kLinePiece) {
-        lx.token_text[lx.token_len++] = static_cast<char>(c);
-        lx.token_text[lx.token_len] = '\0';
-    }
-}
-
 void reset_reader(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     lx.pos = 0;
@@ -159,28 +243,100 @@ void reset_reader(CompileContext& ctx) {
     if (ctx.origin_map) rewind(ctx.origin_map);
 }
 
+#if defined(__GLIBC__)
+// The first line feed, carriage return or NUL byte among the n bytes at p
+// (n when there is none).
+size_t line_stop(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                   _mm_cmpeq_epi8(v, nul));
+        if (int m = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return i;
+    return n;
+}
+
+// Both passes read every line: the ordinary one (a line end within the
+// stream's buffer, no carriage return or NUL byte, at most a piece long) is
+// copied straight out of the buffer in one scan. Anything else is left to
+// read_line. Returns the length, 0 when it left the line alone.
+int read_plain_line(FILE* f, char* buf) {
+    const char* p = f->_IO_read_ptr;
+    const char* end = f->_IO_read_end;
+    if (!p || p >= end) return 0;
+    // kLinePiece characters and the line feed that ends them.
+    size_t span = static_cast<size_t>(end - p);
+    if (span > kLinePiece + 1) span = kLinePiece + 1;
+    size_t k = line_stop(p, span);
+    if (k == span || p[k] != '\n') return 0;
+    memcpy(buf, p, k + 1);
+    buf[k + 1] = '\0';
+    f->_IO_read_ptr = const_cast<char*>(p + k + 1);
+    return static_cast<int>(k + 1);
+}
+#endif
+
 bool fetch_line(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
-    // At the end of the input the last line stays the one most recently
-    // read: a diagnostic there still echoes it.
-    const char first = lx.line_text[0];
-    if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
-        lx.line_text[0] = first;
-        return false;
+#if defined(__GLIBC__)
+    if (lx.input && (len = read_plain_line(lx.input, lx.line_text)) > 0) {
+        lx.line_has_nul = false;
+    } else
+#endif
+    {
+        // At the end of the input the last line stays the one most recently
+        // read: a diagnostic there still echoes it.
+        const char first = lx.line_text[0];
+        if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
+            lx.line_text[0] = first;
+            return false;
+        }
+        lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
+        if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     }
     lx.line_len = len;
-    lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
-    if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     // Only pass 2 reports; reset_reader rewinds the map before it.
     if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);
     lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
     ++lx.source_line_number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
-    // echoes its lines (formatting them is a good part of a pass).
-    if (ctx.output_enabled)
-        list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
+    // echoes its lines (formatting them is a good part of a pass); a fatal
+    // stop in pass 1 writes them afterwards (list_lines_read).
+    if (ctx.output_enabled) {
+        if (lx.line_has_nul)
+            list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
+        else
+            list_source_text(ctx, lx.source_line_number, ctx.listing_address, lx.line_text,
+                             static_cast<size_t>(len));
+    }
     return true;
+}
+
+void list_lines_read(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    if (!ctx.listing || !lx.input || lx.source_line_number <= 0) return;
+    if (fseek(lx.input, 0, SEEK_SET) != 0) return;
+    begin_output_blocks(ctx);
+    char line[kLinePiece + 2];
+    for (int number = 1; number <= lx.source_line_number; ++number) {
+        int len = 0;
+        if (!read_line(lx.input, line, kLinePiece, &len)) break;
+        if (memchr(line, '\0', static_cast<size_t>(len)))
+            list_source_line(ctx, number, ctx.listing_address,
+                             echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
+        else
+            list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
+    }
+    end_output_blocks(ctx);
 }
 
 void next_char_general(CompileContext& ctx) {
@@ -237,12 +393,21 @@ void skip_blanks(CompileContext& ctx) {
 
 void next_token(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
-    skip_blanks(ctx);
-    lx.token_len = 0;
-    lx.token_text[0] = '\0';
+    if (lx.current_char == ' ' || lx.current_char == '\n' || lx.current_char == ';')
+        skip_blanks(ctx);
+    int c = lx.current_char;
     lx.token_word[0] = '\0';
     lx.token_is_hex = false;
-    int c = lx.current_char;
+    if (c >= 0 && c <= 255 && kSingleTokens.code[c] != 0) {
+        // The commonest tokens: one character each.
+        lx.token_text[0] = static_cast<char>(c);
+        lx.token_text[1] = '\0';
+        lx.token_len = 1;
+        set_single(ctx, kSingleTokens.code[c]);
+        return;
+    }
+    lx.token_len = 0;
+    lx.token_text[0] = '\0';
     switch (word_class(c)) {
         case CC_DIGIT:
             read_number(ctx, false);
@@ -279,30 +444,6 @@ void next_token(CompileContext& ctx) {
                 report_error(ctx, 16);
                 lx.token_code = TK_ERROR;
             }
-            return;
-        case '&':
-            set_single(ctx, TK_AMPERSAND);
-            return;
-        case '(':
-            set_single(ctx, TK_LPAREN);
-            return;
-        case ')':
-            set_single(ctx, TK_RPAREN);
-            return;
-        case '+':
-            set_single(ctx, TK_PLUS);
-            return;
-        case ',':
-            set_single(ctx, TK_COMMA);
-            return;
-        case '/':
-            set_single(ctx, TK_SLASH);
-            return;
-        case '|':
-            set_single(ctx, TK_BAR);
-            return;
-        case '~':
-            set_single(ctx, TK_TILDE);
             return;
         case '<':
             next_char(ctx);
