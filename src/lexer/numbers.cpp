@@ -32,6 +32,19 @@ void fail(CompileContext& ctx, int error) {
     ctx.lex.token_code = TK_ERROR;
 }
 
+// Appends the n characters of the line from `start` to token_text (n
+// within what token_text holds).
+void copy_run(Lexer& lx, int start, int n) {
+    char* text = lx.token_text + lx.token_len;
+    if (n <= 16 && lx.token_len + 16 <= static_cast<int>(sizeof lx.token_text) &&
+        start + 16 <= static_cast<int>(sizeof lx.line_text))
+        memcpy(text, lx.line_text + start, 16);  // the usual short run, copied whole
+    else
+        memcpy(text, lx.line_text + start, static_cast<size_t>(n));
+    lx.token_len += n;
+    lx.token_text[lx.token_len] = '\0';
+}
+
 // Reads the decimal digits from current_char on into `into`: each is
 // appended to token_text and counted, and accumulated while the count
 // allows. Numbers are most of a program's tokens, so the digits are taken
@@ -65,15 +78,7 @@ void read_digits(CompileContext& ctx, double& into, int& digits) {
         }
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
-        char* text = lx.token_text + lx.token_len;
-        if (n <= 16 && lx.token_len + 16 <= static_cast<int>(sizeof lx.token_text) &&
-            start + 16 <= static_cast<int>(sizeof lx.line_text)) {
-            memcpy(text, line + start, 16);  // the usual short run, copied whole
-        } else {
-            memcpy(text, line + start, static_cast<size_t>(n));
-        }
-        lx.token_len += n;
-        lx.token_text[lx.token_len] = '\0';
+        copy_run(lx, start, n);
         lx.column += end - lx.pos;
         lx.pos = end;
         next_char(ctx);
@@ -96,10 +101,59 @@ double power_of_ten(long long k) {
     return table.p[k + kMost];
 }
 
+// The ordinary number, read in one go: decimal digits with or without a
+// fraction, within the working line and up to 15 digits, with no exponent,
+// no hexadecimal part and a value within range. Anything else (and every
+// error) is left to the general reader below, which gives the same value
+// for these. True when the number was read.
+bool read_plain_decimal(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    const char* line = lx.line_text;
+    const int len = lx.work_len;
+    const int start = lx.pos - 1;
+    if (start < 0 || start >= len || line[start] != lx.current_char) return false;
+    int i = start;
+    while (i < len && is_digit(line[i])) ++i;
+    const int int_end = i;
+    int end = i;
+    int fraction = 0;
+    if (i < len && line[i] == '.') {
+        if (i + 1 >= len || !is_digit(line[i + 1])) return false;
+        end = i + 1;
+        while (end < len && is_digit(line[end])) ++end;
+        fraction = end - (i + 1);
+    }
+    // A number that meets the end of a piece may go on in the next one.
+    if (end >= len) return false;
+    const char next = line[end];
+    if (next == 'e' || next == 'E') return false;
+    if (fraction == 0 && (next == 'x' || next == 'X')) return false;
+    const int whole = int_end - start;
+    const int n = end - start;
+    if (whole + fraction > kExactDigits || lx.token_len + n > kLinePiece) return false;
+    // Below 2^53 every step of the digit-by-digit accumulation is exact, so
+    // it is done on integers.
+    uint64_t v = 0;
+    for (int k = start; k < end; ++k)
+        if (k != int_end) v = v * 10 + static_cast<unsigned>(line[k] - '0');
+    double result = static_cast<double>(v);
+    if (fraction != 0) result *= power_of_ten(-fraction);
+    if (result > 2147483647.0) return false;
+    copy_run(lx, start, n);
+    lx.token_value = result;
+    lx.token_code = TK_NUMBER;
+    lx.token_is_hex = false;
+    lx.column += end - lx.pos;
+    lx.pos = end;
+    next_char(ctx);
+    return true;
+}
+
 }  // namespace
 
 bool read_number(CompileContext& ctx, bool starts_with_fraction) {
     Lexer& lx = ctx.lex;
+    if (!starts_with_fraction && is_digit(lx.current_char) && read_plain_decimal(ctx)) return false;
     int digits = 0;
     double mantissa = 0.0;
     double exponent = 0.0;

@@ -130,6 +130,37 @@ void copy_word_run(Lexer& lx, int start, int n) {
     lx.token_len += n;
 }
 
+// Where the run of word characters from `from` ends, at `limit` at the
+// latest. Sixteen characters at a time while the line holds them.
+int word_end(const char* line, int from, int limit) {
+    int end = from;
+#if defined(__SSE2__)
+    constexpr int kLine = static_cast<int>(sizeof(Lexer::line_text));
+    // A byte is in [lo, hi] when it is above lo - 1 and below hi + 1 (the
+    // ranges lie below 128, where the signed comparison is the plain one).
+    auto in = [](__m128i v, char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
+    };
+    while (end < limit && end + 16 <= kLine) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
+        const __m128i word = _mm_or_si128(
+            _mm_or_si128(in(v, 'a', 'z'), in(v, 'A', 'Z')),
+            _mm_or_si128(in(v, '0', '9'), _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('#')))));
+        const int other = ~_mm_movemask_epi8(word) & 0xFFFF;
+        if (other != 0) {
+            end += __builtin_ctz(static_cast<unsigned>(other));
+            return end < limit ? end : limit;
+        }
+        end += 16;
+    }
+    if (end > limit) return limit;
+#endif
+    while (end < limit && kWordChars.is[static_cast<unsigned char>(line[end])]) ++end;
+    return end;
+}
+
 void read_word(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     // The word is taken from the line a run at a time: its characters are
@@ -149,9 +180,7 @@ void read_word(CompileContext& ctx) {
             next_char(ctx);
             continue;
         }
-        int end = lx.pos;
-        while (end < lx.work_len && kWordChars.is[static_cast<unsigned char>(lx.line_text[end])])
-            ++end;
+        const int end = word_end(lx.line_text, lx.pos, lx.work_len);
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
         copy_word_run(lx, start, n);
@@ -364,48 +393,33 @@ void next_char_general(CompileContext& ctx) {
 
 void skip_blanks(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
-    bool comment = false;
     while (true) {
         int c = lx.current_char;
-        if (!comment) {
+        if (c == ' ') {
             // A run of blanks within the line moves one column each.
-            if (c == ' ') {
-                while (lx.pos < lx.work_len && lx.line_text[lx.pos] == ' ') {
-                    ++lx.pos;
-                    ++lx.column;
-                }
-            }
-            if (c == ';') {
-                comment = true;
-            } else if (c != ' ' && c != '\n') {
-                return;
-            }
-        } else {
-            if (c == '\n') {
-                comment = false;
-            } else if (c == kEndChar) {
-                return;
-            }
+            const char* line = lx.line_text;
+            int p = lx.pos;
+            while (p < lx.work_len && line[p] == ' ') ++p;
+            lx.column += p - lx.pos;
+            lx.pos = p;
+        } else if (c == ';') {
+            // A comment runs to the end of its line (or of the input).
+            do {
+                next_char(ctx);
+            } while (lx.current_char != '\n' && lx.current_char != kEndChar);
+            if (lx.current_char == kEndChar) return;
+        } else if (c != '\n') {
+            return;
         }
         next_char(ctx);
     }
 }
 
-void next_token(CompileContext& ctx) {
+namespace {
+
+// Every token but the single characters.
+__attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
     Lexer& lx = ctx.lex;
-    if (lx.current_char == ' ' || lx.current_char == '\n' || lx.current_char == ';')
-        skip_blanks(ctx);
-    int c = lx.current_char;
-    lx.token_word[0] = '\0';
-    lx.token_is_hex = false;
-    if (c >= 0 && c <= 255 && kSingleTokens.code[c] != 0) {
-        // The commonest tokens: one character each.
-        lx.token_text[0] = static_cast<char>(c);
-        lx.token_text[1] = '\0';
-        lx.token_len = 1;
-        set_single(ctx, kSingleTokens.code[c]);
-        return;
-    }
     lx.token_len = 0;
     lx.token_text[0] = '\0';
     switch (word_class(c)) {
@@ -484,6 +498,26 @@ void next_token(CompileContext& ctx) {
             next_char(ctx);
             return;
     }
+}
+
+}  // namespace
+
+void next_token(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    if (lx.current_char == ' ' || lx.current_char == '\n' || lx.current_char == ';')
+        skip_blanks(ctx);
+    const int c = lx.current_char;
+    lx.token_word[0] = '\0';
+    lx.token_is_hex = false;
+    if (c >= 0 && c <= 255 && kSingleTokens.code[c] != 0) {
+        // The commonest tokens: one character each.
+        lx.token_text[0] = static_cast<char>(c);
+        lx.token_text[1] = '\0';
+        lx.token_len = 1;
+        set_single(ctx, kSingleTokens.code[c]);
+        return;
+    }
+    next_other_token(ctx, c);
 }
 
 void skip_line(CompileContext& ctx) {
