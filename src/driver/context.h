@@ -232,8 +232,12 @@ struct CompileContext {
         std::unique_ptr<char[]> bytes;
         size_t used = 0;
         FILE* file = nullptr;  // the stream collected for; null: written at once
+        int full_blocks = 0;   // blocks filled since collecting began
     };
     PendingBytes pending_listing, pending_download;
+    // Writes full blocks to their streams while the pass formats the next.
+    class OutputThread;
+    std::shared_ptr<OutputThread> output_thread;
 
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;

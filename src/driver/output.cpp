@@ -1,8 +1,15 @@
 #include "driver/output.h"
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tavoc {
 
@@ -25,24 +32,118 @@ void put_u32(uint8_t* p, uint32_t v) {
 // (begin_output_blocks) the block goes to its stream only when it is full,
 // otherwise at the end of each write.
 constexpr size_t kBlockSize = size_t{1} << 18;
+// A pass that has filled this many blocks writes the rest on a second
+// thread (a small program's outputs are written before a thread would pay).
+constexpr int kBlocksBeforeThread = 4;
 // Pieces up to this size are formatted in the block; longer ones go past it.
 constexpr size_t kLargestPiece = kBlockSize / 4;
 
 using Pending = CompileContext::PendingBytes;
 
 void write_out(FILE* f, const char* p, size_t n) {
-    // The streams are the run's own, used by one thread: no locking.
+    // Each stream is written by one thread at a time: no locking.
     if (f && n > 0) fwrite_unlocked(p, 1, n, f);
 }
 
-void flush_pending(Pending& p) {
-    if (p.used > 0) write_out(p.file, p.bytes.get(), p.used);
+}  // namespace
+
+// The kernel's share of writing a large listing is about as large as the
+// formatting's, so while a pass collects the outputs, a full block goes to
+// this thread and the pass formats on in a free one. The thread writes the
+// blocks in the order they come, so each stream gets its bytes in order;
+// nothing else touches a stream until everything handed over is written
+// (drain).
+class CompileContext::OutputThread {
+  public:
+    OutputThread() : thread_([this] { run(); }) {}
+    ~OutputThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+    OutputThread(const OutputThread&) = delete;
+    OutputThread& operator=(const OutputThread&) = delete;
+
+    // Hands the block that p holds over for p.file and gives p a free one.
+    void hand_over(Pending& p) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (free_.empty() && blocks_ < kBlocks) {
+            free_.emplace_back(new char[kBlockSize]);
+            ++blocks_;
+        }
+        done_.wait(lock, [this] { return !free_.empty(); });
+        queue_.push_back({std::move(p.bytes), p.used, p.file});
+        p.bytes = std::move(free_.back());
+        free_.pop_back();
+        p.used = 0;
+        lock.unlock();
+        work_.notify_one();
+    }
+
+    // Returns when every block handed over is written.
+    void drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return queue_.empty() && !writing_; });
+    }
+
+  private:
+    // The two streams' blocks being filled and two being written.
+    static constexpr int kBlocks = 2;
+
+    struct Job {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+        FILE* file;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopped, and nothing left to write
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            write_out(job.file, job.bytes.get(), job.size);
+            lock.lock();
+            writing_ = false;
+            free_.push_back(std::move(job.bytes));
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Job> queue_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    int blocks_ = 0;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+namespace {
+
+// Writes what p has collected: through the thread when there is one, and
+// waits until it is written.
+void flush_pending(CompileContext& ctx, Pending& p) {
+    if (ctx.output_thread) {
+        if (p.used > 0) ctx.output_thread->hand_over(p);
+        ctx.output_thread->drain();
+    } else if (p.used > 0) {
+        write_out(p.file, p.bytes.get(), p.used);
+    }
     p.used = 0;
 }
 
 class BlockWriter {
   public:
-    BlockWriter(Pending& p, FILE* f) : p_(p), f_(f), collecting_(f && p.file == f) {
+    BlockWriter(CompileContext& ctx, Pending& p, FILE* f)
+        : ctx_(ctx), p_(p), f_(f), collecting_(f && p.file == f) {
         if (!p.bytes) p.bytes.reset(new char[kBlockSize]);
         base_ = p.bytes.get();
         cur_ = base_ + (collecting_ ? p.used : 0);
@@ -72,17 +173,40 @@ class BlockWriter {
             cur_ = q + n;
         } else {
             spill();
+            if (collecting_) flush_pending(ctx_, p_);  // everything before it is written
             write_out(f_, s, n);
         }
     }
     void put(const char* s) { put(s, strlen(s)); }
 
   private:
+    // Hands the full block on (to the thread, started with the first full
+    // block of a pass) and goes on at the start of a free one.
     void spill() {
-        write_out(f_, base_, static_cast<size_t>(cur_ - base_));
+        if (collecting_ && ++p_.full_blocks > kBlocksBeforeThread && start_thread(ctx_)) {
+            p_.used = static_cast<size_t>(cur_ - base_);
+            ctx_.output_thread->hand_over(p_);
+            base_ = p_.bytes.get();
+        } else {
+            write_out(f_, base_, static_cast<size_t>(cur_ - base_));
+            if (collecting_) p_.used = 0;
+        }
         cur_ = base_;
     }
 
+    // False when no thread can be had; the blocks are then written here.
+    static bool start_thread(CompileContext& ctx) {
+        if (!ctx.output_thread) {
+            try {
+                ctx.output_thread = std::make_shared<CompileContext::OutputThread>();
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    CompileContext& ctx_;
     Pending& p_;
     FILE* f_;
     bool collecting_;
@@ -207,15 +331,17 @@ void begin_output_blocks(CompileContext& ctx) {
     end_output_blocks(ctx);
     ctx.pending_listing.file = ctx.listing;
     ctx.pending_download.file = ctx.download;
+    ctx.pending_listing.full_blocks = ctx.pending_download.full_blocks = 0;
 }
 
 void flush_output_blocks(CompileContext& ctx) {
-    flush_pending(ctx.pending_listing);
-    flush_pending(ctx.pending_download);
+    flush_pending(ctx, ctx.pending_listing);
+    flush_pending(ctx, ctx.pending_download);
 }
 
 void end_output_blocks(CompileContext& ctx) {
     flush_output_blocks(ctx);
+    ctx.output_thread.reset();  // written out: the thread ends
     ctx.pending_listing.file = nullptr;
     ctx.pending_download.file = nullptr;
 }
@@ -223,7 +349,7 @@ void end_output_blocks(CompileContext& ctx) {
 void list_source_text(CompileContext& ctx, int number, int address, const char* text,
                       size_t length) {
     if (!ctx.listing) return;
-    BlockWriter w(ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
     page_break(ctx, w);
     constexpr size_t kHead = 2 * 11 + 3;  // two numbers of at most 11 characters, " " and ": "
     if (length <= kLinePiece + 1) {
@@ -269,7 +395,7 @@ void rewrite_header(CompileContext& ctx) {
     put_u32(ctx.header + 8, static_cast<uint32_t>(ctx.instruction_counter));
     put_u32(ctx.header + 12, ctx.checksum);
     if (ctx.download) {
-        flush_pending(ctx.pending_download);
+        flush_pending(ctx, ctx.pending_download);
         fseek(ctx.download, 0, SEEK_SET);
         fwrite(ctx.header, 1, sizeof ctx.header, ctx.download);
     }
@@ -314,7 +440,7 @@ void write_record(CompileContext& ctx) {
     // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
     // "     %04hX\n" with the count and each word (16-bit values).
     if (ctx.listing) {
-        BlockWriter w(ctx.pending_listing, ctx.listing);
+        BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
         const int entries = 3 + count;
         if (ctx.line_on_page + entries <= 50) {
             // The whole record on the current page.
@@ -343,7 +469,7 @@ void write_record(CompileContext& ctx) {
     ctx.checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
     ctx.program_size += count + 2;
     if (ctx.download) {
-        BlockWriter w(ctx.pending_download, ctx.download);
+        BlockWriter w(ctx, ctx.pending_download, ctx.download);
         uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(static_cast<size_t>(2 + 2 * count)));
         buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
         buf[1] = static_cast<uint8_t>(count);
@@ -361,7 +487,7 @@ void write_record(CompileContext& ctx) {
 
 void list_line(CompileContext& ctx, const char* text) {
     if (!ctx.listing) return;
-    BlockWriter w(ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
     page_break(ctx, w);
     w.put(text);
 }
@@ -375,7 +501,7 @@ void list_printf(CompileContext& ctx, const char* fmt, ...) {
     va_copy(again, ap);
     int n = vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    BlockWriter w(ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
     page_break(ctx, w);
     if (n >= 0 && static_cast<size_t>(n) < sizeof text) {
         w.put(text, static_cast<size_t>(n));
