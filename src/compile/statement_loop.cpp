@@ -1,6 +1,13 @@
 #include "compile/statement_loop.h"
 
+#include <cstring>
 #include <optional>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
@@ -195,6 +202,30 @@ struct OutputBlocks {
     OutputBlocks& operator=(const OutputBlocks&) = delete;
 };
 
+// The loop starts every statement with an empty instruction (every word 0).
+// It does so millions of times: plain stores, written out one by one, are
+// much faster here than the string instruction a compiler picks for
+// clearing 404 bytes (and would turn a loop of stores into).
+#if defined(__SSE2__)
+template <size_t... Chunk>
+void clear_chunks(char* bytes, std::index_sequence<Chunk...>) {
+    const __m128i zero = _mm_setzero_si128();
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * Chunk), zero), ...);
+}
+#endif
+
+void clear_instruction(Instruction& ins) {
+    static_assert(std::is_trivially_copyable_v<Instruction>);
+#if defined(__SSE2__)
+    char* bytes = reinterpret_cast<char*>(&ins);
+    constexpr size_t kChunks = sizeof ins / 16;
+    clear_chunks(bytes, std::make_index_sequence<kChunks>{});
+    memset(bytes + 16 * kChunks, 0, sizeof ins - 16 * kChunks);
+#else
+    ins = Instruction{};
+#endif
+}
+
 }  // namespace
 
 void compile_pass(CompileContext& ctx, int pass) {
@@ -206,7 +237,7 @@ void compile_pass(CompileContext& ctx, int pass) {
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
     while (lx.current_char != kEndChar) {
-        ctx.cur = Instruction{};
+        clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;
         if (code != TK_END && code != TK_ERROR) {

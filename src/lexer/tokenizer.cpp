@@ -273,9 +273,10 @@ void reset_reader(CompileContext& ctx) {
 }
 
 #if defined(__GLIBC__)
-// The first line feed, carriage return or NUL byte among the n bytes at p
-// (n when there is none).
-size_t line_stop(const char* p, size_t n) {
+// Copies the n bytes at p to buf up to the first line feed, carriage return
+// or NUL byte among them and returns its place (n when there is none). buf
+// may receive up to 15 bytes past that place, within the n bytes.
+size_t copy_to_line_stop(const char* p, size_t n, char* buf) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -283,20 +284,24 @@ size_t line_stop(const char* p, size_t n) {
     const __m128i nul = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
                                    _mm_cmpeq_epi8(v, nul));
         if (int m = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(m));
     }
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        buf[i] = p[i];
         if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return i;
+    }
     return n;
 }
 
 // Both passes read every line: the ordinary one (a line end within the
 // stream's buffer, no carriage return or NUL byte, at most a piece long) is
-// copied straight out of the buffer in one scan. Anything else is left to
-// read_line. Returns the length, 0 when it left the line alone.
+// copied straight out of the buffer as it is scanned. Anything else is left
+// to read_line (which then writes buf anew). Returns the length, 0 when it
+// left the line to read_line.
 int read_plain_line(FILE* f, char* buf) {
     const char* p = f->_IO_read_ptr;
     const char* end = f->_IO_read_end;
@@ -304,9 +309,8 @@ int read_plain_line(FILE* f, char* buf) {
     // kLinePiece characters and the line feed that ends them.
     size_t span = static_cast<size_t>(end - p);
     if (span > kLinePiece + 1) span = kLinePiece + 1;
-    size_t k = line_stop(p, span);
+    size_t k = copy_to_line_stop(p, span, buf);
     if (k == span || p[k] != '\n') return 0;
-    memcpy(buf, p, k + 1);
     buf[k + 1] = '\0';
     f->_IO_read_ptr = const_cast<char*>(p + k + 1);
     return static_cast<int>(k + 1);
@@ -504,9 +508,23 @@ __attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
 
 void next_token(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
-    if (lx.current_char == ' ' || lx.current_char == '\n' || lx.current_char == ';')
+    int c = lx.current_char;
+    if (c == ' ') {
+        // The usual blank between two tokens of a line, passed here.
+        const int p = lx.pos;
+        const int d = p < lx.work_len ? static_cast<unsigned char>(lx.line_text[p]) : ' ';
+        if (d != ' ' && d != '\t' && d != '\n' && d != ';' && d != kEndChar) {
+            lx.pos = p + 1;
+            ++lx.column;
+            lx.current_char = c = d;
+        } else {
+            skip_blanks(ctx);
+            c = lx.current_char;
+        }
+    } else if (c == '\n' || c == ';') {
         skip_blanks(ctx);
-    const int c = lx.current_char;
+        c = lx.current_char;
+    }
     lx.token_word[0] = '\0';
     lx.token_is_hex = false;
     if (c >= 0 && c <= 255 && kSingleTokens.code[c] != 0) {
