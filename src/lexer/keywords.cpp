@@ -1,5 +1,6 @@
 #include "lexer/keywords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -180,6 +181,7 @@ class KeywordIndex {
   public:
     enum Table : uint8_t { kStatement = 1, kCommand = 2 };
 
+    // A keyword in its slot; an empty slot has length 0.
     struct Entry {
         Chunks name;
         int16_t code = 0;
@@ -191,26 +193,21 @@ class KeywordIndex {
         char padded[24] = {};
         memcpy(padded, name.data(), name.size());
         const int len = static_cast<int>(name.size());
-        Entry e{chunks_of_padded(padded, len), static_cast<int16_t>(code),
-                static_cast<uint8_t>(len), table};
-        size_t i = slot_of(e.name, len);
-        while (slots_[i] != 0) {
-            if (same(entries_[slots_[i] - 1], e.name, len)) return;  // the first entry counts
-            i = (i + 1) & (kSlots - 1);
+        const Chunks c = chunks_of_padded(padded, len);
+        size_t i = slot_of(c, len);
+        for (size_t tries = 0; slots_[i].len != 0; i = (i + 1) & (kSlots - 1)) {
+            if (same(slots_[i], c, len)) return;  // the first entry of a name counts
+            if (++tries == kSlots) return;        // cannot happen: the tables are fixed
         }
-        if (count_ == kEntries) return;  // cannot happen: the tables are fixed
-        entries_[count_] = e;
-        slots_[i] = static_cast<uint16_t>(++count_);
+        slots_[i] = Entry{c, static_cast<int16_t>(code), static_cast<uint8_t>(len), table};
     }
 
     // The entry of the word at `p` (24 readable bytes), or null.
     const Entry* find_padded(const char* p, int len) const {
         if (len < 1 || len > kMaxKeywordLength) return nullptr;
         const Chunks c = chunks_of_padded(p, len);
-        for (size_t i = slot_of(c, len); slots_[i] != 0; i = (i + 1) & (kSlots - 1)) {
-            const Entry& e = entries_[slots_[i] - 1];
-            if (same(e, c, len)) return &e;
-        }
+        for (size_t i = slot_of(c, len); slots_[i].len != 0; i = (i + 1) & (kSlots - 1))
+            if (same(slots_[i], c, len)) return &slots_[i];
         return nullptr;
     }
 
@@ -224,19 +221,18 @@ class KeywordIndex {
     // The most slots a keyword's look-up visits (for the tests).
     int longest_probe() const {
         int most = 0;
-        for (size_t k = 0; k < count_; ++k) {
-            const Entry& e = entries_[k];
-            int n = 1;
-            for (size_t i = slot_of(e.name, e.len); slots_[i] != k + 1; i = (i + 1) & (kSlots - 1))
-                ++n;
-            if (n > most) most = n;
+        for (size_t k = 0; k < kSlots; ++k) {
+            if (slots_[k].len == 0) continue;
+            const size_t home = slot_of(slots_[k].name, slots_[k].len);
+            most = std::max(most, static_cast<int>(((k - home) & (kSlots - 1)) + 1));
         }
         return most;
     }
 
   private:
-    static constexpr size_t kSlots = 2048;  // a power of two, about six times the names
-    static constexpr size_t kEntries = 400;
+    // A power of two, about three times the names. The entries stand in the
+    // slots themselves, so that a look-up waits for one read of memory.
+    static constexpr size_t kSlots = 1024;
 
     static bool same(const Entry& e, const Chunks& c, int len) {
         return e.len == len && e.name.first == c.first && e.name.second == c.second &&
@@ -245,17 +241,15 @@ class KeywordIndex {
 
     // The last chunk of a word holds its distinguishing digits and suffixes
     // (var1..var128, pos1..pos4, inp1_reg..inp8_reg). The multipliers were
-    // chosen so that no keyword is more than one slot from its own.
+    // chosen so that no keyword is more than three slots from its own.
     static size_t slot_of(const Chunks& c, int len) {
         uint64_t last = len > 16 ? c.third : len > 8 ? c.second : 0;
-        uint64_t h = (c.first + static_cast<uint64_t>(len)) * 0x5757BD4A9C500F0Bull ^
-                     last * 0x5072FBE07EE9BDB7ull;
-        return static_cast<size_t>(h >> 53);
+        uint64_t h = (c.first + static_cast<uint64_t>(len)) * 0x0B2273A0C8BC78AFull ^
+                     last * 0x6DBF8233AE16876Full;
+        return static_cast<size_t>(h >> 54);
     }
 
-    uint16_t slots_[kSlots] = {};
-    Entry entries_[kEntries];
-    size_t count_ = 0;
+    Entry slots_[kSlots];
 };
 
 struct Tables {
