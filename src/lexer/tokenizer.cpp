@@ -49,14 +49,12 @@ constexpr ClassTables kClasses;
 struct SingleTokens {
     uint8_t code[256];
     constexpr SingleTokens() : code() {
-        code['&'] = TK_AMPERSAND;
-        code['('] = TK_LPAREN;
-        code[')'] = TK_RPAREN;
-        code['+'] = TK_PLUS;
-        code[','] = TK_COMMA;
-        code['/'] = TK_SLASH;
-        code['|'] = TK_BAR;
-        code['~'] = TK_TILDE;
+        const struct {
+            unsigned char c;
+            int code;
+        } singles[] = {{'&', TK_AMPERSAND}, {'(', TK_LPAREN}, {')', TK_RPAREN}, {'+', TK_PLUS},
+                       {',', TK_COMMA},     {'/', TK_SLASH},  {'|', TK_BAR},    {'~', TK_TILDE}};
+        for (const auto& s : singles) code[s.c] = static_cast<uint8_t>(s.code);
     }
 };
 
