@@ -1,5 +1,14 @@
 #include "compile/statement_loop.h"
 
+#include <cstring>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "compile/handlers.h"
 #include "driver/diagnostics.h"
 #include "driver/output.h"
@@ -181,15 +190,58 @@ bool plc_illegal_opcode(int opcode) {
     return false;
 }
 
+namespace {
+
+// Pass 2 formats the listing and the download file in blocks; they go out
+// however the pass ends (a fatal stop unwinds through here).
+struct OutputBlocks {
+    CompileContext& ctx;
+    explicit OutputBlocks(CompileContext& c) : ctx(c) { begin_output_blocks(ctx); }
+    ~OutputBlocks() { end_output_blocks(ctx); }
+    OutputBlocks(const OutputBlocks&) = delete;
+    OutputBlocks& operator=(const OutputBlocks&) = delete;
+};
+
+// The loop starts every statement with an empty instruction (every word 0).
+// It does so millions of times: plain stores, written out one by one, are
+// much faster here than the string instruction a compiler picks for
+// clearing 404 bytes (and would turn a loop of stores into).
+#if defined(__SSE2__)
+template <size_t... Chunk>
+void clear_chunks(char* bytes, std::index_sequence<Chunk...>) {
+    const __m128i zero = _mm_setzero_si128();
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * Chunk), zero), ...);
+}
+#endif
+
+void clear_instruction(Instruction& ins) {
+    static_assert(std::is_trivially_copyable_v<Instruction>);
+#if defined(__SSE2__)
+    char* bytes = reinterpret_cast<char*>(&ins);
+    constexpr size_t kChunks = sizeof ins / 16;
+    clear_chunks(bytes, std::make_index_sequence<kChunks>{});
+    memset(bytes + 16 * kChunks, 0, sizeof ins - 16 * kChunks);
+#else
+    ins = Instruction{};
+#endif
+}
+
+}  // namespace
+
 void compile_pass(CompileContext& ctx, int pass) {
     Lexer& lx = ctx.lex;
+    std::optional<OutputBlocks> blocks;
+    if (pass == 2) blocks.emplace(ctx);
+    static const DispatchEntry kNone[kMaxTokenCode + 1] = {};
+    const DispatchEntry* entries =
+        pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
     while (lx.current_char != kEndChar) {
-        ctx.cur = Instruction{};
+        clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;
         if (code != TK_END && code != TK_ERROR) {
-            const DispatchEntry& e = dispatch_entry(pass, code);
+            const DispatchEntry& e = code >= 0 && code <= kMaxTokenCode ? entries[code] : kNoEntry;
             if (e.handler == nullptr) {
                 if (pass == 2) {
                     report_error(ctx, 1);

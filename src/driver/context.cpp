@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <filesystem>
 
+#include "driver/output.h"
+
 namespace tavoc {
 
 namespace {
@@ -23,6 +25,8 @@ std::string working_dir_library() {
 }
 
 void CompileContext::close_all() {
+    // What the listing and the download file have collected goes out first.
+    end_output_blocks(*this);
     // compile_input may be the same stream as temp when a stage hands it on.
     if (compile_input == temp) compile_input = nullptr;
     close_file(compile_input);

@@ -231,6 +231,18 @@ struct CompileContext {
     int listing_address = 0;
     int listing_page = 0;
     int line_on_page = 0;
+    // Listing and download bytes formatted by a compile pass and not yet
+    // handed to their streams (driver/output.cpp writes them in blocks).
+    struct PendingBytes {
+        std::unique_ptr<char[]> bytes;
+        size_t used = 0;
+        FILE* file = nullptr;  // the stream collected for; null: written at once
+        int full_blocks = 0;   // blocks filled since collecting began
+    };
+    PendingBytes pending_listing, pending_download;
+    // Writes full blocks to their streams while the pass formats the next.
+    class OutputThread;
+    std::shared_ptr<OutputThread> output_thread;
 
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;

@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "driver/output.h"
 #include "driver/terminal.h"
+#include "lexer/tokenizer.h"
 
 namespace tavoc {
 
@@ -128,6 +129,8 @@ void print_carets(CompileContext& ctx, int c) {
 [[noreturn]] void abort_run(CompileContext& ctx, const char* text) {
     list_printf(ctx, "%s", text);
     log_printf(ctx, "%s", text);
+    // finish_run checks that the files were written completely.
+    end_output_blocks(ctx);
     finish_run(ctx);
     throw StopRun{kExitAbort, {}};
 }
@@ -205,6 +208,9 @@ void list_note(CompileContext& ctx, const char* text) {
 }
 
 void fatal_error(CompileContext& ctx, int n) {
+    // Pass 1 echoes no source lines as it reads them (the listing is made
+    // anew for pass 2); a stop in pass 1 leaves the lines read up to it.
+    if (!ctx.output_enabled) list_lines_read(ctx);
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
     if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
     throw StopRun{kExitAbort, {}};

@@ -21,5 +21,18 @@ void list_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((forma
 // One source line as the tokenizer echoes it: "%4d %4d: %s" with the line
 // number, the listing address and the text (up to its first NUL byte).
 void list_source_line(CompileContext& ctx, int number, int address, const char* text);
+// The same with the text's length known (a text without NUL bytes).
+void list_source_text(CompileContext& ctx, int number, int address, const char* text,
+                      size_t length);
+
+// While a compile pass writes the listing and the download file, what it
+// formats is collected and written a large block at a time; every writer of
+// the two files in this file goes through the blocks, so their order stays.
+void begin_output_blocks(CompileContext& ctx);
+// Writes what is collected to the streams (before they are checked, sought
+// or closed).
+void flush_output_blocks(CompileContext& ctx);
+// Writes what is collected and goes back to writing at once.
+void end_output_blocks(CompileContext& ctx);
 
 }  // namespace tavoc

@@ -1,10 +1,10 @@
 #include "lexer/keywords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "lexer/tokenizer.h"
 
@@ -148,68 +148,135 @@ const Keyword kCommandWords[] = {
 };
 // clang-format on
 
-// The tokenizer looks up every word of every line in these tables, so they
-// are open-addressed with a cheap hash over the (short) words rather than
-// std::unordered_map, whose string hash dominated the look-up.
-class Table {
+// The tokenizer looks up every word of every line, so the look-up reads no
+// more of a word than it must: a keyword has at most 20 characters, and the
+// word is taken as three 8-byte chunks (bytes past its end zero). The slot
+// comes from the first and the last chunk and the length, and a candidate is
+// equal when its length and its three chunks are. Both tables share one
+// index, since no name is in both.
+constexpr int kMaxKeywordLength = 20;
+
+struct Chunks {
+    uint64_t first = 0, second = 0, third = 0;
+};
+
+uint64_t chunk_at(const char* p, int valid) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    // Little-endian: the first bytes are the low ones.
+    return valid >= 8 ? v : v & ((uint64_t{1} << (8 * valid)) - 1);
+}
+
+// The word of `len` (1..20) characters at `p`, of which at least 24 bytes
+// may be read; only the chunks that hold the word are read.
+Chunks chunks_of_padded(const char* p, int len) {
+    Chunks c;
+    c.first = chunk_at(p, len);
+    if (len > 8) c.second = chunk_at(p + 8, len - 8);
+    if (len > 16) c.third = chunk_at(p + 16, len - 16);
+    return c;
+}
+
+class KeywordIndex {
   public:
-    void emplace(std::string_view name, int code) {
-        size_t i = slot(name);
-        if (slots_[i].code == 0) slots_[i] = {name, code};  // the first entry of a name counts
-    }
+    enum Table : uint8_t { kStatement = 1, kCommand = 2 };
 
-    // The code of the word, 0 when it is none of the table.
-    int find(std::string_view word) const { return slots_[slot(word)].code; }
-
-  private:
-    static constexpr size_t kSize = 1024;  // a power of two, over twice the entries
-
-    struct Slot {
-        std::string_view name;
-        int code = 0;
+    // A keyword in its slot; an empty slot has length 0.
+    struct Entry {
+        Chunks name;
+        int16_t code = 0;
+        uint8_t len = 0;
+        Table table = kStatement;
     };
 
-    static size_t hash(std::string_view w) {
-        uint32_t h = 2166136261u;
-        for (char c : w) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
+    void add(std::string_view name, int code, Table table) {
+        char padded[24] = {};
+        memcpy(padded, name.data(), name.size());
+        const int len = static_cast<int>(name.size());
+        const Chunks c = chunks_of_padded(padded, len);
+        size_t i = slot_of(c, len);
+        for (size_t tries = 0; slots_[i].len != 0; i = (i + 1) & (kSlots - 1)) {
+            if (same(slots_[i], c, len)) return;  // the first entry of a name counts
+            if (++tries == kSlots) return;        // cannot happen: the tables are fixed
+        }
+        slots_[i] = Entry{c, static_cast<int16_t>(code), static_cast<uint8_t>(len), table};
     }
 
-    // The slot of the word, or the empty slot where it would go.
-    size_t slot(std::string_view w) const {
-        size_t i = hash(w) & (kSize - 1);
-        while (slots_[i].code != 0 && slots_[i].name != w) i = (i + 1) & (kSize - 1);
-        return i;
+    // The entry of the word at `p` (24 readable bytes), or null.
+    const Entry* find_padded(const char* p, int len) const {
+        if (len < 1 || len > kMaxKeywordLength) return nullptr;
+        const Chunks c = chunks_of_padded(p, len);
+        for (size_t i = slot_of(c, len); slots_[i].len != 0; i = (i + 1) & (kSlots - 1))
+            if (same(slots_[i], c, len)) return &slots_[i];
+        return nullptr;
     }
 
-    Slot slots_[kSize];
+    const Entry* find(const char* word, int len) const {
+        if (len < 1 || len > kMaxKeywordLength) return nullptr;
+        char padded[24] = {};
+        memcpy(padded, word, static_cast<size_t>(len));
+        return find_padded(padded, len);
+    }
+
+    // The most slots a keyword's look-up visits (for the tests).
+    int longest_probe() const {
+        int most = 0;
+        for (size_t k = 0; k < kSlots; ++k) {
+            if (slots_[k].len == 0) continue;
+            const size_t home = slot_of(slots_[k].name, slots_[k].len);
+            most = std::max(most, static_cast<int>(((k - home) & (kSlots - 1)) + 1));
+        }
+        return most;
+    }
+
+  private:
+    // A power of two, about three times the names. The entries stand in the
+    // slots themselves, so that a look-up waits for one read of memory.
+    static constexpr size_t kSlots = 1024;
+
+    static bool same(const Entry& e, const Chunks& c, int len) {
+        return e.len == len && e.name.first == c.first && e.name.second == c.second &&
+               e.name.third == c.third;
+    }
+
+    // The last chunk of a word holds its distinguishing digits and suffixes
+    // (var1..var128, pos1..pos4, inp1_reg..inp8_reg). The multipliers were
+    // chosen so that no keyword is more than three slots from its own.
+    static size_t slot_of(const Chunks& c, int len) {
+        uint64_t last = len > 16 ? c.third : len > 8 ? c.second : 0;
+        uint64_t h = (c.first + static_cast<uint64_t>(len)) * 0x0B2273A0C8BC78AFull ^
+                     last * 0x6DBF8233AE16876Full;
+        return static_cast<size_t>(h >> 54);
+    }
+
+    Entry slots_[kSlots];
 };
 
 struct Tables {
     std::vector<std::string> names;  // storage for generated names
-    Table statement;
-    Table command;
-    std::unordered_map<int, std::string_view> first_name;
+    KeywordIndex index;
+    const char* first_name[kMaxTokenCode + 1] = {};
     std::vector<KeywordEntry> all;
 
     Tables() {
-        names.reserve(256);  // never reallocated: the tables hold views into it
-        for (const Keyword& k : kStatementWords) add(statement, k.name, k.code);
+        names.reserve(256);  // never reallocated: the entries point into it
+        for (const Keyword& k : kStatementWords) add(k.name, k.code, KeywordIndex::kStatement);
         for (const Family& f : kStateFamilies)
             for (int i = 0; i < f.members; ++i)
                 names.push_back(std::string(f.prefix) + std::to_string(i + 1) + f.suffix);
         for (int v = 1; v <= 128; ++v) names.push_back("var" + std::to_string(v));
         size_t n = 0;
         for (const Family& f : kStateFamilies)
-            for (int i = 0; i < f.members; ++i) add(statement, names[n++], f.first_code + i);
-        for (int v = 1; v <= 128; ++v) add(statement, names[n++], 104 + v);
-        for (const Keyword& k : kCommandWords) add(command, k.name, k.code);
+            for (int i = 0; i < f.members; ++i)
+                add(names[n++].c_str(), f.first_code + i, KeywordIndex::kStatement);
+        for (int v = 1; v <= 128; ++v) add(names[n++].c_str(), 104 + v, KeywordIndex::kStatement);
+        for (const Keyword& k : kCommandWords) add(k.name, k.code, KeywordIndex::kCommand);
     }
 
-    void add(Table& t, std::string_view name, int code) {
-        t.emplace(name, code);
-        first_name.emplace(code, name);
-        all.push_back({name.data(), code});
+    void add(const char* name, int code, KeywordIndex::Table table) {
+        index.add(name, code, table);
+        if (!first_name[code]) first_name[code] = name;
+        all.push_back({name, code});
     }
 };
 
@@ -218,24 +285,33 @@ const Tables& tables() {
     return t;
 }
 
-bool lookup(CompileContext& ctx, const Table& t, int min_len, int max_len) {
+// token_word has room for far more than a keyword's 24 bytes.
+static_assert(sizeof(Lexer::token_word) >= 24);
+
+bool lookup(CompileContext& ctx, KeywordIndex::Table table) {
     Lexer& lx = ctx.lex;
-    int len = lx.token_len;
-    if (len < min_len || len > max_len) return false;
-    int code = t.find(std::string_view(lx.token_word, static_cast<size_t>(len)));
-    if (code == 0) return false;
-    lx.token_code = code;
+    const KeywordIndex::Entry* e = tables().index.find_padded(lx.token_word, lx.token_len);
+    if (!e || e->table != table) return false;
+    lx.token_code = e->code;
     return true;
 }
 
 }  // namespace
 
 bool lookup_statement_word(CompileContext& ctx) {
-    return lookup(ctx, tables().statement, 2, 20);
+    return lookup(ctx, KeywordIndex::kStatement);
 }
 
 bool lookup_command_word(CompileContext& ctx) {
-    return lookup(ctx, tables().command, 3, 16);
+    return lookup(ctx, KeywordIndex::kCommand);
+}
+
+bool lookup_keyword(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    const KeywordIndex::Entry* e = tables().index.find_padded(lx.token_word, lx.token_len);
+    if (!e) return false;
+    lx.token_code = e->code;
+    return true;
 }
 
 bool lookup_label(CompileContext& ctx) {
@@ -262,20 +338,22 @@ bool lookup_label(CompileContext& ctx) {
 }
 
 int keyword_code(const char* word, int length) {
-    std::string_view w(word, static_cast<size_t>(length));
-    const Tables& t = tables();
-    if (int code = t.statement.find(w)) return code;
-    return t.command.find(w);
+    const KeywordIndex::Entry* e = tables().index.find(word, length);
+    return e ? e->code : 0;
 }
 
 const char* keyword_name(int code) {
-    const Tables& t = tables();
-    auto it = t.first_name.find(code);
-    return it == t.first_name.end() ? "" : it->second.data();
+    if (code < 0 || code > kMaxTokenCode) return "";
+    const char* name = tables().first_name[code];
+    return name ? name : "";
 }
 
 const std::vector<KeywordEntry>& all_keywords() {
     return tables().all;
+}
+
+int keyword_longest_probe() {
+    return tables().index.longest_probe();
 }
 
 }  // namespace tavoc

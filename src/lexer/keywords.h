@@ -71,6 +71,8 @@ inline constexpr int kMaxTokenCode = 400;
 // Look-ups on ctx.lex.token_word; each sets token_code on a match.
 bool lookup_statement_word(CompileContext& ctx);
 bool lookup_command_word(CompileContext& ctx);
+// Both tables at once (no name is in both): what the tokenizer asks first.
+bool lookup_keyword(CompileContext& ctx);
 bool lookup_label(CompileContext& ctx);
 
 // Finds a word in either table (lower case); 0 when it is no keyword.
@@ -84,5 +86,7 @@ struct KeywordEntry {
     int code;
 };
 const std::vector<KeywordEntry>& all_keywords();
+// The most slots of the keyword index that looking up a keyword visits.
+int keyword_longest_probe();
 
 }  // namespace tavoc

@@ -1,7 +1,9 @@
 #include "lexer/numbers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/diagnostics.h"
 #include "lexer/tokenizer.h"
@@ -11,6 +13,9 @@ namespace tavoc {
 namespace {
 
 constexpr int kMaxDigits = 20;
+// Integers of up to 15 digits are below 2^53, where a double holds every
+// integer exactly.
+constexpr int kExactDigits = 15;
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
@@ -27,10 +32,128 @@ void fail(CompileContext& ctx, int error) {
     ctx.lex.token_code = TK_ERROR;
 }
 
+// Appends the n characters of the line from `start` to token_text (n
+// within what token_text holds).
+void copy_run(Lexer& lx, int start, int n) {
+    char* text = lx.token_text + lx.token_len;
+    if (n <= 16 && lx.token_len + 16 <= static_cast<int>(sizeof lx.token_text) &&
+        start + 16 <= static_cast<int>(sizeof lx.line_text))
+        memcpy(text, lx.line_text + start, 16);  // the usual short run, copied whole
+    else
+        memcpy(text, lx.line_text + start, static_cast<size_t>(n));
+    lx.token_len += n;
+    lx.token_text[lx.token_len] = '\0';
+}
+
+// Reads the decimal digits from current_char on into `into`: each is
+// appended to token_text and counted, and accumulated while the count
+// allows. Numbers are most of a program's tokens, so the digits are taken
+// from the line a run at a time (they are neither tabs nor the end mark, so
+// each moves the column by one); a run cut by the end of a line piece goes
+// on in the next piece.
+void read_digits(CompileContext& ctx, double& into, int& digits) {
+    Lexer& lx = ctx.lex;
+    while (is_digit(lx.current_char)) {
+        int start = lx.pos - 1;  // the current character's place in the line
+        if (start < 0 || start >= lx.work_len || lx.line_text[start] != lx.current_char) {
+            // Not taken from the working line (a reader set up by hand).
+            append_token_char(ctx, lx.current_char);
+            if (++digits <= kMaxDigits) into = into * 10 + (lx.current_char - '0');
+            next_char(ctx);
+            continue;
+        }
+        const char* line = lx.line_text;
+        int end = lx.pos;
+        while (end < lx.work_len && is_digit(line[end])) ++end;
+        if (digits + (end - start) <= kExactDigits) {
+            // Every step of the accumulation is exact in a double here, so
+            // it is done on integers (the value is the same).
+            uint64_t v = static_cast<uint64_t>(into);
+            for (int i = start; i < end; ++i) v = v * 10 + static_cast<unsigned>(line[i] - '0');
+            into = static_cast<double>(v);
+            digits += end - start;
+        } else {
+            for (int i = start; i < end; ++i)
+                if (++digits <= kMaxDigits) into = into * 10 + (line[i] - '0');
+        }
+        int n = end - start;
+        if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
+        copy_run(lx, start, n);
+        lx.column += end - lx.pos;
+        lx.pos = end;
+        next_char(ctx);
+    }
+}
+
+// 10 to the power k. The scale of a literal is an integer within a few
+// dozen of 0, so the powers are taken once from pow itself (the values stay
+// exactly what pow gives) rather than on every number.
+double power_of_ten(long long k) {
+    constexpr int kMost = 64;
+    static const auto table = [] {
+        struct Powers {
+            double p[2 * kMost + 1];
+        } t{};
+        for (int i = -kMost; i <= kMost; ++i) t.p[i + kMost] = pow(10.0, static_cast<double>(i));
+        return t;
+    }();
+    if (k < -kMost || k > kMost) return pow(10.0, static_cast<double>(k));
+    return table.p[k + kMost];
+}
+
+// The ordinary number, read in one go: decimal digits with or without a
+// fraction, within the working line and up to 15 digits, with no exponent,
+// no hexadecimal part and a value within range. Anything else (and every
+// error) is left to the general reader below, which gives the same value
+// for these. True when the number was read.
+bool read_plain_decimal(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    const char* line = lx.line_text;
+    const int len = lx.work_len;
+    const int start = lx.pos - 1;
+    if (start < 0 || start >= len || line[start] != lx.current_char) return false;
+    int i = start;
+    while (i < len && is_digit(line[i])) ++i;
+    const int int_end = i;
+    int end = i;
+    int fraction = 0;
+    if (i < len && line[i] == '.') {
+        if (i + 1 >= len || !is_digit(line[i + 1])) return false;
+        end = i + 1;
+        while (end < len && is_digit(line[end])) ++end;
+        fraction = end - (i + 1);
+    }
+    // A number that meets the end of a piece may go on in the next one.
+    if (end >= len) return false;
+    const char next = line[end];
+    if (next == 'e' || next == 'E') return false;
+    if (fraction == 0 && (next == 'x' || next == 'X')) return false;
+    const int whole = int_end - start;
+    const int n = end - start;
+    if (whole + fraction > kExactDigits || lx.token_len + n > kLinePiece) return false;
+    // Below 2^53 every step of the digit-by-digit accumulation is exact, so
+    // it is done on integers.
+    uint64_t v = 0;
+    for (int k = start; k < end; ++k)
+        if (k != int_end) v = v * 10 + static_cast<unsigned>(line[k] - '0');
+    double result = static_cast<double>(v);
+    if (fraction != 0) result *= power_of_ten(-fraction);
+    if (result > 2147483647.0) return false;
+    copy_run(lx, start, n);
+    lx.token_value = result;
+    lx.token_code = TK_NUMBER;
+    lx.token_is_hex = false;
+    lx.column += end - lx.pos;
+    lx.pos = end;
+    next_char(ctx);
+    return true;
+}
+
 }  // namespace
 
 bool read_number(CompileContext& ctx, bool starts_with_fraction) {
     Lexer& lx = ctx.lex;
+    if (!starts_with_fraction && is_digit(lx.current_char) && read_plain_decimal(ctx)) return false;
     int digits = 0;
     double mantissa = 0.0;
     double exponent = 0.0;
@@ -47,11 +170,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
 
     if (!starts_with_fraction) {
         if (is_digit(lx.current_char)) {
-            while (is_digit(lx.current_char)) {
-                append_token_char(ctx, lx.current_char);
-                accumulate(mantissa, 10, lx.current_char - '0');
-                next_char(ctx);
-            }
+            read_digits(ctx, mantissa, digits);
         } else if (lx.current_char == '.') {
             mantissa = 0.0;
             ++digits;
@@ -65,11 +184,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
         append_token_char(ctx, '.');
         if (is_digit(lx.current_char)) {
             int before = digits;
-            while (is_digit(lx.current_char)) {
-                append_token_char(ctx, lx.current_char);
-                accumulate(mantissa, 10, lx.current_char - '0');
-                next_char(ctx);
-            }
+            read_digits(ctx, mantissa, digits);
             f_count = digits - before;
         } else if (lx.current_char == '-') {
             // empty fraction; the '-' belongs to the next token
@@ -105,11 +220,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
             next_char(ctx);
         }
         if (is_digit(lx.current_char)) {
-            while (is_digit(lx.current_char)) {
-                append_token_char(ctx, lx.current_char);
-                accumulate(exponent, 10, lx.current_char - '0');
-                next_char(ctx);
-            }
+            read_digits(ctx, exponent, digits);
         } else if (lx.current_char != '-') {
             fail(ctx, 5);
             return false;
@@ -130,7 +241,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
             fail(ctx, 7);
             return false;
         }
-        if (e - f_count != 0) result = mantissa * pow(10.0, static_cast<double>(e - f_count));
+        if (e - f_count != 0) result = mantissa * power_of_ten(e - f_count);
     } else if (result >= 2147483648.0 && result <= 4294967295.0) {
         result -= 4294967296.0;
     }

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/diagnostics.h"
 #include "driver/origins.h"
 #include "driver/output.h"
@@ -41,14 +45,118 @@ struct ClassTables {
 
 constexpr ClassTables kClasses;
 
+// Tokens of one character that need no look-ahead, by character.
+struct SingleTokens {
+    uint8_t code[256];
+    constexpr SingleTokens() : code() {
+        const struct {
+            unsigned char c;
+            int code;
+        } singles[] = {{'&', TK_AMPERSAND}, {'(', TK_LPAREN}, {')', TK_RPAREN}, {'+', TK_PLUS},
+                       {',', TK_COMMA},     {'/', TK_SLASH},  {'|', TK_BAR},    {'~', TK_TILDE}};
+        for (const auto& s : singles) code[s.c] = static_cast<uint8_t>(s.code);
+    }
+};
+
+constexpr SingleTokens kSingleTokens;
+
 void set_single(CompileContext& ctx, int code) {
     ctx.lex.token_code = code;
     next_char(ctx);
 }
 
+// Letters, digits, '#' and '_', by byte.
+struct WordChars {
+    bool is[256];
+    constexpr WordChars() : is() {
+        for (int c = 0; c < 256; ++c)
+            is[c] = kClasses.word[c] == CC_LETTER || kClasses.word[c] == CC_DIGIT;
+    }
+};
+
+constexpr WordChars kWordChars;
+
 bool is_word_char(int c) {
-    CharClass cc = word_class(c);
-    return cc == CC_LETTER || cc == CC_DIGIT;
+    return c >= 0 && c <= 255 && kWordChars.is[c];
+}
+
+uint64_t load8(const char* p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store8(char* p, uint64_t v) {
+    memcpy(p, &v, sizeof v);
+}
+
+// The eight bytes with 'A'..'Z' turned into 'a'..'z' (bytes of 128 and
+// above are left alone).
+uint64_t lower8(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t seven = x & (0x7F * kOnes);
+    const uint64_t from_a = seven + (0x80 - 'A') * kOnes;      // bit 7: byte >= 'A'
+    const uint64_t past_z = seven + (0x80 - 'Z' - 1) * kOnes;  // bit 7: byte > 'Z'
+    const uint64_t upper = (from_a ^ past_z) & ~x & (0x80 * kOnes);
+    return x | (upper >> 2);
+}
+
+// Copies a run of n word characters from the line to token_text and, lower
+// case, to token_word. Most words fit in a few 8-byte chunks, taken whole
+// (bytes past the run are overwritten by what follows or cut off by the
+// terminating NUL).
+void copy_word_run(Lexer& lx, int start, int n) {
+    const char* from = lx.line_text + start;
+    char* text = lx.token_text + lx.token_len;
+    char* word = lx.token_word + lx.token_len;
+    const int whole = (n + 7) & ~7;
+    if (start + whole <= static_cast<int>(sizeof lx.line_text) &&
+        lx.token_len + whole <= static_cast<int>(sizeof lx.token_text)) {
+        for (int i = 0; i < whole; i += 8) {
+            uint64_t chunk = load8(from + i);
+            store8(text + i, chunk);
+            store8(word + i, lower8(chunk));
+        }
+    } else {
+        // Words hold only ASCII letters, digits, '#' and '_' here.
+        for (int i = 0; i < n; ++i) {
+            char c = from[i];
+            text[i] = c;
+            word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    lx.token_len += n;
+}
+
+// Where the run of word characters from `from` ends, at `limit` at the
+// latest. Sixteen characters at a time while the line holds them.
+int word_end(const char* line, int from, int limit) {
+    int end = from;
+#if defined(__SSE2__)
+    constexpr int kLine = static_cast<int>(sizeof(Lexer::line_text));
+    // A byte is in [lo, hi] when it is above lo - 1 and below hi + 1 (the
+    // ranges lie below 128, where the signed comparison is the plain one).
+    auto in = [](__m128i v, char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), v));
+    };
+    while (end < limit && end + 16 <= kLine) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
+        const __m128i word = _mm_or_si128(
+            _mm_or_si128(in(v, 'a', 'z'), in(v, 'A', 'Z')),
+            _mm_or_si128(in(v, '0', '9'), _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('#')))));
+        const int other = ~_mm_movemask_epi8(word) & 0xFFFF;
+        if (other != 0) {
+            end += __builtin_ctz(static_cast<unsigned>(other));
+            return end < limit ? end : limit;
+        }
+        end += 16;
+    }
+    if (end > limit) return limit;
+#endif
+    while (end < limit && kWordChars.is[static_cast<unsigned char>(line[end])]) ++end;
+    return end;
 }
 
 void read_word(CompileContext& ctx) {
@@ -58,24 +166,35 @@ void read_word(CompileContext& ctx) {
     // word cut by the end of a line piece goes on in the next piece.
     while (is_word_char(lx.current_char)) {
         int start = lx.pos - 1;  // the current character's place in the line
-        int end = lx.pos;
-        while (end < lx.work_len && is_word_char(static_cast<unsigned char>(lx.line_text[end])))
-            ++end;
+        if (start < 0 || start >= lx.work_len ||
+            static_cast<unsigned char>(lx.line_text[start]) != lx.current_char) {
+            // Not taken from the working line (a reader set up by hand).
+            if (lx.token_len < kLinePiece) {
+                char c = static_cast<char>(lx.current_char);
+                lx.token_text[lx.token_len] = c;
+                lx.token_word[lx.token_len++] =
+                    (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            next_char(ctx);
+            continue;
+        }
+        const int end = word_end(lx.line_text, lx.pos, lx.work_len);
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
-        memcpy(lx.token_text + lx.token_len, lx.line_text + start, static_cast<size_t>(n));
-        lx.token_len += n;
-        lx.token_text[lx.token_len] = '\0';
+        copy_word_run(lx, start, n);
         lx.column += end - lx.pos;
         lx.pos = end;
         next_char(ctx);
     }
-    // Words hold only ASCII letters, digits, '#' and '_' here.
-    for (int i = 0; i <= lx.token_len; ++i) {
-        char c = lx.token_text[i];
-        lx.token_word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (lookup_statement_word(ctx) || lookup_command_word(ctx) || lookup_label(ctx)) return;
+    lx.token_text[lx.token_len] = '\0';
+    // The NUL after the word, with the rest of its 8-byte chunk zeroed, in
+    // one store of the whole chunk: the look-up reads the chunk right away,
+    // and reads it fastest when it was written as a whole.
+    const int last = lx.token_len & ~7;
+    const int kept = lx.token_len - last;
+    uint64_t tail = load8(lx.token_word + last);
+    store8(lx.token_word + last, kept == 0 ? 0 : tail & ((uint64_t{1} << (8 * kept)) - 1));
+    if (lookup_keyword(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
     report_error_for_word(ctx, 16, lx.token_len);
@@ -135,14 +254,6 @@ CharClass hex_class(int c) {
     return kClasses.hex[c];
 }
 
-void append_token_char(CompileContext& ctx, int c) {
-    Lexer& lx = ctx.lex;
-    if (lx.token_len < kLinePiece) {
-        lx.token_text[lx.token_len++] = static_cast<char>(c);
-        lx.token_text[lx.token_len] = '\0';
-    }
-}
-
 void reset_reader(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     lx.pos = 0;
@@ -159,28 +270,104 @@ void reset_reader(CompileContext& ctx) {
     if (ctx.origin_map) rewind(ctx.origin_map);
 }
 
+#if defined(__GLIBC__)
+// Copies the n bytes at p to buf up to the first line feed, carriage return
+// or NUL byte among them and returns its place (n when there is none). buf
+// may receive up to 15 bytes past that place, within the n bytes.
+size_t copy_to_line_stop(const char* p, size_t n, char* buf) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), v);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                   _mm_cmpeq_epi8(v, nul));
+        if (int m = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+#endif
+    for (; i < n; ++i) {
+        buf[i] = p[i];
+        if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return i;
+    }
+    return n;
+}
+
+// Both passes read every line: the ordinary one (a line end within the
+// stream's buffer, no carriage return or NUL byte, at most a piece long) is
+// copied straight out of the buffer as it is scanned. Anything else is left
+// to read_line (which then writes buf anew). Returns the length, 0 when it
+// left the line to read_line.
+int read_plain_line(FILE* f, char* buf) {
+    const char* p = f->_IO_read_ptr;
+    const char* end = f->_IO_read_end;
+    if (!p || p >= end) return 0;
+    // kLinePiece characters and the line feed that ends them.
+    size_t span = static_cast<size_t>(end - p);
+    if (span > kLinePiece + 1) span = kLinePiece + 1;
+    size_t k = copy_to_line_stop(p, span, buf);
+    if (k == span || p[k] != '\n') return 0;
+    buf[k + 1] = '\0';
+    f->_IO_read_ptr = const_cast<char*>(p + k + 1);
+    return static_cast<int>(k + 1);
+}
+#endif
+
 bool fetch_line(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
-    // At the end of the input the last line stays the one most recently
-    // read: a diagnostic there still echoes it.
-    const char first = lx.line_text[0];
-    if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
-        lx.line_text[0] = first;
-        return false;
+#if defined(__GLIBC__)
+    if (lx.input && (len = read_plain_line(lx.input, lx.line_text)) > 0) {
+        lx.line_has_nul = false;
+    } else
+#endif
+    {
+        // At the end of the input the last line stays the one most recently
+        // read: a diagnostic there still echoes it.
+        const char first = lx.line_text[0];
+        if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
+            lx.line_text[0] = first;
+            return false;
+        }
+        lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
+        if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     }
     lx.line_len = len;
-    lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
-    if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     // Only pass 2 reports; reset_reader rewinds the map before it.
     if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);
     lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
     ++lx.source_line_number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
-    // echoes its lines (formatting them is a good part of a pass).
-    if (ctx.output_enabled)
-        list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
+    // echoes its lines (formatting them is a good part of a pass); a fatal
+    // stop in pass 1 writes them afterwards (list_lines_read).
+    if (ctx.output_enabled) {
+        if (lx.line_has_nul)
+            list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
+        else
+            list_source_text(ctx, lx.source_line_number, ctx.listing_address, lx.line_text,
+                             static_cast<size_t>(len));
+    }
     return true;
+}
+
+void list_lines_read(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    if (!ctx.listing || !lx.input || lx.source_line_number <= 0) return;
+    if (fseek(lx.input, 0, SEEK_SET) != 0) return;
+    begin_output_blocks(ctx);
+    char line[kLinePiece + 2];
+    for (int number = 1; number <= lx.source_line_number; ++number) {
+        int len = 0;
+        if (!read_line(lx.input, line, kLinePiece, &len)) break;
+        if (memchr(line, '\0', static_cast<size_t>(len)))
+            list_source_line(ctx, number, ctx.listing_address,
+                             echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
+        else
+            list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
+    }
+    end_output_blocks(ctx);
 }
 
 void next_char_general(CompileContext& ctx) {
@@ -208,41 +395,35 @@ void next_char_general(CompileContext& ctx) {
 
 void skip_blanks(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
-    bool comment = false;
     while (true) {
         int c = lx.current_char;
-        if (!comment) {
+        if (c == ' ') {
             // A run of blanks within the line moves one column each.
-            if (c == ' ') {
-                while (lx.pos < lx.work_len && lx.line_text[lx.pos] == ' ') {
-                    ++lx.pos;
-                    ++lx.column;
-                }
-            }
-            if (c == ';') {
-                comment = true;
-            } else if (c != ' ' && c != '\n') {
-                return;
-            }
-        } else {
-            if (c == '\n') {
-                comment = false;
-            } else if (c == kEndChar) {
-                return;
-            }
+            const char* line = lx.line_text;
+            int p = lx.pos;
+            while (p < lx.work_len && line[p] == ' ') ++p;
+            lx.column += p - lx.pos;
+            lx.pos = p;
+        } else if (c == ';') {
+            // A comment runs to the end of its line (or of the input).
+            do {
+                next_char(ctx);
+            } while (lx.current_char != '\n' && lx.current_char != kEndChar);
+            if (lx.current_char == kEndChar) return;
+        } else if (c != '\n') {
+            return;
         }
         next_char(ctx);
     }
 }
 
-void next_token(CompileContext& ctx) {
+namespace {
+
+// Every token but the single characters.
+__attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
     Lexer& lx = ctx.lex;
-    skip_blanks(ctx);
     lx.token_len = 0;
     lx.token_text[0] = '\0';
-    lx.token_word[0] = '\0';
-    lx.token_is_hex = false;
-    int c = lx.current_char;
     switch (word_class(c)) {
         case CC_DIGIT:
             read_number(ctx, false);
@@ -279,30 +460,6 @@ void next_token(CompileContext& ctx) {
                 report_error(ctx, 16);
                 lx.token_code = TK_ERROR;
             }
-            return;
-        case '&':
-            set_single(ctx, TK_AMPERSAND);
-            return;
-        case '(':
-            set_single(ctx, TK_LPAREN);
-            return;
-        case ')':
-            set_single(ctx, TK_RPAREN);
-            return;
-        case '+':
-            set_single(ctx, TK_PLUS);
-            return;
-        case ',':
-            set_single(ctx, TK_COMMA);
-            return;
-        case '/':
-            set_single(ctx, TK_SLASH);
-            return;
-        case '|':
-            set_single(ctx, TK_BAR);
-            return;
-        case '~':
-            set_single(ctx, TK_TILDE);
             return;
         case '<':
             next_char(ctx);
@@ -343,6 +500,40 @@ void next_token(CompileContext& ctx) {
             next_char(ctx);
             return;
     }
+}
+
+}  // namespace
+
+void next_token(CompileContext& ctx) {
+    Lexer& lx = ctx.lex;
+    int c = lx.current_char;
+    if (c == ' ') {
+        // The usual blank between two tokens of a line, passed here.
+        const int p = lx.pos;
+        const int d = p < lx.work_len ? static_cast<unsigned char>(lx.line_text[p]) : ' ';
+        if (d != ' ' && d != '\t' && d != '\n' && d != ';' && d != kEndChar) {
+            lx.pos = p + 1;
+            ++lx.column;
+            lx.current_char = c = d;
+        } else {
+            skip_blanks(ctx);
+            c = lx.current_char;
+        }
+    } else if (c == '\n' || c == ';') {
+        skip_blanks(ctx);
+        c = lx.current_char;
+    }
+    lx.token_word[0] = '\0';
+    lx.token_is_hex = false;
+    if (c >= 0 && c <= 255 && kSingleTokens.code[c] != 0) {
+        // The commonest tokens: one character each.
+        lx.token_text[0] = static_cast<char>(c);
+        lx.token_text[1] = '\0';
+        lx.token_len = 1;
+        set_single(ctx, kSingleTokens.code[c]);
+        return;
+    }
+    next_other_token(ctx, c);
 }
 
 void skip_line(CompileContext& ctx) {

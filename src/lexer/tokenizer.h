@@ -23,6 +23,10 @@ CharClass hex_class(int c);
 void reset_reader(CompileContext& ctx);
 // Reads the next line piece into line_text and echoes it to the listing.
 bool fetch_line(CompileContext& ctx);
+// Writes the lines this pass has read so far to the listing again, from the
+// start of the input, as fetch_line echoes them (pass 1 echoes none as it
+// reads; a fatal stop in pass 1 leaves them in the listing through this).
+void list_lines_read(CompileContext& ctx);
 // Reads the next character into current_char: tabs read as a blank and move
 // the column to the next multiple of 8, a line piece that is used up fetches
 // the next one, and the end of the input reads as kEndChar.
@@ -49,7 +53,13 @@ void next_token(CompileContext& ctx);
 void skip_line(CompileContext& ctx);
 
 // Appends a character to token_text (silently ignored past 255 characters).
-void append_token_char(CompileContext& ctx, int c);
+inline void append_token_char(CompileContext& ctx, int c) {
+    Lexer& lx = ctx.lex;
+    if (lx.token_len < kLinePiece) {
+        lx.token_text[lx.token_len++] = static_cast<char>(c);
+        lx.token_text[lx.token_len] = '\0';
+    }
+}
 
 // Helpers for handlers.
 inline bool is_variable_token(int code) {

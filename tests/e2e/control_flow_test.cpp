@@ -154,6 +154,31 @@ TEST(ControlFlow, BlockTablesOverflowFatally) {
     }
 }
 
+TEST(ControlFlow, FatalStopInPassOneListsTheLinesReadUpToIt) {
+    // The 257th nested IF overflows the stack while pass 1 reads line 260.
+    std::vector<std::string> lines = {"plc_program:\n", "end\n", "main:\n"};
+    for (int i = 0; i < 257; ++i) lines.push_back("if (var1 > 0)\n");
+    std::string source;
+    for (const std::string& l : lines) source += l;
+    WorkDir dir;
+    dir.write("prog.hll", source + "end\nvar1 = 1\n");
+    EXPECT_EQ(dir.compile("prog"), kExitAbort);
+    // Pass 1 lists every line with its number and the address 0 (it writes
+    // no records); its pages start at 0 entries, so the first header comes
+    // before the 51st line.
+    std::string expected;
+    for (size_t n = 1; n <= lines.size(); ++n) {
+        if (n > 1 && (n - 1) % 50 == 0)
+            expected += "\f Page " + std::to_string((n - 1) / 50) + " \t prog.HLL \t DATE\n\n\n";
+        char head[32];
+        snprintf(head, sizeof head, "%4zu %4d: ", n, 0);
+        expected += head + lines[n - 1];
+    }
+    EXPECT_EQ(dir.listing("prog.LST"), expected);
+    EXPECT_EQ(dir.read("prog.LOD"), "");
+    EXPECT_EQ(dir.markers(), "");
+}
+
 TEST(ControlFlow, BlockTablesHoldTheirLimits) {
     struct Case {
         std::string body;

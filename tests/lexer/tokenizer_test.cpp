@@ -114,5 +114,40 @@ TEST(Tokenizer, CaretWrapsPastColumn70) {
     EXPECT_NE(log.find("*\n      ^\n"), std::string::npos) << log;
 }
 
+TEST(Tokenizer, LinesReadAreListedAgainAsTheEchoWouldHaveListedThem) {
+    using namespace std::string_literals;
+    // Pieces of a long line, a NUL byte, a carriage return before the line
+    // feed, a lone one, and a last line without a line feed; 60 lines in
+    // all, so that a page header falls among them.
+    std::string text = std::string(300, 'x') + "\n" + "var1\0var2\n"s + "var3\r\n" + "a\rb\n";
+    for (int i = 0; i < 55; ++i) text += "delay(" + std::to_string(i) + ")\n";
+    text += "end";
+    // The echo as the reading pass writes it, and the listing of a pass
+    // that read silently and lists afterwards, from the same state.
+    TextInput echoing(text, true);
+    TextInput silent(text, false);
+    for (TextInput* in : {&echoing, &silent})
+        while (fetch_line(in->ctx())) {
+        }
+    ASSERT_EQ(silent.ctx().lex.source_line_number, 61);
+    EXPECT_EQ(silent.listing(), "");
+    list_lines_read(silent.ctx());
+    EXPECT_EQ(silent.listing(), echoing.listing());
+    EXPECT_NE(silent.listing().find("  49    0: delay(43)\n\f Page 2 \t  \t \n\n  50    0: "),
+              std::string::npos);
+    EXPECT_NE(silent.listing().find("   2    0: " + std::string(45, 'x') + "\n"),
+              std::string::npos);
+    EXPECT_NE(silent.listing().find("   3    0: var1\n   4    0: var3\n   5    0: a\rb\n"),
+              std::string::npos);
+
+    // Only the lines read so far (the first on setting up), from wherever
+    // the reader stands.
+    TextInput part(text, false);
+    for (int i = 0; i < 2; ++i) fetch_line(part.ctx());
+    list_lines_read(part.ctx());
+    EXPECT_EQ(part.listing(), "   1    0: " + std::string(255, 'x') +
+                                  "   2    0: " + std::string(45, 'x') + "\n   3    0: var1\n");
+}
+
 }  // namespace
 }  // namespace tavoc::test
