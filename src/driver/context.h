@@ -180,6 +180,10 @@ struct CompileContext {
     FILE* temp = nullptr;           // temporary file while a stage has it open
     FILE* aux = nullptr;            // a stage's second file (intermediate, library, include)
     FILE* compile_input = nullptr;  // .TMP or .TRB during the compile passes
+    // Its buffer: both passes read the whole prepared text, and the default
+    // buffer of a few kilobytes costs a read call for every few dozen lines.
+    // (Freed only with the context, after close_all.)
+    std::unique_ptr<char[]> compile_input_buffer;
     FILE* listing = nullptr;
     FILE* download = nullptr;
     std::vector<FILE*> extra_files;  // further files a stage keeps open (nested includes)

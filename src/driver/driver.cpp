@@ -177,6 +177,9 @@ void compile_opened(CompileContext& ctx) {
                                        : "\n\nCannot reopen Temporary file(.TMP)\n\n");
         throw StopRun{0, {}};
     }
+    constexpr size_t kInputBuffer = 256 * 1024;
+    if (!ctx.compile_input_buffer) ctx.compile_input_buffer.reset(new char[kInputBuffer]);
+    setvbuf(ctx.compile_input, ctx.compile_input_buffer.get(), _IOFBF, kInputBuffer);
     ctx.lex.input = ctx.compile_input;
 
     // 10: pass 1
