@@ -7,10 +7,10 @@
 #
 #     bench/run.sh [SIZES...]      (default: 100000 1000000)
 #
-# Every command runs on one core (BENCH_CPU, or the least busy one) three
+# Every command runs on one core (BENCH_CPU, or the least busy one) five
 # times, round robin over the modes; the median is reported. The targets are
 # checked at the end; the script fails only when the build, the generators or
-# as fail. Takes about a minute; the work files go under $TMPDIR (about
+# as fail. Takes about two minutes; the work files go under $TMPDIR (about
 # 500 MB at 1,000,000 lines) and are removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

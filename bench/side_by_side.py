@@ -5,7 +5,7 @@ GNU as on a file of as many lines:
     side_by_side.py TAVOC WORKDIR [SIZES...]    (default sizes: 100000 1000000)
 
 For each size it generates the sources (bench/gen_source.py) and an assembler
-file (bench/gen_asm.py) in WORKDIR and measures, three times each, taking the
+file (bench/gen_asm.py) in WORKDIR and measures, five times each, taking the
 median:
 
   plain        the default source (macro library present), no flag
@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from measure import measure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RUNS = 3
+RUNS = 5
 SMALL = 5000  # lines of the program an editor compiles over and over
 SMALL_RUNS = 21
 SOURCES = {"default": [], "no-macros": ["--no-macros"], "turbo-safe": ["--turbo-safe"]}
