@@ -21,12 +21,7 @@ namespace tavoc {
 
 namespace {
 
-constexpr std::string_view kFunctions[] = {"abs",  "arctan", "cos",  "frac", "int",
-                                           "sign", "sin",    "sqrt", "tan"};
 constexpr CharSet kOperators("*/+-&~");
-constexpr CharSet kFunctionStart("acfist");
-// First letters of the function names, "table_", and the words of conditions.
-constexpr CharSet kCountedWordStart("acfistw");
 constexpr int kTemporaries = 8;
 constexpr size_t kMaxLines = 50;
 
@@ -69,6 +64,41 @@ bool starts_at(std::string_view s, size_t i, std::string_view word) {
     return true;
 }
 
+// Calls visit(name) for every function name that starts at s[i] (abs,
+// arctan, cos, frac, int, sign, sin, sqrt, tan, in that order), looking only
+// at the names with that first letter.
+template <typename Visit>
+void functions_at(std::string_view s, size_t i, Visit visit) {
+    auto test = [&](std::string_view f) {
+        if (starts_at(s, i, f)) visit(f);
+    };
+    switch (s[i]) {
+        case 'a':
+            test("abs");
+            test("arctan");
+            break;
+        case 'c':
+            test("cos");
+            break;
+        case 'f':
+            test("frac");
+            break;
+        case 'i':
+            test("int");
+            break;
+        case 's':
+            test("sign");
+            test("sin");
+            test("sqrt");
+            break;
+        case 't':
+            test("tan");
+            break;
+        default:
+            break;
+    }
+}
+
 // Every operator and function name of the text, with its score.
 template <typename Visit>
 void for_each_candidate(std::string_view s, Visit visit) {
@@ -84,9 +114,9 @@ void for_each_candidate(std::string_view s, Visit visit) {
             continue;
         }
         int base = 5 * depth;
-        if (kFunctionStart.has(c))
-            for (std::string_view f : kFunctions)
-                if (starts_at(s, i, f)) visit(SplitPoint{OpKind::Function, i, f.size(), base + 4});
+        functions_at(s, i, [&](std::string_view f) {
+            visit(SplitPoint{OpKind::Function, i, f.size(), base + 4});
+        });
         if (c == '=') {
             visit(SplitPoint{OpKind::Assign, i, 1, base});
         } else if (c == '*' || c == '/') {
@@ -283,11 +313,10 @@ int count_operators(std::string_view line) {
             ++n;
             continue;
         }
-        if (!kCountedWordStart.has(c)) continue;
-        if (starts_at(line, i, "if") || starts_at(line, i, "while") || starts_at(line, i, "wait"))
-            return 0;
-        if (starts_at(line, i, "table_")) ++n;
-        for (std::string_view f : kFunctions) n += starts_at(line, i, f);
+        if (c == 'i' && starts_at(line, i, "if")) return 0;
+        if (c == 'w' && (starts_at(line, i, "while") || starts_at(line, i, "wait"))) return 0;
+        if (c == 't' && starts_at(line, i, "table_")) ++n;
+        functions_at(line, i, [&](std::string_view) { ++n; });
     }
     return static_cast<int>(n);
 }
