@@ -51,7 +51,7 @@ class DefineTable {
     bool empty() const { return defs_.empty(); }
 
     // Parses one definition line (already lower case) and enters it.
-    void add(const std::string& line) {
+    void add(std::string_view line) {
         size_t pos = 0;
         std::string_view keyword, name, replacement, extra;
         if (!next_word(line, pos, " \t\n", keyword) || keyword != "#define") illegal(line);
@@ -75,9 +75,9 @@ class DefineTable {
     // replaced by definition i is followed by the tokens of its replacement,
     // which only the definitions after i see: the same result as applying
     // each definition in turn to the whole line, in one walk over it.
-    void substitute(const std::string& line, std::string& out) {
+    void substitute(std::string_view line, std::string& out) {
         out.clear();
-        line_ = &line;
+        line_ = line;
         expand_text(line, 0, out);
     }
 
@@ -120,20 +120,20 @@ class DefineTable {
 
     void append(std::string& out, std::string_view text) {
         if (out.size() + text.size() > kMaxExpandedLine) {
-            log_printf(ctx_, "\n%s", echo_text(*line_).c_str());
+            log_printf(ctx_, "\n%s", echo_text(line_).c_str());
             log_printf(ctx_, "ERROR: Line too long after #define substitution.\n");
             stop(ctx_);
         }
         out.append(text);
     }
 
-    [[noreturn]] void too_long(const std::string& line) {
+    [[noreturn]] void too_long(std::string_view line) {
         log_printf(ctx_, "\n%s", echo_text(line).c_str());
         log_printf(ctx_, "ERROR: Too many characters in #define string.\n");
         stop(ctx_);
     }
 
-    [[noreturn]] void illegal(const std::string& line) {
+    [[noreturn]] void illegal(std::string_view line) {
         log_printf(ctx_, "\n%s", echo_text(line).c_str());
         log_printf(ctx_, "ERROR: Illegal #define statement\n");
         log_printf(ctx_, "       All #define statements should have the\n");
@@ -147,7 +147,7 @@ class DefineTable {
     CompileContext& ctx_;
     std::vector<Definition> defs_;
     std::unordered_map<std::string, std::vector<int>, StringHash, std::equal_to<>> by_name_;
-    const std::string* line_ = nullptr;
+    std::string_view line_;
     NameFilter names_;
 };
 
@@ -298,24 +298,23 @@ class SubstituteStage : public PieceStage {
     SubstituteStage(CompileContext& ctx, TextSink& out) : table_(ctx), out_(out) {}
 
     void piece(std::string_view text, const Origin& origin) override {
-        line_.assign(text);
         if (at_top_) {
-            if (contains(line_, "#define")) {
+            if (contains(text, "#define")) {
                 held_.clear();
-                table_.add(line_);
+                table_.add(text);
                 out_.set_origin(origin);
-                out_.write(line_);
+                out_.write(text);
                 return;
             }
-            if (only_blanks(line_)) {
-                held_.push_back({line_, origin});
+            if (only_blanks(text)) {
+                held_.push_back({std::string(text), origin});
                 return;
             }
             at_top_ = false;
             for (const Held& h : held_) write(h.text, h.origin);
             held_.clear();
         }
-        write(line_, origin);
+        write(text, origin);
     }
 
     void end() override {
@@ -330,7 +329,7 @@ class SubstituteStage : public PieceStage {
         Origin origin;
     };
 
-    void write(const std::string& line, const Origin& origin) {
+    void write(std::string_view line, const Origin& origin) {
         out_.set_origin(origin);
         if (table_.empty()) {
             out_.write(line);
@@ -344,7 +343,7 @@ class SubstituteStage : public PieceStage {
     TextSink& out_;
     bool at_top_ = true;
     std::vector<Held> held_;
-    std::string line_, text_;
+    std::string text_;
 };
 
 class DefineChain : public DefineStages {
