@@ -152,9 +152,13 @@ CompileResult compile(const CompileRequest& req) {
     std::unique_ptr<ScratchDirectory> scratch;
     if (!req.files) {
         scratch = std::make_unique<ScratchDirectory>();
-        if (scratch->made())
+        if (scratch->made()) {
             for (const std::string& name : working_file_names(*ctx))
                 fs->redirect(name, scratch->place(name));
+            if (!req.write_outputs && !req.return_outputs)
+                for (const std::string* name : {&ctx->download_name, &ctx->listing_name})
+                    fs->redirect(*name, scratch->place(*name));
+        }
     }
 
     if (!open_log(*ctx)) {
@@ -199,7 +203,7 @@ CompileResult compile(const CompileRequest& req) {
             lower->remove(download_part);
             lower->remove(listing_part);
         }
-    } else {
+    } else if (req.return_outputs) {
         res.download = fs->memory().content(ctx->download_name);
         res.listing = fs->memory().content(ctx->listing_name);
     }

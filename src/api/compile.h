@@ -51,6 +51,11 @@ struct CompileRequest {
     // the file system at all and the contents come back in the result.
     std::string output_dir;
     bool write_outputs = true;
+    // Without `write_outputs`: return the download file and the listing in
+    // the result, or let them go (a check needs only the diagnostics; on the
+    // real file system they are then written to a private scratch directory,
+    // so that memory stays flat however large the program).
+    bool return_outputs = true;
     // The log: a file to write it to; empty keeps it in memory only.
     std::string log_file;
     // What the compilation reads and writes through. Null: the real file

@@ -274,6 +274,7 @@ int compile_command(int argc, char** argv, Command command) {
 
     if (command == Command::check) {
         req.write_outputs = false;
+        req.return_outputs = false;
         if (o.source == "-") {
             std::string text;
             char buf[65536];
@@ -287,6 +288,7 @@ int compile_command(int argc, char** argv, Command command) {
         }
     } else if (command == Command::report) {
         req.write_outputs = false;
+        req.return_outputs = false;
         req.collect_records = true;
     } else {
         if (!o.output_dir.empty()) {
