@@ -85,7 +85,6 @@ class ChainScope {
             ctx_.extra_files.pop_back();
         }
         if (ctx_.dependencies) ctx_.dependencies->resize(dependencies_);
-        close_slot(ctx_.origin_map_next);
         ctx_.stop_origin = Origin{};
     }
 
@@ -131,17 +130,8 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
 
     std::unique_ptr<PieceStage> split = split_stage(ctx, *prepared);
     PieceCutter to_split(*split, kLinePiece, PieceCutter::Reading::text, origins);
-    // The library is read before the source flows, but the staged run names
-    // it after the include files: its dependency is put back in that order.
-    size_t before_library = ctx.dependencies ? ctx.dependencies->size() : 0;
     std::unique_ptr<PieceStage> macros = macro_stage(ctx, to_split);
     has_library = macros != nullptr;
-    std::vector<std::string> library_dependency;
-    if (ctx.dependencies) {
-        library_dependency.assign(ctx.dependencies->begin() + static_cast<long>(before_library),
-                                  ctx.dependencies->end());
-        ctx.dependencies->resize(before_library);
-    }
     std::unique_ptr<PieceCutter> to_macros;
     TextSink* defined = &to_split;
     if (macros) {
@@ -153,9 +143,6 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
     PieceCutter to_defines(defines->input(), kLinePiece, PieceCutter::Reading::text, origins);
 
     expand_includes_into(ctx, to_defines);
-    if (ctx.dependencies)
-        ctx.dependencies->insert(ctx.dependencies->end(), library_dependency.begin(),
-                                 library_dependency.end());
 
     bool written = text_file.close() && turbo_file.close();
     return written && defines->followed();
@@ -178,6 +165,14 @@ bool prepare_in_chain(CompileContext& ctx) {
     bool done = false;
     bool has_library = false;
     FILE* turbo_map = nullptr;
+    // What the chain wrote goes when the staged run is to be made.
+    auto abandon = [&] {
+        if (turbo_map) fclose(turbo_map);
+        close_slot(ctx.origin_map_next);
+        ctx.fs->remove(parts.text);
+        ctx.fs->remove(parts.turbo);
+        return false;
+    };
     {
         ChainScope scope(ctx);
         try {
@@ -187,10 +182,7 @@ bool prepare_in_chain(CompileContext& ctx) {
         }
         if (!done) {
             scope.undo();
-            if (turbo_map) fclose(turbo_map);
-            ctx.fs->remove(parts.text);
-            ctx.fs->remove(parts.turbo);
-            return false;
+            return abandon();
         }
     }
     // The files as the staged run leaves them: the prepared text in the
@@ -200,13 +192,7 @@ bool prepare_in_chain(CompileContext& ctx) {
     // file system write the new one out at once, tens of megabytes for a
     // large program.
     ctx.fs->remove(ctx.intermediate_name);
-    if (!ctx.fs->rename(parts.text, ctx.intermediate_name)) {
-        ctx.fs->remove(parts.text);
-        ctx.fs->remove(parts.turbo);
-        if (turbo_map) fclose(turbo_map);
-        close_slot(ctx.origin_map_next);
-        return false;
-    }
+    if (!ctx.fs->rename(parts.text, ctx.intermediate_name)) return abandon();
     // The main source is read; the staged run closes it here as well.
     close_slot(ctx.source);
     copy_intermediate_back(ctx, has_library);

@@ -173,10 +173,8 @@ class Normaliser {
         const void* semicolon = memchr(line, ';', len);
         bool cut = semicolon != nullptr;
         size_t n = cut ? static_cast<size_t>(static_cast<const char*>(semicolon) - line) : len;
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char c = static_cast<unsigned char>(line[i]);
-            copy_[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
-        }
+        memcpy(copy_, line, n);
+        lower_in_place(copy_, n);
         if (cut) {
             copy_[n++] = '\n';
             in_comment_ = !line_ends;

@@ -132,6 +132,7 @@ class MacroLibrary {
     }
 
     bool empty() const { return macros_.empty(); }
+    const std::string& path() const { return path_; }
 
     // The macros (their table indexes, in table order) that a line calls;
     // null when it calls none.
@@ -197,12 +198,14 @@ class MacroLibrary {
 };
 
 // The library, read whole: its macros and their bodies. Null when there is
-// no library.
-std::unique_ptr<MacroLibrary> load_library(CompileContext& ctx) {
+// no library. The run names it as a dependency when it opens it, unless the
+// caller names it later (the chain reads it before the source flows, and
+// names it where the staged run does, after the include files).
+std::unique_ptr<MacroLibrary> load_library(CompileContext& ctx, bool name_now) {
     std::string path = library_path(ctx);
     std::unique_ptr<FILE, int (*)(FILE*)> lib(ctx.fs->open(path, "r"), fclose);
     if (!lib) return nullptr;
-    if (ctx.dependencies) ctx.dependencies->push_back(path);
+    if (name_now && ctx.dependencies) ctx.dependencies->push_back(path);
     auto library = std::make_unique<MacroLibrary>(ctx, path);
     library->collect(lib.get());
     library->read_bodies(lib.get());
@@ -211,14 +214,18 @@ std::unique_ptr<MacroLibrary> load_library(CompileContext& ctx) {
 
 class MacroStage : public PieceStage {
   public:
-    MacroStage(std::unique_ptr<MacroLibrary> library, TextSink& out)
-        : library_(std::move(library)), out_(out) {}
+    MacroStage(CompileContext& ctx, std::unique_ptr<MacroLibrary> library, TextSink& out)
+        : ctx_(ctx), library_(std::move(library)), out_(out) {}
     void piece(std::string_view text, const Origin& origin) override {
         library_->line(text, origin, out_);
     }
-    void end() override { out_.finish(); }
+    void end() override {
+        out_.finish();
+        if (ctx_.dependencies) ctx_.dependencies->push_back(library_->path());
+    }
 
   private:
+    CompileContext& ctx_;
     std::unique_ptr<MacroLibrary> library_;
     TextSink& out_;
 };
@@ -226,9 +233,9 @@ class MacroStage : public PieceStage {
 }  // namespace
 
 std::unique_ptr<PieceStage> macro_stage(CompileContext& ctx, TextSink& out) {
-    std::unique_ptr<MacroLibrary> library = load_library(ctx);
+    std::unique_ptr<MacroLibrary> library = load_library(ctx, false);
     if (!library) return nullptr;
-    return std::make_unique<MacroStage>(std::move(library), out);
+    return std::make_unique<MacroStage>(ctx, std::move(library), out);
 }
 
 void expand_macros(CompileContext& ctx) {
@@ -236,7 +243,7 @@ void expand_macros(CompileContext& ctx) {
     if (!ctx.temp) stop_cannot_open(ctx, ctx.temp_name);
     close_slot(ctx.temp);
 
-    std::unique_ptr<MacroLibrary> library = load_library(ctx);
+    std::unique_ptr<MacroLibrary> library = load_library(ctx, true);
     if (!library) return;
 
     StageStreams streams(ctx);

@@ -13,8 +13,11 @@
 namespace tavoc {
 
 void lower_in_place(char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
+    // Without a branch per byte, so the loop runs over many bytes at once.
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        s[i] = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 32 : 0));
+    }
 }
 
 void lower_in_place(std::string& s) {
