@@ -1,5 +1,6 @@
 #include "lexer/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -227,8 +228,10 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
         }
         if (negative_exponent) exponent = -exponent;
     }
-    // |exponent| is below 1e20 here, so the conversion cannot overflow.
-    long long e = static_cast<long long>(exponent);
+    // Up to 20 digits may make the exponent (|exponent| < 1e20), more than a
+    // long long holds; any exponent beyond ±1e18 is out of range all the
+    // same, so it is clamped before the conversion.
+    long long e = static_cast<long long>(std::clamp(exponent, -1e18, 1e18));
 
     if (digits > kMaxDigits) {
         fail(ctx, 8);

@@ -35,6 +35,8 @@ TEST(Numbers, LiteralsAndTheirErrors) {
         {"1.\n", 6, true},
         {"1.e5", 6, true},
         {"1e37", 7, true},
+        {"1e9999999999999999999", 7, true},  // an exponent beyond a 64-bit integer
+        {"1e-9999999999999999999", 7, true},
         {"9e36", 9, true},
         {"123456789012345678901", 8, true},
         {"1234567890.12345678901", 8, true},
