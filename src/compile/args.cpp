@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "compile/record_names.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
 

@@ -1,7 +1,7 @@
 // Argument readers shared by the statement handlers.
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

@@ -7,7 +7,7 @@
 // openings of each kind in the same order and takes the offsets from there.
 #include "compile/conditions.h"
 #include "compile/handlers.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 
 namespace tavoc {
 

@@ -1,10 +1,10 @@
 #include "compile/conditions.h"
 
 #include "compile/args.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
-#include "statements/cfloat.h"
+#include "compile/statements/cfloat.h"
 
 namespace tavoc {
 

@@ -6,7 +6,7 @@
 // 1 = or; the first comparison is followed by 0).
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

@@ -3,7 +3,7 @@
 // ctx.cur on success, or reports a diagnostic and leaves hllcode 0.
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

@@ -8,7 +8,7 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
 

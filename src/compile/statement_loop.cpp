@@ -10,8 +10,8 @@
 #endif
 
 #include "compile/handlers.h"
-#include "driver/diagnostics.h"
-#include "driver/output.h"
+#include "core/diagnostics.h"
+#include "core/output.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
 

@@ -1,7 +1,7 @@
 // The two compile passes over the prepared source.
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

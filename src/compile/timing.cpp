@@ -3,7 +3,7 @@
 // Each compiles to an opcode of its own rather than to a controller command.
 #include "compile/args.h"
 #include "compile/handlers.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
 

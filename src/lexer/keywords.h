@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

@@ -1,7 +1,7 @@
 // Numeric literals and their conversion into controller units.
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/diagnostics.h"
-#include "driver/origins.h"
-#include "driver/output.h"
-#include "driver/textio.h"
+#include "core/diagnostics.h"
+#include "core/origins.h"
+#include "core/output.h"
+#include "base/textio.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 

@@ -1,7 +1,7 @@
 // Character reader and tokenizer of the compile passes.
 #pragma once
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc {
 

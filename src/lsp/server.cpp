@@ -17,7 +17,7 @@
 #include <set>
 #include <thread>
 
-#include "api/compile.h"
+#include "pipeline/compile.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"

@@ -7,11 +7,11 @@
 
 #include "compile/handlers.h"
 #include "compile/statement_loop.h"
-#include "driver/context.h"
+#include "core/context.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "statements/motion.h"
+#include "compile/statements/motion.h"
 
 namespace tavoc::lsp {
 

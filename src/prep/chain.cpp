@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
-#include "driver/origins.h"
-#include "driver/terminal.h"
-#include "driver/textio.h"
+#include "pipeline/run.h"
+#include "core/origins.h"
+#include "core/terminal.h"
+#include "base/textio.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

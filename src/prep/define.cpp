@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/driver.h"
-#include "driver/origins.h"
-#include "driver/textio.h"
+#include "pipeline/run.h"
+#include "core/origins.h"
+#include "base/textio.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/origins.h"
+#include "core/origins.h"
 
 namespace tavoc {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/context.h"
-#include "driver/driver.h"
-#include "driver/origins.h"
-#include "driver/textio.h"
+#include "core/context.h"
+#include "pipeline/run.h"
+#include "core/origins.h"
+#include "base/textio.h"
 
 namespace tavoc {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/driver.h"
-#include "driver/origins.h"
-#include "driver/textio.h"
+#include "pipeline/run.h"
+#include "core/origins.h"
+#include "base/textio.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

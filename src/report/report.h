@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "api/compile.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compile/args.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/numbers.h"
 #include "support/text_input.h"
 

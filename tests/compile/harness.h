@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compile/statement_loop.h"
-#include "driver/context.h"
-#include "driver/diagnostics.h"
+#include "core/context.h"
+#include "core/diagnostics.h"
 #include "lexer/tokenizer.h"
 #include "support/statement_run.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compile/harness.h"
-#include "statements/cfloat.h"
+#include "compile/statements/cfloat.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "driver/context.h"
-#include "driver/output.h"
+#include "core/context.h"
+#include "core/output.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

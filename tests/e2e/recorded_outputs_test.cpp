@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "api/compile.h"
+#include "pipeline/compile.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/driver.h"
+#include "pipeline/run.h"
 #include "fuzz/fuzz_input.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "support/text_input.h"
 
 namespace tavoc::test {

@@ -15,8 +15,8 @@
 #include <set>
 #include <sstream>
 
-#include "api/compile.h"
-#include "driver/files.h"
+#include "pipeline/compile.h"
+#include "base/files.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

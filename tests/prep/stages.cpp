@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/driver.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 
 namespace tavoc::test {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/context.h"
+#include "core/context.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

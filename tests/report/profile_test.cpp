@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "statements/motion_run.h"
+#include "compile/statements/motion_run.h"
 
 namespace tavoc::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compile/statement_loop.h"
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc::test {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/context.h"
+#include "core/context.h"
 
 namespace tavoc::test {
 

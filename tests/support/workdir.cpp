@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/driver.h"
+#include "pipeline/run.h"
 
 namespace tavoc::test {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "compile/record_names.h"
-#include "driver/context.h"
-#include "driver/output.h"
+#include "core/context.h"
+#include "core/output.h"
 #include "lod_dump.h"
 #include "support/workdir.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "api/compile.h"
-#include "driver/options.h"
-#include "driver/terminal.h"
+#include "pipeline/compile.h"
+#include "core/options.h"
+#include "core/terminal.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "report/report.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "compile/record_names.h"
-#include "driver/context.h"
-#include "driver/output.h"
+#include "core/context.h"
+#include "core/output.h"
 
 namespace tavodump {
 

@@ -1,0 +1,516 @@
+#include "core/output.h"
+
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tavoc {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x12, 0x34};
+
+void put_u16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_u32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The listing shows every record as one entry per word and every source
+// line; a pass writes millions of them. They are formatted here rather than
+// through printf, into a block of the context: while a compile pass runs
+// (begin_output_blocks) the block goes to its stream only when it is full,
+// otherwise at the end of each write.
+constexpr size_t kBlockSize = size_t{1} << 18;
+// A pass that has filled this many blocks writes the rest on a second
+// thread (a small program's outputs are written before a thread would pay).
+constexpr int kBlocksBeforeThread = 4;
+// Pieces up to this size are formatted in the block; longer ones go past it.
+constexpr size_t kLargestPiece = kBlockSize / 4;
+
+using Pending = CompileContext::PendingBytes;
+
+void write_out(FILE* f, const char* p, size_t n) {
+    // Each stream is written by one thread at a time: no locking.
+    if (f && n > 0) fwrite_unlocked(p, 1, n, f);
+}
+
+}  // namespace
+
+// The kernel's share of writing a large listing is about as large as the
+// formatting's, so while a pass collects the outputs, a full block goes to
+// this thread and the pass formats on in a free one. The thread writes the
+// blocks in the order they come, so each stream gets its bytes in order;
+// nothing else touches a stream until everything handed over is written
+// (drain).
+class CompileContext::OutputThread {
+  public:
+    OutputThread() : thread_([this] { run(); }) {}
+    ~OutputThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+    OutputThread(const OutputThread&) = delete;
+    OutputThread& operator=(const OutputThread&) = delete;
+
+    // Hands the block that p holds over for p.file and gives p a free one.
+    void hand_over(Pending& p) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (free_.empty() && blocks_ < kBlocks) {
+            free_.emplace_back(new char[kBlockSize]);
+            ++blocks_;
+        }
+        done_.wait(lock, [this] { return !free_.empty(); });
+        queue_.push_back({std::move(p.bytes), p.used, p.file});
+        p.bytes = std::move(free_.back());
+        free_.pop_back();
+        p.used = 0;
+        lock.unlock();
+        work_.notify_one();
+    }
+
+    // Returns when every block handed over is written.
+    void drain() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return queue_.empty() && !writing_; });
+    }
+
+  private:
+    // The two streams' blocks being filled and two being written.
+    static constexpr int kBlocks = 2;
+
+    struct Job {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+        FILE* file;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopped, and nothing left to write
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            write_out(job.file, job.bytes.get(), job.size);
+            lock.lock();
+            writing_ = false;
+            free_.push_back(std::move(job.bytes));
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Job> queue_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    int blocks_ = 0;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+namespace {
+
+// Writes what p has collected: through the thread when there is one, and
+// waits until it is written.
+void flush_pending(CompileContext& ctx, Pending& p) {
+    if (ctx.output_thread) {
+        if (p.used > 0) ctx.output_thread->hand_over(p);
+        ctx.output_thread->drain();
+    } else if (p.used > 0) {
+        write_out(p.file, p.bytes.get(), p.used);
+    }
+    p.used = 0;
+}
+
+class BlockWriter {
+  public:
+    BlockWriter(CompileContext& ctx, Pending& p, FILE* f)
+        : ctx_(ctx), p_(p), f_(f), collecting_(f && p.file == f) {
+        if (!p.bytes) p.bytes.reset(new char[kBlockSize]);
+        base_ = p.bytes.get();
+        cur_ = base_ + (collecting_ ? p.used : 0);
+    }
+    ~BlockWriter() {
+        if (collecting_) {
+            p_.used = static_cast<size_t>(cur_ - base_);
+        } else {
+            write_out(f_, base_, static_cast<size_t>(cur_ - base_));
+            p_.used = 0;
+        }
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Room for n bytes (at most kLargestPiece); done() takes the new end.
+    char* room(size_t n) {
+        if (static_cast<size_t>(base_ + kBlockSize - cur_) < n) spill();
+        return cur_;
+    }
+    void done(char* end) { cur_ = end; }
+
+    void put(const char* s, size_t n) {
+        if (n <= kLargestPiece) {
+            char* q = room(n);
+            memcpy(q, s, n);
+            cur_ = q + n;
+        } else {
+            spill();
+            if (collecting_) flush_pending(ctx_, p_);  // everything before it is written
+            write_out(f_, s, n);
+        }
+    }
+    void put(const char* s) { put(s, strlen(s)); }
+
+  private:
+    // Hands the full block on (to the thread, started with the first full
+    // block of a pass) and goes on at the start of a free one.
+    void spill() {
+        if (collecting_ && ++p_.full_blocks > kBlocksBeforeThread && start_thread(ctx_)) {
+            p_.used = static_cast<size_t>(cur_ - base_);
+            ctx_.output_thread->hand_over(p_);
+            base_ = p_.bytes.get();
+        } else {
+            write_out(f_, base_, static_cast<size_t>(cur_ - base_));
+            if (collecting_) p_.used = 0;
+        }
+        cur_ = base_;
+    }
+
+    // False when no thread can be had; the blocks are then written here.
+    static bool start_thread(CompileContext& ctx) {
+        if (!ctx.output_thread) {
+            try {
+                ctx.output_thread = std::make_shared<CompileContext::OutputThread>();
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    CompileContext& ctx_;
+    Pending& p_;
+    FILE* f_;
+    bool collecting_;
+    char* base_;
+    char* cur_;
+};
+
+// Each helper appends to p and returns the new end.
+
+// Upper-case hexadecimal with at least `width` digits, as "%0*X".
+char* put_hex(char* p, unsigned value, int width) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (width == 4 && value <= 0xFFFF) {  // the common case: one 16-bit word
+        p[0] = kHex[value >> 12];
+        p[1] = kHex[(value >> 8) & 0xF];
+        p[2] = kHex[(value >> 4) & 0xF];
+        p[3] = kHex[value & 0xF];
+        return p + 4;
+    }
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = kHex[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) *p++ = '0';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// The two decimal digits of 0 to 99.
+struct DigitPairs {
+    char pair[100][2];
+    constexpr DigitPairs() : pair() {
+        for (int v = 0; v < 100; ++v) {
+            pair[v][0] = static_cast<char>('0' + v / 10);
+            pair[v][1] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+
+constexpr DigitPairs kDigitPairs;
+
+// Decimal right-aligned in at least `width` characters, as "%*d".
+char* put_decimal(char* p, int value, int width) {
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    char* q = end;
+    unsigned m = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    while (m >= 100) {
+        q -= 2;
+        memcpy(q, kDigitPairs.pair[m % 100], 2);
+        m /= 100;
+    }
+    if (m >= 10) {
+        q -= 2;
+        memcpy(q, kDigitPairs.pair[m], 2);
+    } else {
+        *--q = static_cast<char>('0' + m);
+    }
+    if (value < 0) *--q = '-';
+    const int n = static_cast<int>(end - q);
+    for (int i = n; i < width; ++i) *p++ = ' ';
+    memcpy(p, q, static_cast<size_t>(n));
+    return p + n;
+}
+
+// Counts one listing entry and opens a new page first when the current one
+// holds 50 entries: "\f Page %d \t %s \t %s\n\n" with the page, the source
+// and the date.
+void page_break(CompileContext& ctx, BlockWriter& w) {
+    if (++ctx.line_on_page > 50) {
+        ++ctx.listing_page;
+        char number[16];
+        char* end = put_decimal(number, ctx.listing_page, 0);
+        w.put("\f Page ", 7);
+        w.put(number, static_cast<size_t>(end - number));
+        w.put(" \t ", 3);
+        w.put(ctx.source_name.c_str());
+        w.put(" \t ", 3);
+        w.put(ctx.date_text.c_str());
+        w.put("\n\n", 2);
+        ctx.line_on_page = 1;
+    }
+}
+
+// The entry "<indent><hex>\n" with four hexadecimal digits (16-bit
+// values; wider ones get more digits); every indent is five characters.
+constexpr size_t kIndent = 5;
+constexpr size_t kEntrySize = kIndent + 8 + 1;
+
+// Two upper-case hexadecimal digits of every byte.
+struct HexPairs {
+    char pair[256][2];
+    constexpr HexPairs() : pair() {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            pair[b][0] = kHex[b >> 4];
+            pair[b][1] = kHex[b & 0xF];
+        }
+    }
+};
+
+constexpr HexPairs kHexPairs;
+
+inline char* put_entry(char* p, const char* indent, unsigned value) {
+    memcpy(p, indent, kIndent);
+    if (value <= 0xFFFF) {
+        memcpy(p + kIndent, kHexPairs.pair[value >> 8], 2);
+        memcpy(p + kIndent + 2, kHexPairs.pair[value & 0xFF], 2);
+        p[kIndent + 4] = '\n';
+        return p + kIndent + 5;
+    }
+    p = put_hex(p + kIndent, value, 4);
+    *p++ = '\n';
+    return p;
+}
+
+}  // namespace
+
+void begin_output_blocks(CompileContext& ctx) {
+    end_output_blocks(ctx);
+    ctx.pending_listing.file = ctx.listing;
+    ctx.pending_download.file = ctx.download;
+    ctx.pending_listing.full_blocks = ctx.pending_download.full_blocks = 0;
+}
+
+void flush_output_blocks(CompileContext& ctx) {
+    flush_pending(ctx, ctx.pending_listing);
+    flush_pending(ctx, ctx.pending_download);
+}
+
+void end_output_blocks(CompileContext& ctx) {
+    flush_output_blocks(ctx);
+    ctx.output_thread.reset();  // written out: the thread ends
+    ctx.pending_listing.file = nullptr;
+    ctx.pending_download.file = nullptr;
+}
+
+void list_source_text(CompileContext& ctx, int number, int address, const char* text,
+                      size_t length) {
+    if (!ctx.listing) return;
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    page_break(ctx, w);
+    constexpr size_t kHead = 2 * 11 + 3;  // two numbers of at most 11 characters, " " and ": "
+    if (length <= kLinePiece + 1) {
+        // The prefix and a line piece in one go.
+        char* p = w.room(kHead + length);
+        p = put_decimal(p, number, 4);
+        *p++ = ' ';
+        p = put_decimal(p, address, 4);
+        *p++ = ':';
+        *p++ = ' ';
+        memcpy(p, text, length);
+        w.done(p + length);
+        return;
+    }
+    char* p = w.room(kHead);
+    p = put_decimal(p, number, 4);
+    *p++ = ' ';
+    p = put_decimal(p, address, 4);
+    *p++ = ':';
+    *p++ = ' ';
+    w.done(p);
+    w.put(text, length);
+}
+
+void list_source_line(CompileContext& ctx, int number, int address, const char* text) {
+    list_source_text(ctx, number, address, text, strlen(text));
+}
+
+void init_header(CompileContext& ctx) {
+    for (int i = 0; i < 8; ++i) ctx.header[i] = kSignature[i];
+    put_u32(ctx.header + 8, 0);
+    put_u32(ctx.header + 12, 0);
+    put_u16(ctx.header + 16, ctx.version_major);
+    put_u16(ctx.header + 18, ctx.version_minor);
+    for (int k = 0; k < 30; ++k) ctx.header[20 + k] = static_cast<uint8_t>(k + 1);
+}
+
+void write_header(CompileContext& ctx) {
+    if (ctx.download) fwrite(ctx.header, 1, sizeof ctx.header, ctx.download);
+}
+
+void rewrite_header(CompileContext& ctx) {
+    put_u32(ctx.header + 8, static_cast<uint32_t>(ctx.instruction_counter));
+    put_u32(ctx.header + 12, ctx.checksum);
+    if (ctx.download) {
+        flush_pending(ctx, ctx.pending_download);
+        fseek(ctx.download, 0, SEEK_SET);
+        fwrite(ctx.header, 1, sizeof ctx.header, ctx.download);
+    }
+}
+
+uint32_t header_checksum(const CompileContext& ctx) {
+    return static_cast<uint32_t>(ctx.header[12]) | static_cast<uint32_t>(ctx.header[13]) << 8 |
+           static_cast<uint32_t>(ctx.header[14]) << 16 |
+           static_cast<uint32_t>(ctx.header[15]) << 24;
+}
+
+namespace {
+
+// The record with the statement it came from, for a client that asked.
+void collect_record(CompileContext& ctx, int count) {
+    const Lexer& lx = ctx.lex;
+    RecordInfo r;
+    r.address = ctx.listing_address - 1;
+    r.opcode = ctx.cur.hllcode & 0xFF;
+    for (int k = 1; k <= count; ++k) r.words.push_back(static_cast<uint16_t>(ctx.cur.args[k]));
+    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
+        r.file = ctx.origin_files[lx.origin.file - 1];
+        r.line = static_cast<int>(lx.origin.line);
+    }
+    r.statement.assign(lx.line_text, strnlen(lx.line_text, sizeof lx.line_text));
+    while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
+        r.statement.pop_back();
+    ctx.records->push_back(std::move(r));
+}
+
+}  // namespace
+
+void write_record(CompileContext& ctx) {
+    const Instruction& ins = ctx.cur;
+    // The count byte, the words written, the listing and the program size
+    // all use the same count: a count outside 0..99 from a faulty handler
+    // must not leave a record whose count byte disagrees with its words.
+    int count = ins.arg_count();
+    if (count < 0) count = 0;
+    if (count > kMaxArgs) count = kMaxArgs;
+
+    // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
+    // "     %04hX\n" with the count and each word (16-bit values).
+    if (ctx.listing) {
+        BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+        const int entries = 3 + count;
+        if (ctx.line_on_page + entries <= 50) {
+            // The whole record on the current page.
+            ctx.line_on_page += entries;
+            char* p = w.room(kEntrySize * static_cast<size_t>(entries));
+            p = put_entry(p, "    $", static_cast<unsigned>(ctx.listing_address));
+            p = put_entry(p, "     ", static_cast<unsigned>(ins.hllcode));
+            p = put_entry(p, "     ", static_cast<unsigned short>(count));
+            for (int k = 1; k <= count; ++k)
+                p = put_entry(p, "     ", static_cast<unsigned short>(ins.args[k]));
+            w.done(p);
+        } else {
+            auto entry = [&](const char* indent, unsigned value) {
+                page_break(ctx, w);
+                w.done(put_entry(w.room(kEntrySize), indent, value));
+            };
+            entry("    $", static_cast<unsigned>(ctx.listing_address));
+            entry("     ", static_cast<unsigned>(ins.hllcode));
+            entry("     ", static_cast<unsigned short>(count));
+            for (int k = 1; k <= count; ++k)
+                entry("     ", static_cast<unsigned short>(ins.args[k]));
+        }
+    }
+    ++ctx.listing_address;
+
+    ctx.checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
+    ctx.program_size += count + 2;
+    if (ctx.download) {
+        BlockWriter w(ctx, ctx.pending_download, ctx.download);
+        uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(static_cast<size_t>(2 + 2 * count)));
+        buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
+        buf[1] = static_cast<uint8_t>(count);
+        for (int k = 1; k <= count; ++k) {
+            uint16_t word = static_cast<uint16_t>(ins.args[k] & 0xFFFF);
+            put_u16(buf + 2 * k, word);
+            ctx.checksum += word;
+        }
+        w.done(reinterpret_cast<char*>(buf + 2 + 2 * count));
+    } else {
+        for (int k = 1; k <= count; ++k) ctx.checksum += static_cast<uint16_t>(ins.args[k]);
+    }
+    if (ctx.records) collect_record(ctx, count);
+}
+
+void list_line(CompileContext& ctx, const char* text) {
+    if (!ctx.listing) return;
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    page_break(ctx, w);
+    w.put(text);
+}
+
+void list_printf(CompileContext& ctx, const char* fmt, ...) {
+    if (!ctx.listing) return;
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    va_list again;
+    va_copy(again, ap);
+    int n = vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    page_break(ctx, w);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof text) {
+        w.put(text, static_cast<size_t>(n));
+    } else if (n > 0) {
+        std::string longer(static_cast<size_t>(n) + 1, '\0');
+        vsnprintf(longer.data(), longer.size(), fmt, again);
+        w.put(longer.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
+}  // namespace tavoc

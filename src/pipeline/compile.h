@@ -1,0 +1,100 @@
+// The compile API: one compilation described by a request and answered by a
+// result, independent of the process's working directory.
+//
+// Every front end is a client of this interface: `tavoc` (the compatible
+// driver: working directory, markers, WINDOWS.TXT), `tavo build`/`check`
+// (outputs where asked, diagnostics on standard error, exit statuses), the
+// language server (unsaved buffers, everything in memory) and the compile
+// report (records and diagnostics as data).
+//
+// A compilation reads and writes only through the request's file system, so
+// a whole run can take place in memory, and it keeps all its state in its
+// own compile context, so several compilations can run at once on separate
+// threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/diagnostic.h"
+#include "base/files.h"
+
+namespace tavoc {
+
+// A motion program, subroutine or the PLC program, with its record address.
+struct ProgramSymbol {
+    std::string name;  // lower case, as the compiler stores it; "plc_program" for the PLC program
+    int address = 0;
+    bool subroutine = false;
+    bool plc = false;
+};
+
+struct CompileRequest {
+    // The source file, named as the user gave it; read through `files`.
+    std::string source;
+    bool turbo = false;
+    // Where `#include` names are looked for: the including file's directory
+    // first, then the working directory (the names as written), then these
+    // directories in order. `include_from_including_dir` false keeps the
+    // compatible behaviour: the names as written only.
+    std::vector<std::string> include_dirs;
+    bool include_from_including_dir = true;
+    // The macro library; used when it exists. Empty: hll/system.lib beside
+    // the source, or else below the working directory.
+    std::string macro_library;
+    // The registry export with the controller options; empty: none.
+    std::string options_file;
+    // Where NAME.LOD and NAME.LST are written: a directory (empty: the
+    // source's directory). With `write_outputs` false nothing is written to
+    // the file system at all and the contents come back in the result.
+    std::string output_dir;
+    bool write_outputs = true;
+    // Without `write_outputs`: return the download file and the listing in
+    // the result, or let them go (a check needs only the diagnostics; on the
+    // real file system they are then written to a private scratch directory,
+    // so that memory stays flat however large the program).
+    bool return_outputs = true;
+    // The log: a file to write it to; empty keeps it in memory only.
+    std::string log_file;
+    // What the compilation reads and writes through. Null: the real file
+    // system, relative names against the working directory.
+    std::shared_ptr<FileSystem> files;
+    // Keep every record with its statement in the result (the report).
+    bool collect_records = false;
+    // Run the preparation stages one after another through working files
+    // rather than as one chain (the same result, slower; for comparison).
+    bool staged_preparation = false;
+};
+
+struct CompileResult {
+    // The compilation ran to its summary (false: a stop ended it early).
+    bool finished = false;
+    // It could not start: the source is missing or unreadable, or an output
+    // could not be created (diagnostics say which).
+    bool failed = false;
+    int error_count = 0;
+    int warning_count = 0;
+    int instructions = 0;  // records, the initial record not counted
+    int program_size = 0;  // words
+    uint32_t checksum = 0;
+    std::vector<Diagnostic> diagnostics;
+    // Every file the compilation read: the source, include files and the
+    // macro library, as opened, in the order first read.
+    std::vector<std::string> dependencies;
+    // Names of the download file and the listing as written.
+    std::string download_path;
+    std::string listing_path;
+    // Contents of the download file, the listing and the log.
+    std::string download;
+    std::string listing;
+    std::string log;
+    std::vector<ProgramSymbol> programs;
+    std::vector<RecordInfo> records;  // with collect_records
+};
+
+// Runs one compilation. Never throws for anything the input does.
+CompileResult compile(const CompileRequest& request);
+
+}  // namespace tavoc

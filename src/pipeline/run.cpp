@@ -1,0 +1,392 @@
+#include "pipeline/run.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "compile/statement_loop.h"
+#include "core/diagnostics.h"
+#include "core/options.h"
+#include "core/output.h"
+#include "core/terminal.h"
+#include "lexer/tokenizer.h"
+#include "prep/prep.h"
+
+namespace tavoc {
+
+namespace {
+
+void remove_file(CompileContext& ctx, const std::string& name) {
+    if (!name.empty()) ctx.fs->remove(name);
+}
+
+// The local date and time as the 24-character text of the listing page
+// header ("Tue Dec 22 00:56:41 2026") followed by a line feed. Day and month
+// names are English whatever the user's locale.
+std::string take_date_text() {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7],
+             kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+    return buf;
+}
+
+}  // namespace
+
+namespace {
+
+void banner(CompileContext& ctx) {
+    log_printf(ctx, "\n Halvern, Inc.");
+    float version =
+        static_cast<float>(ctx.version_major) + static_cast<float>(ctx.version_minor) / 1000.0f;
+    log_printf(ctx, "\n Orvik TAVO Compiler, Version %4.3f\n\n", static_cast<double>(version));
+    log_printf(ctx, "----------------------------------\n\n");
+}
+
+// Splits the command line at blanks, commas, tabs and line feeds.
+std::vector<std::string> split_command_line(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::string cur;
+    for (char c : line) {
+        if (c == ' ' || c == ',' || c == '\t' || c == '\n') {
+            if (!cur.empty()) tokens.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) tokens.push_back(cur);
+    return tokens;
+}
+
+void usage(CompileContext& ctx) {
+    log_printf(ctx, " ERROR: No input file name.\n\n");
+    log_printf(ctx, " >> Usage: TAVOC filename(.hll)\n\n");
+    log_printf(ctx, "       filename:\n");
+    log_printf(ctx, "          The name of the TAVO source file.  The (.hll)\n");
+    log_printf(ctx, "          is assumed if an extension is not specified.\n\n");
+}
+
+// Resets the counters of pass 2 (the listing, the download totals, the
+// diagnostics, the blocks and the programs).
+void reset_for_pass_2(CompileContext& ctx) {
+    ctx.error_count = 0;
+    ctx.warning_count = 0;
+    ctx.lex.source_line_number = 0;
+    ctx.listing_page = 0;
+    ctx.listing_address = 0;
+    ctx.checksum = 0;
+    ctx.program_size = 0;
+    BlockState& b = ctx.blocks;
+    b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
+    ProgramState& p = ctx.programs;
+    p.pass1_label_count = p.label_count;
+    p.label_count = 0;
+    p.end_count = 0;
+    ctx.line_on_page = 50;
+}
+
+void run(CompileContext& ctx, const std::string& command_line) {
+    if (!open_log(ctx)) {
+        fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
+                kLogName);
+        throw StopRun{kExitAbort, {}};
+    }
+
+    // 5: command line
+    std::vector<std::string> tokens = split_command_line(command_line);
+    if (tokens.empty()) {
+        usage(ctx);
+        ctx.close_all();
+        create_marker(ctx, kMarkerErr);
+        create_marker(ctx, kMarkerOk);
+        throw StopRun{0, {}};
+    }
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        std::string flag = tokens[i];
+        for (char& c : flag) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (flag == "/turbo") {
+            set_turbo(ctx);
+        } else {
+            log_printf(ctx, " WARNING: Invalid input flag '%s' ignored\n\n", flag.c_str());
+            create_marker(ctx, kMarkerWrn);
+        }
+    }
+
+    name_and_open_files(ctx, tokens[0]);
+    compile_opened(ctx);
+}
+
+}  // namespace
+
+bool open_log(CompileContext& ctx) {
+    // 1-2: markers of an earlier run go first, then the log.
+    ctx.fs->remove(ctx.marker_dir + kMarkerErr);
+    ctx.fs->remove(ctx.marker_dir + kMarkerWrn);
+    ctx.fs->remove(ctx.marker_dir + kMarkerOk);
+    ctx.log = ctx.fs->open(ctx.log_name, "w");
+    if (!ctx.log) return false;
+    // 3-4
+    init_header(ctx);
+    banner(ctx);
+    ctx.last_stage_message.clear();
+    return true;
+}
+
+void set_turbo(CompileContext& ctx) {
+    ctx.turbo_mode = true;
+    log_printf(ctx, " TURBO Mode is on.\n\n");
+}
+
+void compile_opened(CompileContext& ctx) {
+    // 8: source preparation, as one chain unless a stage stops
+    if (!prepare_in_chain(ctx)) {
+        expand_includes(ctx);
+        if (ctx.temp) {
+            fclose(ctx.temp);
+            ctx.temp = nullptr;
+        }
+        if (ctx.source) {
+            fclose(ctx.source);
+            ctx.source = nullptr;
+        }
+        apply_defines(ctx);
+        expand_macros(ctx);
+        split_expressions(ctx);
+        if (ctx.turbo_mode) turbo_pass(ctx);
+    }
+
+    // 9: the compile input
+    const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
+    ctx.compile_input = ctx.fs->open(input_name, "r");
+    if (!ctx.compile_input) {
+        log_printf(ctx, ctx.turbo_mode ? "\n\nCannot open Turbo file(.TRB)\n\n"
+                                       : "\n\nCannot reopen Temporary file(.TMP)\n\n");
+        throw StopRun{0, {}};
+    }
+    constexpr size_t kInputBuffer = 256 * 1024;
+    if (!ctx.compile_input_buffer) ctx.compile_input_buffer.reset(new char[kInputBuffer]);
+    setvbuf(ctx.compile_input, ctx.compile_input_buffer.get(), _IOFBF, kInputBuffer);
+    ctx.lex.input = ctx.compile_input;
+
+    // 10: pass 1
+    ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
+    reset_reader(ctx);
+    ctx.instruction_counter = 1;
+    ctx.output_enabled = false;
+    compile_pass(ctx, 1);
+
+    // 11: pass 2
+    ctx.in_plc_program = false;
+    ctx.time_factor = 1.0;
+    ctx.position_factor = 1.0;
+    ctx.output_enabled = true;
+    rewind(ctx.compile_input);
+    if (ctx.listing) fclose(ctx.listing);
+    if (ctx.download) fclose(ctx.download);
+    ctx.download = nullptr;
+    ctx.listing = ctx.fs->open(ctx.listing_name, "w");
+    if (!ctx.listing) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
+        throw StopRun{0, {}};
+    }
+    ctx.download = ctx.fs->open(ctx.download_name, "wb");
+    if (!ctx.download) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
+                   ctx.download_name.c_str());
+        throw StopRun{0, {}};
+    }
+    reset_for_pass_2(ctx);
+    write_header(ctx);
+    ctx.instruction_counter = 1;
+    ctx.cur = Instruction{};
+    ctx.cur.hllcode = 35;
+    ctx.cur.set_arg_count(1);
+    ctx.cur.set(1, ctx.programs.plc_address);
+    write_record(ctx);
+    ctx.cur = Instruction{};
+    reset_reader(ctx);
+    compile_pass(ctx, 2);
+
+    // 12: finish
+    rewrite_header(ctx);
+    check_structure(ctx);
+    finish_run(ctx);
+}
+
+void create_marker(CompileContext& ctx, const char* name) {
+    FILE* f = ctx.fs->open(ctx.marker_dir + name, "w");
+    if (f) fclose(f);
+}
+
+void name_files(CompileContext& ctx, const std::string& token) {
+    ctx.source_name = token;
+    if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
+
+    size_t dot = token.find('.');
+    ctx.base_name = dot == std::string::npos ? token : token.substr(0, dot);
+    ctx.download_name = ctx.base_name + ".LOD";
+    ctx.listing_name = ctx.base_name + ".LST";
+    ctx.temp_name = ctx.base_name + ".TMP";
+    ctx.turbo_name = ctx.base_name + ".TRB";
+    ctx.intermediate_name = ctx.base_name + ".TM1";
+}
+
+void name_and_open_files(CompileContext& ctx, const std::string& token) {
+    name_files(ctx, token);
+    open_files(ctx);
+}
+
+void open_files(CompileContext& ctx) {
+    ctx.date_text = take_date_text();
+    ctx.source_path = ctx.fs->resolve_case(ctx.source_name);
+    // A directory opens on this platform but cannot be read as a source.
+    ctx.source = ctx.fs->kind(ctx.source_path) == FileKind::regular
+                     ? ctx.fs->open(ctx.source_path, "r")
+                     : nullptr;
+    if (!ctx.source) {
+        log_printf(ctx, "\n ERROR: %s file not found!\n\n", ctx.source_name.c_str());
+        stop_on_file_error(ctx);
+    }
+    // The run truncates its working files: a source that is one of them
+    // would be destroyed before it is read.
+    for (const std::string* out : {&ctx.download_name, &ctx.listing_name, &ctx.temp_name,
+                                   &ctx.turbo_name, &ctx.intermediate_name}) {
+        if (ctx.fs->same_file(ctx.source_path, *out)) {
+            log_printf(ctx,
+                       "\n ERROR: %s is the compiler's working file %s and would be "
+                       "overwritten!\n\n",
+                       ctx.source_name.c_str(), out->c_str());
+            stop_on_file_error(ctx);
+        }
+    }
+
+    if (ctx.dependencies) ctx.dependencies->push_back(ctx.source_path);
+
+    ctx.listing = ctx.fs->open(ctx.listing_name, "w");
+    if (!ctx.listing) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as listing file!\n\n", ctx.listing_name.c_str());
+        stop_on_file_error(ctx);
+    }
+    ctx.download = ctx.fs->open(ctx.download_name, "wb");
+    if (!ctx.download) {
+        log_printf(ctx, "\n ERROR: Cannot open %s as download file!\n\n",
+                   ctx.download_name.c_str());
+        stop_on_file_error(ctx);
+    }
+}
+
+// The log text of a stop as one line for the terminal.
+static std::string one_line(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (const char* prefix : {"ERROR: ", "ERROR:"})
+        if (out.rfind(prefix, 0) == 0) out.erase(0, strlen(prefix));
+    return out;
+}
+
+void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
+    // In the chain a stop only ends the chain; the staged run that follows
+    // stops for real.
+    if (ctx.in_preparation_chain) throw StopRun{0, {}};
+    if (locating(ctx))
+        terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
+                         ctx.stop_origin);
+    create_marker(ctx, kMarkerErr);
+    create_marker(ctx, kMarkerOk);
+    ctx.close_all();
+    throw StopRun{0, std::move(delete_files)};
+}
+
+namespace {
+
+// A download file or listing that could not be written completely (a full
+// disk, a quota) must not pass for a good compilation: the failure is
+// logged and counted as an error, so the ERR marker tells it.
+void check_written(CompileContext& ctx, FILE* f, const std::string& name) {
+    if (!f) return;
+    if (fflush(f) != 0 || ferror(f)) {
+        log_printf(ctx, "\n ERROR: Cannot write %s completely!\n\n", name.c_str());
+        ++ctx.error_count;
+    }
+}
+
+}  // namespace
+
+void finish_run(CompileContext& ctx) {
+    if (ctx.output_enabled) {
+        check_written(ctx, ctx.download, ctx.download_name);
+        check_written(ctx, ctx.listing, ctx.listing_name);
+        uint32_t stored = header_checksum(ctx);
+        log_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
+        list_printf(ctx, "\n %4d lines of TAVO instructions\n", ctx.instruction_counter - 1);
+        log_printf(ctx, " %4d Warnings\n", ctx.warning_count);
+        list_printf(ctx, " %4d Warnings\n", ctx.warning_count);
+        log_printf(ctx, " %4d Errors\n", ctx.error_count);
+        list_printf(ctx, " %4d Errors\n", ctx.error_count);
+        log_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
+        list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
+        if (ctx.terminal_diagnostics) terminal_summary(ctx);
+    }
+    ctx.close_all();
+    remove_file(ctx, ctx.temp_name);
+    remove_file(ctx, ctx.turbo_name);
+    if (ctx.error_count != 0) create_marker(ctx, kMarkerErr);
+    if (ctx.warning_count != 0) create_marker(ctx, kMarkerWrn);
+    create_marker(ctx, kMarkerOk);
+}
+
+int run_compiler(const std::string& command_line) {
+    return run_compiler(command_line, Preparation::chained);
+}
+
+int run_compiler(const std::string& command_line, Preparation preparation) {
+    auto ctx = std::make_unique<CompileContext>();
+    ctx->staged_preparation = preparation == Preparation::staged;
+    ctx->options_file = default_options_file();
+    ctx->terminal_diagnostics = terminal_wanted();
+    int code = 0;
+    try {
+        run(*ctx, command_line);
+    } catch (const StopRun& stop) {
+        ctx->close_all();
+        for (const std::string& f : stop.delete_files) remove_file(*ctx, f);
+        code = stop.exit_code;
+    }
+    ctx->close_all();
+    return code;
+}
+
+int run_compiler(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ' ';
+        line += args[i];
+    }
+    return run_compiler(line);
+}
+
+}  // namespace tavoc
