@@ -27,6 +27,10 @@ struct StopRun {
 // Exit status of the stops that end "with -1".
 inline constexpr int kExitAbort = 255;
 
+// The compiler version the download header and the log's banner carry.
+inline constexpr uint16_t kCompilerVersionMajor = 5;
+inline constexpr uint16_t kCompilerVersionMinor = 0;
+
 // Token codes produced by the tokenizer itself; keyword codes live in
 // lexer/keywords.h.
 enum TokenCode : int {
@@ -203,8 +207,8 @@ struct CompileContext {
     bool output_enabled = false;
     double time_factor = 1.0;
     double position_factor = 1.0;
-    uint16_t version_major = 5;
-    uint16_t version_minor = 0;
+    uint16_t version_major = kCompilerVersionMajor;
+    uint16_t version_minor = kCompilerVersionMinor;
     std::string options_file;  // registry export holding Acc4 and IOExp
     // The options as the run read them: once, at the first statement that
     // asks, so that both passes see the same values.

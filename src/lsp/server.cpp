@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "pipeline/compile.h"
+#include "core/version.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
@@ -269,7 +270,7 @@ class Server {
                   {"documentSymbolProvider", true},
                   {"workspaceSymbolProvider", true},
                   {"completionProvider", {{"resolveProvider", false}}}}},
-                {"serverInfo", {{"name", "tavo"}, {"version", "5.0"}}}};
+                {"serverInfo", {{"name", "tavo"}, {"version", version_text()}}}};
     }
 
     // --- documents --------------------------------------------------------
