@@ -16,17 +16,6 @@
 
 namespace tavoc {
 
-// Thrown to end the run early (the controller-compiler's "end the process").
-// run_compiler catches it after every open file has been closed, removes the
-// files named in `delete_files` and returns `exit_code`.
-struct StopRun {
-    int exit_code = 0;
-    std::vector<std::string> delete_files;
-};
-
-// Exit status of the stops that end "with -1".
-inline constexpr int kExitAbort = 255;
-
 // Token codes produced by the tokenizer itself; keyword codes live in
 // lexer/keywords.h.
 enum TokenCode : int {

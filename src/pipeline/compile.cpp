@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/context.h"
-#include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -171,8 +171,7 @@ CompileResult compile(const CompileRequest& req) {
         compile_opened(*ctx);
         res.finished = true;
     } catch (const StopRun& stop) {
-        ctx->close_all();
-        for (const std::string& f : stop.delete_files) fs->remove(f);
+        end_stopped_run(*ctx, stop);
     }
     ctx->close_all();
 

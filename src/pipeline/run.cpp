@@ -227,11 +227,6 @@ void compile_opened(CompileContext& ctx) {
     finish_run(ctx);
 }
 
-void create_marker(CompileContext& ctx, const char* name) {
-    FILE* f = ctx.fs->open(ctx.marker_dir + name, "w");
-    if (f) fclose(f);
-}
-
 void name_files(CompileContext& ctx, const std::string& token) {
     ctx.source_name = token;
     if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
@@ -289,36 +284,6 @@ void open_files(CompileContext& ctx) {
     }
 }
 
-// The log text of a stop as one line for the terminal.
-static std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (blank) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    for (const char* prefix : {"ERROR: ", "ERROR:"})
-        if (out.rfind(prefix, 0) == 0) out.erase(0, strlen(prefix));
-    return out;
-}
-
-void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
-    // In the chain a stop only ends the chain; the staged run that follows
-    // stops for real.
-    if (ctx.in_preparation_chain) throw StopRun{0, {}};
-    if (locating(ctx))
-        terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
-                         ctx.stop_origin);
-    create_marker(ctx, kMarkerErr);
-    create_marker(ctx, kMarkerOk);
-    ctx.close_all();
-    throw StopRun{0, std::move(delete_files)};
-}
-
 namespace {
 
 // A download file or listing that could not be written completely (a full
@@ -359,6 +324,18 @@ void finish_run(CompileContext& ctx) {
     create_marker(ctx, kMarkerOk);
 }
 
+int end_stopped_run(CompileContext& ctx, const StopRun& stop) {
+    if (stop.list_lines_read) list_lines_read(ctx);
+    if (stop.finish) {
+        // finish_run checks that the files were written completely.
+        end_output_blocks(ctx);
+        finish_run(ctx);
+    }
+    ctx.close_all();
+    for (const std::string& f : stop.delete_files) remove_file(ctx, f);
+    return stop.exit_code;
+}
+
 int run_compiler(const std::string& command_line) {
     return run_compiler(command_line, Preparation::chained);
 }
@@ -372,9 +349,7 @@ int run_compiler(const std::string& command_line, Preparation preparation) {
     try {
         run(*ctx, command_line);
     } catch (const StopRun& stop) {
-        ctx->close_all();
-        for (const std::string& f : stop.delete_files) remove_file(*ctx, f);
-        code = stop.exit_code;
+        code = end_stopped_run(*ctx, stop);
     }
     ctx->close_all();
     return code;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/stop.h"
 
 namespace tavoc {
 
@@ -19,9 +20,6 @@ enum class Preparation { chained, staged };
 int run_compiler(const std::string& command_line, Preparation preparation);
 // Same, with the arguments as main() receives them (joined with blanks).
 int run_compiler(const std::vector<std::string>& args);
-
-// Creates an empty marker file and closes it at once.
-void create_marker(CompileContext& ctx, const char* name);
 
 // Removes the markers of an earlier run, creates the log and writes the
 // banner; false when the log cannot be created.
@@ -39,20 +37,12 @@ void name_and_open_files(CompileContext& ctx, const std::string& token);
 // passes and the end.
 void compile_opened(CompileContext& ctx);
 
-// Common stop of the file handling and the preparation stages: the stage has
-// written its message to the log. Creates the ERR and OK markers and ends the
-// run with exit code 0; the listed files are deleted after every file has
-// been closed.
-[[noreturn]] void stop_on_file_error(CompileContext& ctx,
-                                     std::vector<std::string> delete_files = {});
-
 // Summary, closing of files, removal of the working files and markers.
 void finish_run(CompileContext& ctx);
 
-// Marker file names.
-inline constexpr const char* kMarkerErr = "TAVOCERR.TMP";
-inline constexpr const char* kMarkerWrn = "TAVOCWRN.TMP";
-inline constexpr const char* kMarkerOk = "TAVOCOK.TMP";
-inline constexpr const char* kLogName = "WINDOWS.TXT";
+// What a stop still owes (the lines a stopped pass 1 read, the summary of a
+// run cut short by a limit), then every file closed and the stop's files
+// removed; returns the stop's exit status.
+int end_stopped_run(CompileContext& ctx, const StopRun& stop);
 
 }  // namespace tavoc
