@@ -1,8 +1,8 @@
 // The compile context: every piece of state of one compiler run.
 //
-// One object of this type is created by run_compiler and handed explicitly to
-// every stage and statement handler, so that the compiler keeps no global
-// mutable state and any stage can be driven from a test.
+// compile() creates one object of this type for each run and hands it
+// explicitly to every stage and statement handler, so that the compiler
+// keeps no global mutable state and any stage can be driven from a test.
 #pragma once
 
 #include <cstdint>
