@@ -198,3 +198,34 @@ TEST(ReportPage, OddRecordsAreNamedNotFollowed) {
 
 }  // namespace
 }  // namespace tavoc::test
+
+namespace tavoc::test {
+namespace {
+
+// The summary names a download file and its checksum only where one was
+// written: a build with errors writes none.
+TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
+    struct Case {
+        const char* source;
+        bool written;  // the build that made the report wrote its outputs
+        bool checksum, download;
+    };
+    const Case cases[] = {
+        {"plc_program:\nend\n", true, true, true},
+        {"plc_program:\nend\n", false, true, false},
+        {"plc_program:\n  bogus(1)\nend\n", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        CompileResult r = compile_memory(c.source);
+        r.download_path = "p.LOD";
+        ReportOptions o;
+        o.download_written = c.written;
+        std::string page = render_report(r, o);
+        EXPECT_EQ(page.find("<th>Checksum</th>") != std::string::npos, c.checksum);
+        EXPECT_EQ(page.find("<th>Download file</th>") != std::string::npos, c.download);
+    }
+}
+
+}  // namespace
+}  // namespace tavoc::test

@@ -192,6 +192,7 @@ int compile_command(int argc, char** argv, Command command) {
         tavoc::ReportOptions report;
         report.source = source;
         report.turbo = req.turbo;
+        report.download_written = command == kBuild;
         if (!write_file(page, tavoc::render_report(res, report))) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
