@@ -8,6 +8,7 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
@@ -49,6 +50,7 @@ bool define(CompileContext& ctx, const char* name) {
     }
     snprintf(p.pass2_names[p.label_count], sizeof p.pass2_names[0], "%s", name);
     ++p.label_count;
+    note_label(ctx, name);
     return true;
 }
 
@@ -140,6 +142,7 @@ void end_stmt(CompileContext& ctx, int clears_plc) {
         ctx.cur.hllcode = 29;
         ctx.cur.set_arg_count(0);
         ++p.end_count;
+        note_end(ctx);
     } else {
         fail_here(ctx, 51);
     }

@@ -23,6 +23,16 @@ void compile_pass(CompileContext& ctx, int pass);
 // End-of-compile checks over the block and program counters of pass 2.
 void check_structure(CompileContext& ctx);
 
+// Pass 2, for the located end-of-compile checks: a block opened or closed
+// by the statement being compiled (`keyword` as prepared), a program label
+// and an END.
+enum class BlockKind { if_block, while_block };
+void note_block_opened(CompileContext& ctx, BlockKind kind, const char* keyword);
+void note_block_closed(CompileContext& ctx, BlockKind kind, const char* keyword);
+void note_else(CompileContext& ctx);
+void note_label(CompileContext& ctx, const char* name);
+void note_end(CompileContext& ctx);
+
 // Opcodes that the PLC program may not contain.
 bool plc_illegal_opcode(int opcode);
 

@@ -134,18 +134,22 @@ void print_carets(CompileContext& ctx, int c) {
     throw stop;
 }
 
-void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
+// The located diagnostics point at the token a message is about; the
+// listing and the log keep their caret at column c.
+void report_error_at(CompileContext& ctx, int n, int c, TokenPlace about,
+                     const char* hint = nullptr) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
     list_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, "----------------------------------\n\n");
-    if (locating(ctx)) terminal_report(ctx, Severity::error, n, error_text(n), c, length);
+    if (locating(ctx))
+        terminal_report(ctx, Severity::error, n, error_text(n), about, nullptr, hint);
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
-void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length = 0) {
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, TokenPlace about) {
     if (!ctx.output_enabled) return;
     print_carets(ctx, c);
     list_printf(ctx, " ***WARNING: %s.\n", warning_text(n));
@@ -155,8 +159,7 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int
         log_printf(ctx, "   %s\n", extra);
     }
     log_printf(ctx, "\n----------------------------------\n\n");
-    if (locating(ctx))
-        terminal_report(ctx, Severity::warning, n, warning_text(n), c, length, extra);
+    if (locating(ctx)) terminal_report(ctx, Severity::warning, n, warning_text(n), about, extra);
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
@@ -170,6 +173,14 @@ int token_column(const CompileContext& ctx) {
 
 }  // namespace
 
+TokenPlace current_token(const CompileContext& ctx) {
+    // The token just read ends before the current character.
+    int length = token_length(ctx);
+    int column = ctx.lex.column - length;
+    if (column < 1 || length == 0) return {ctx.lex.column > 0 ? ctx.lex.column : 1, 1};
+    return {column, length};
+}
+
 const char* error_text(int n) {
     return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
 }
@@ -178,28 +189,32 @@ const char* warning_text(int n) {
 }
 
 void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.lex.column);
+    report_error_at(ctx, n, ctx.lex.column, current_token(ctx));
 }
 
-void report_error_for_word(CompileContext& ctx, int n, int length) {
-    report_error_at(ctx, n, ctx.lex.column, length);
+void report_error_about(CompileContext& ctx, int n, TokenPlace about) {
+    report_error_at(ctx, n, ctx.lex.column, about);
+}
+
+void report_error_for_word(CompileContext& ctx, int n, int length, const char* hint) {
+    report_error_at(ctx, n, ctx.lex.column, {ctx.lex.column, length}, hint);
 }
 
 void error_at_token(CompileContext& ctx, int n) {
     ctx.lex.token_code = 18;
-    report_error_at(ctx, n, token_column(ctx), token_length(ctx));
+    report_error_at(ctx, n, token_column(ctx), current_token(ctx));
 }
 
 void report_warning(CompileContext& ctx, int n, const char* extra) {
-    report_warning_at(ctx, n, extra, ctx.lex.column);
+    report_warning_at(ctx, n, extra, ctx.lex.column, current_token(ctx));
 }
 
 void warning_at_token(CompileContext& ctx, int n) {
-    report_warning_at(ctx, n, nullptr, token_column(ctx), token_length(ctx));
+    report_warning_at(ctx, n, nullptr, token_column(ctx), current_token(ctx));
 }
 
 void warning_at_token_with_text(CompileContext& ctx, int n, const char* text) {
-    report_warning_at(ctx, n, text, token_column(ctx), token_length(ctx));
+    report_warning_at(ctx, n, text, token_column(ctx), current_token(ctx));
 }
 
 void list_note(CompileContext& ctx, const char* text) {
@@ -208,7 +223,7 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
+    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), current_token(ctx));
     StopRun stop{kExitAbort, {}};
     // Pass 1 echoes no source lines as it reads them (the listing is made
     // anew for pass 2); a stop in pass 1 leaves the lines read up to it.

@@ -14,8 +14,14 @@ const char* warning_text(int n);
 // Reports error n with the caret at the current column.
 void report_error(CompileContext& ctx, int n);
 // Reports error n with the caret at the current column, about the word of
-// `length` characters that starts there.
-void report_error_for_word(CompileContext& ctx, int n, int length);
+// `length` characters that starts there; `hint` is a suggestion for the
+// located diagnostic ("did you mean 'axmove'?").
+void report_error_for_word(CompileContext& ctx, int n, int length, const char* hint = nullptr);
+// Reports error n with the caret at the current column, about the token at
+// `about` (the statement's keyword, a value read before).
+void report_error_about(CompileContext& ctx, int n, TokenPlace about);
+// The token just read, for the located diagnostics.
+TokenPlace current_token(const CompileContext& ctx);
 // Sets the error token state and reports error n under the current token.
 void error_at_token(CompileContext& ctx, int n);
 // Reports warning n (with an optional extra line) at the current column.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +12,7 @@
 #include "core/diagnostics.h"
 #include "core/origins.h"
 #include "core/output.h"
+#include "core/terminal.h"
 #include "base/textio.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
@@ -159,6 +162,19 @@ int word_end(const char* line, int from, int limit) {
     return end;
 }
 
+// "did you mean 'axmove'?" for a word that is no keyword, with the nearest
+// keywords; "" when none is near.
+std::string did_you_mean(const char* word) {
+    std::vector<std::string> near = nearest_keywords(word);
+    if (near.empty()) return "";
+    std::string text = "did you mean ";
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (i > 0) text += i + 1 == near.size() ? " or " : ", ";
+        text += "'" + near[i] + "'";
+    }
+    return text + "?";
+}
+
 void read_word(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     // The word is taken from the line a run at a time: its characters are
@@ -197,7 +213,11 @@ void read_word(CompileContext& ctx) {
     if (lookup_keyword(ctx) || lookup_label(ctx)) return;
     int saved = lx.column;
     lx.column -= lx.token_len;
-    report_error_for_word(ctx, 16, lx.token_len);
+    std::string hint;
+    // (A label reference names a program, for which keywords are no help.)
+    if (ctx.output_enabled && !lx.label_reference_mode && locating(ctx))
+        hint = did_you_mean(lx.token_word);
+    report_error_for_word(ctx, 16, lx.token_len, hint.empty() ? nullptr : hint.c_str());
     lx.column = saved;
     lx.token_code = TK_ERROR;
 }
@@ -495,7 +515,8 @@ __attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
             }
             return;
         default:
-            report_error(ctx, 16);
+            // About the character itself, which is the current one.
+            report_error_for_word(ctx, 16, 1);
             lx.token_code = TK_ERROR;
             next_char(ctx);
             return;

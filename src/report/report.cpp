@@ -224,6 +224,8 @@ const char* severity_name(Severity s) {
             return "warning";
         case Severity::fatal:
             return "fatal";
+        case Severity::note:
+            return "note";
     }
     return "";
 }
@@ -342,9 +344,9 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
     p.text(d.text);
     const char* words = d.severity == Severity::warning ? warning_words(d.number) : "";
     if (*words) p << " <span class=\"note\">" << words << "</span>";
-    for (const std::string& note : d.notes) {
+    for (const Note& note : d.notes) {
         p << "<pre class=\"note\">";
-        p.text(note);
+        p.text(note.text);
         p << "</pre>";
     }
     source_line_with_mark(p, d);

@@ -123,7 +123,7 @@ TEST(ReportPage, EscapesEverythingFromTheUsersFiles) {
     d.column = 3;
     d.end_column = 9;
     d.source_line = "  linear(<script>alert('x')</script>)\f";
-    d.notes = {"  New Acc. = 1 (counts/200\346s)\375 ]]> \x01"};
+    d.notes = {{"  New Acc. = 1 (counts/200\346s)\375 ]]> \x01", {}}};
     for (RecordInfo& r : res.records) {
         r.file = "dir/<x>.hll";
         r.statement += " ; </code><script>";

@@ -59,11 +59,20 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     };
     const std::vector<Case> cases = {
         {"build good.hll", 0, ""},
-        {"build warns.hll", 0, "warns.hll:4:36: warning: T is truncated."},
-        {"build --werror warns.hll", 1, "warning: T is truncated."},
-        {"build bad.hll", 1, "bad.hll:2:3: error: Invalid identifier\n   bogus(1)\n   ^\n"},
+        {"build warns.hll", 0, "warns.hll:4:29: warning: T is truncated."},
+        // Promoted warnings print and count as errors, and fail the build.
+        {"build --werror warns.hll", 1,
+         "warns.hll:4:29: error: T is truncated. T is not a multiple of 5ms [-Werror]\n"},
+        {"build --werror warns.hll", 1, "\n1 error and 0 warnings generated.\n"},
+        {"build bad.hll", 1, "bad.hll:2:3: error: Invalid identifier\n   bogus(1)\n   ^~~~~\n"},
         {"check bad.hll", 1, "1 error and 0 warnings generated."},
-        {"check --turbo good.hll", 1, "error: Invalid identifier"},
+        // Turbo mode's directives are told once each, as notes at the line
+        // they are for; a turbo check passes, a turbo build cannot write.
+        {"check --turbo good.hll", 0,
+         "good.hll:2:1: note: turbo directive 'turbo_on()' has no instruction encoding"},
+        {"build --turbo good.hll", 1,
+         "tavo build: no download file written: turbo directives have no instruction encoding "
+         "(1 in this program)\n"},
         {"build", 2, "tavo build: no source file given"},
         {"build --color good.hll", 0, ""},
         {"frob", 2, "tavo: unknown command 'frob'"},
@@ -77,7 +86,10 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     }
     // Outputs beside the source for the good builds only; nothing else left.
     EXPECT_TRUE(dir.exists("good.LOD") && dir.exists("good.LST"));
-    EXPECT_TRUE(dir.exists("warns.LOD"));
+    EXPECT_TRUE(dir.exists("warns.LOD"));  // from the build without --werror
+    dir.write("strict.hll", kWarns);
+    EXPECT_EQ(sh(dir.path(), kTavo + " build --werror strict.hll").status, 1);
+    EXPECT_FALSE(dir.exists("strict.LOD") || dir.exists("strict.LST"));
     EXPECT_FALSE(dir.exists("bad.LOD") || dir.exists("bad.LST"));
     for (const char* stray : {"WINDOWS.TXT", "TAVOCOK.TMP", "TAVOCERR.TMP", "good.TMP", "good.TM1"})
         EXPECT_FALSE(dir.exists(stray)) << stray;

@@ -86,12 +86,15 @@ bool write_file(const std::string& path, const std::string& text) {
     return ok;
 }
 
-void print_diagnostics(const CompileResult& res, bool color) {
-    for (const Diagnostic& d : res.diagnostics) tavoc::render_diagnostic(stderr, d, color);
-    if (res.error_count || res.warning_count)
-        fprintf(stderr, "%d error%s and %d warning%s generated.\n", res.error_count,
-                res.error_count == 1 ? "" : "s", res.warning_count,
-                res.warning_count == 1 ? "" : "s");
+// The program's own errors: the turbo pass's directive lines count as errors
+// in the compiler's tally, but they are the toolchain's, told as notes.
+int program_errors(const CompileResult& res) {
+    return res.error_count - res.turbo_directives;
+}
+
+void print_diagnostics(const CompileResult& res, const tavoc::RenderOptions& options) {
+    for (const Diagnostic& d : res.diagnostics) tavoc::render_diagnostic(stderr, d, options);
+    tavoc::render_summary(stderr, program_errors(res), res.warning_count, options.werror);
 }
 
 // Parses the command line of a compiling subcommand. Returns -1 to go on,
@@ -167,15 +170,18 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = !o.report.empty();
     }
 
+    req.warnings_are_errors = o.werror;
     CompileResult res = tavoc::compile(req);
-    bool color = want_color(o.color);
+    tavoc::RenderOptions render;
+    render.color = want_color(o.color);
+    render.werror = o.werror;
     if (res.failed) {
         for (const Diagnostic& d : res.diagnostics)
             if (d.severity == Severity::fatal)
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
     }
-    print_diagnostics(res, color);
+    print_diagnostics(res, render);
 
     if (command == kReport || !o.report.empty()) {
         std::string page = o.report;
@@ -201,7 +207,16 @@ int compile_command(int argc, char** argv, Command command) {
     }
 
     if (!res.finished) return kUsage;
-    bool bad = res.error_count > 0 || (o.werror && res.warning_count > 0);
+    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
+    if (res.turbo_directives > 0 && command == kBuild) {
+        // Turbo mode's directives are no statements and have no record: the
+        // download file of a turbo build cannot be made. Said once, plainly.
+        fprintf(stderr,
+                "tavo build: no download file written: turbo directives have no instruction "
+                "encoding (%d in this program)\n",
+                res.turbo_directives);
+        return kProgramErrors;
+    }
     if (command == kBuild && !bad && !o.depfile.empty()) {
         std::string rule =
             make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
