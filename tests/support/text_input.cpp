@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
+#include "compile/pass_context.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc::test {
 
 TextInput::TextInput(const std::string& text, bool pass2)
-    : ctx_(std::make_unique<CompileContext>()), text_(text) {
-    CompileContext& c = *ctx_;
+    : ctx_(std::make_unique<PassContext>()), text_(text) {
+    PassContext& c = *ctx_;
     c.compile_input = text_.empty() ? tmpfile() : fmemopen(text_.data(), text_.size(), "r");
     c.lex.input = c.compile_input;
     c.log = open_memstream(&log_buf_, &log_size_);
