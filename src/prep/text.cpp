@@ -54,10 +54,6 @@ bool read_piece(FILE* f, std::string& line, int piece) {
     return got;
 }
 
-void write_bytes(FILE* f, std::string_view s) {
-    write_text(f, s.data(), static_cast<int>(s.size()));
-}
-
 void close_slot(FILE*& f) {
     if (f) {
         fclose(f);
