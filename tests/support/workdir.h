@@ -1,6 +1,7 @@
 // Test support: a fresh temporary working directory for one compiler run,
-// with helpers to write sources, run the compiler in-process and read back
-// the download file, the listing, the log and the markers.
+// with helpers to write sources, run the compiler in-process or a program
+// through the shell, and read back the download file, the listing, the log
+// and the markers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace tavoc::test {
+
+// What a program run through the shell gave: its exit status (-1 when it
+// did not exit) and what it wrote to standard output and standard error.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
 
 class WorkDir {
   public:
@@ -29,6 +37,10 @@ class WorkDir {
     int compile(const std::string& command_line) const;
     // The same with the preparation stages run one after another.
     int compile_staged(const std::string& command_line) const;
+    // Runs a shell command line in this directory, with the controller
+    // options of this directory only (TAVOC_BINARY, TAVO_BINARY and
+    // TAVODUMP_BINARY name the built programs).
+    Outcome run(const std::string& command) const;
 
     // The listing with the date text of every page header replaced by "DATE".
     std::string listing(const std::string& name) const;
@@ -41,6 +53,9 @@ class WorkDir {
     std::string old_xdg_;
     bool had_xdg_ = false;
 };
+
+// A listing with the date text of every page header replaced by "DATE".
+std::string mask_dates(const std::string& listing);
 
 // The records of a download file after its header: each record as its
 // opcode followed by its words.
