@@ -11,7 +11,7 @@
 namespace tavoc::test {
 namespace {
 
-TEST(DiagnosticsReview, WarningsKeepTheRecordAndPrintTheirExtraLine) {
+TEST(Diagnostics, WarningsKeepTheRecordAndPrintTheirExtraLine) {
     TextInput in("  var1 rest\n", true);
     in.token();  // var1 at columns 3..6; column 7 is one past it
     in.ctx().cur.hllcode = 24;
@@ -39,7 +39,7 @@ TEST(DiagnosticsReview, WarningsKeepTheRecordAndPrintTheirExtraLine) {
               "\n----------------------------------\n\n");
 }
 
-TEST(DiagnosticsReview, PassOneReportsNothingButTheTokenStateStillFails) {
+TEST(Diagnostics, PassOneReportsNothingButTheTokenStateStillFails) {
     TextInput in("var1\n", false);
     in.token();
     in.ctx().cur.hllcode = 24;
@@ -53,7 +53,7 @@ TEST(DiagnosticsReview, PassOneReportsNothingButTheTokenStateStillFails) {
     EXPECT_EQ(in.listing(), "");
 }
 
-TEST(DiagnosticsReview, StructureChecksReportEachImbalanceOnce) {
+TEST(Diagnostics, StructureChecksReportEachImbalanceOnce) {
     struct Case {
         int ifs, elses, endifs, whiles, wends, labels, ends, plc;
         const char* text;
@@ -86,7 +86,7 @@ TEST(DiagnosticsReview, StructureChecksReportEachImbalanceOnce) {
     }
 }
 
-TEST(DiagnosticsReview, FatalErrorStopsWithoutSummaryOrMarkers) {
+TEST(Diagnostics, FatalErrorStopsWithoutSummaryOrMarkers) {
     WorkDir dir;
     TextInput in("", false);  // table overflows stop the run in pass 1 too
     try {
@@ -99,7 +99,7 @@ TEST(DiagnosticsReview, FatalErrorStopsWithoutSummaryOrMarkers) {
     EXPECT_EQ(dir.markers(), "");
 }
 
-TEST(DiagnosticsReview, ThousandAndFirstWarningAborts) {
+TEST(Diagnostics, ThousandAndFirstWarningAborts) {
     WorkDir dir;
     TextInput in("var1\n", true);
     in.token();

@@ -31,7 +31,7 @@ PassResult run_pass(const std::string& text, int pass, bool turbo) {
     return {ctx.instruction_counter - 1, ctx.error_count, in.log()};
 }
 
-TEST(StatementLoopReview, TokenWithoutEntryFailsOnlyInPassTwo) {
+TEST(StatementLoop, TokenWithoutEntryFailsOnlyInPassTwo) {
     // Pass 1 passes over pos1 and compiles the assignment behind it; pass 2
     // reports the syntax error and throws the rest of the line away.
     const std::string src = "pos1 var1 = 2\nvar2 = 3\n";
@@ -46,7 +46,7 @@ TEST(StatementLoopReview, TokenWithoutEntryFailsOnlyInPassTwo) {
               "----------------------------------\n\n");
 }
 
-TEST(StatementLoopReview, TurboModeRefusesSomeStatementsInPassTwo) {
+TEST(StatementLoop, TurboModeRefusesSomeStatementsInPassTwo) {
     const char* refused[] = {"en_enchlt",  "en_errhlt", "gear_pos",
                              "gear_probe", "cam_pos",   "cam_probe"};
     for (const char* word : refused) {
