@@ -14,6 +14,7 @@
 
 #include "base/files.h"
 #include "pipeline/compile.h"
+#include "support/classic_run.h"
 #include "support/golden.h"
 #include "support/workdir.h"
 
@@ -211,8 +212,7 @@ TEST(PreparationChain, DiagnosticsStayLocated) {
                 req.turbo = turbo;
                 req.files = files;
                 req.write_outputs = false;
-                req.staged_preparation = staged != 0;
-                CompileResult res = compile(req);
+                CompileResult res = staged ? compile_staged(req) : compile(req);
                 for (const Diagnostic& d : res.diagnostics)
                     seen[staged].push_back(d.file + ":" + std::to_string(d.line) + ":" +
                                            std::to_string(d.column) + " " + d.text + " | " +
