@@ -156,6 +156,44 @@ void PrintTo(const Record& r, std::ostream* os) {
     }
 }
 
+int word(const Record& r, int k) {
+    return r.words.at(static_cast<size_t>(k - 1));
+}
+
+int32_t pair(const Record& r, int k) {
+    return static_cast<int32_t>(static_cast<uint32_t>(word(r, k)) |
+                                static_cast<uint32_t>(word(r, k + 1)) << 16);
+}
+
+std::vector<uint16_t> split(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return {static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)};
+}
+
+ProgramRun compile_source(const std::string& source) {
+    WorkDir dir;
+    dir.write("prog.hll", source);
+    dir.compile("prog");
+    ProgramRun run;
+    run.records = parse_records(dir.read("prog.LOD"));
+    if (!run.records.empty()) run.records.erase(run.records.begin());
+    run.listing = dir.listing("prog.LST");
+    run.log = dir.read("WINDOWS.TXT");
+    std::istringstream lines(run.log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const char* tag : {" ***ERROR: ", " ***WARNING: "}) {
+            std::string t(tag);
+            if (line.rfind(t, 0) != 0) continue;
+            std::string text = line.substr(t.size());
+            if (text == "PLC program missing") continue;
+            if (!text.empty() && text.back() == '.') text.pop_back();
+            run.diags.push_back(t.substr(4) + text);
+        }
+    }
+    return run;
+}
+
 uint32_t header_u32(const std::string& lod, int offset) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)

@@ -68,6 +68,22 @@ std::vector<Record> parse_records(const std::string& lod);
 // Readable form in test failures: "opcode: w1 w2 ..." in hexadecimal.
 void PrintTo(const Record& r, std::ostream* os);
 
+// Word k (from 1) of a record, and the signed 32-bit pair at words k, k + 1.
+int word(const Record& r, int k);
+int32_t pair(const Record& r, int k);
+// The words a 32-bit value becomes, low first.
+std::vector<uint16_t> split(int32_t v);
+
+// A small source compiled as prog.hll in a fresh directory, and what the
+// run gave.
+struct ProgramRun {
+    std::vector<Record> records;     // the statements' records (the initial one left out)
+    std::vector<std::string> diags;  // "ERROR: text" / "WARNING: text", PLC check excluded
+    std::string listing;             // page dates as "DATE"
+    std::string log;
+};
+ProgramRun compile_source(const std::string& source);
+
 // Little-endian 32-bit field of the header.
 uint32_t header_u32(const std::string& lod, int offset);
 
