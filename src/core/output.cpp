@@ -411,16 +411,15 @@ namespace {
 
 // The record with the statement it came from, for a client that asked.
 void collect_record(CompileContext& ctx, int count) {
-    const Lexer& lx = ctx.lex;
     RecordInfo r;
     r.address = ctx.listing_address - 1;
     r.opcode = ctx.cur.hllcode & 0xFF;
     for (int k = 1; k <= count; ++k) r.words.push_back(static_cast<uint16_t>(ctx.cur.args[k]));
-    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
-        r.file = ctx.origin_files[lx.origin.file - 1];
-        r.line = static_cast<int>(lx.origin.line);
+    if (ctx.line.origin.file != 0 && ctx.line.origin.file <= ctx.origin_files.size()) {
+        r.file = ctx.origin_files[ctx.line.origin.file - 1];
+        r.line = static_cast<int>(ctx.line.origin.line);
     }
-    r.statement.assign(lx.line_text, strnlen(lx.line_text, sizeof lx.line_text));
+    r.statement.assign(ctx.line.text, strnlen(ctx.line.text, sizeof ctx.line.text));
     while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
         r.statement.pop_back();
     ctx.records->push_back(std::move(r));

@@ -80,7 +80,7 @@ class ScratchDirectory {
 };
 
 // What every run reports of itself, whatever ended it.
-void report_counts(const CompileContext& ctx, CompileResult& res) {
+void report_counts(const PassContext& ctx, CompileResult& res) {
     res.error_count = ctx.error_count;
     res.warning_count = ctx.warning_count;
     res.instructions = ctx.instruction_counter > 0 ? ctx.instruction_counter - 1 : 0;
@@ -110,7 +110,7 @@ void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult&
 // classic command line names it.
 CompileResult compile_classic(const CompileRequest& req, const ContextSetup& setup) {
     CompileResult res;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     if (req.files) {
         ctx->fs_owner = req.files;
         ctx->fs = req.files.get();
@@ -173,7 +173,7 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
             return res;
     }
 
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->fs_owner = fs;
     ctx->fs = fs.get();
     take_request(*ctx, req, res);

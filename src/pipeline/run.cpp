@@ -85,10 +85,10 @@ void usage(CompileContext& ctx) {
 
 // Resets the counters of pass 2 (the listing, the download totals, the
 // diagnostics, the blocks and the programs).
-void reset_for_pass_2(CompileContext& ctx) {
+void reset_for_pass_2(PassContext& ctx) {
     ctx.error_count = 0;
     ctx.warning_count = 0;
-    ctx.lex.source_line_number = 0;
+    ctx.line.number = 0;
     ctx.listing_page = 0;
     ctx.listing_address = 0;
     ctx.checksum = 0;
@@ -97,6 +97,8 @@ void reset_for_pass_2(CompileContext& ctx) {
     b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
     ProgramState& p = ctx.programs;
     p.pass1_label_count = p.label_count;
+    ctx.lex.known_labels = p.labels;
+    ctx.lex.known_label_count = p.pass1_label_count;
     p.label_count = 0;
     p.end_count = 0;
     ctx.line_on_page = 50;
@@ -104,7 +106,7 @@ void reset_for_pass_2(CompileContext& ctx) {
 
 }  // namespace
 
-void run_classic(CompileContext& ctx, const std::string& source,
+void run_classic(PassContext& ctx, const std::string& source,
                  const std::vector<std::string>& flags) {
     if (!open_log(ctx)) {
         fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
@@ -154,7 +156,7 @@ void set_turbo(CompileContext& ctx) {
     log_printf(ctx, " TURBO Mode is on.\n\n");
 }
 
-void compile_opened(CompileContext& ctx) {
+void compile_opened(PassContext& ctx) {
     // 8: source preparation, as one chain unless a stage stops
     if (!prepare_in_chain(ctx)) {
         expand_includes(ctx);
@@ -326,7 +328,7 @@ void finish_run(CompileContext& ctx) {
     create_marker(ctx, kMarkerOk);
 }
 
-int end_stopped_run(CompileContext& ctx, const StopRun& stop) {
+int end_stopped_run(PassContext& ctx, const StopRun& stop) {
     if (stop.list_lines_read) list_lines_read(ctx);
     if (stop.finish) {
         // finish_run checks that the files were written completely.

@@ -5,6 +5,7 @@
 
 #include "compile/statement_loop.h"
 #include "core/diagnostics.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 #include "pipeline/run.h"
 #include "support/text_input.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
 
@@ -23,7 +24,7 @@ struct Outputs {
 Outputs write_all(bool blocks) {
     char* list_buf = nullptr;
     size_t list_size = 0;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->listing = open_memstream(&list_buf, &list_size);
     ctx->download = tmpfile();
     ctx->source_name = std::string(300, 'n');
@@ -82,7 +83,7 @@ TEST(OutputBlocks, CollectedOutputsEqualTheOnesWrittenAtOnce) {
 TEST(OutputBlocks, ClosingWritesWhatIsCollected) {
     char* list_buf = nullptr;
     size_t list_size = 0;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->listing = open_memstream(&list_buf, &list_size);
     ctx->line_on_page = 1;
     begin_output_blocks(*ctx);

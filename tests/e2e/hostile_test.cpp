@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
 #include "fuzz/fuzz_input.h"
@@ -222,7 +223,7 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
     };
     for (Case c : {Case{150, 99}, Case{256, 99}, Case{-3, 0}}) {
         SCOPED_TRACE(c.count);
-        auto ctx = std::make_unique<CompileContext>();
+        auto ctx = std::make_unique<PassContext>();
         ctx->download = tmpfile();
         ASSERT_NE(ctx->download, nullptr);
         ctx->cur.hllcode = 5;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "compile/pass_context.h"
 #include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "lexer/tokenizer.h"
@@ -11,8 +12,8 @@
 namespace tavoc::test {
 
 TextInput::TextInput(const std::string& text, bool pass2)
-    : ctx_(std::make_unique<CompileContext>()), text_(text) {
-    CompileContext& c = *ctx_;
+    : ctx_(std::make_unique<PassContext>()), text_(text) {
+    PassContext& c = *ctx_;
     c.compile_input = text_.empty() ? tmpfile() : fmemopen(text_.data(), text_.size(), "r");
     c.lex.input = c.compile_input;
     c.log = open_memstream(&log_buf_, &log_size_);
@@ -37,7 +38,7 @@ int TextInput::token() {
 }
 
 void TextInput::statement() {
-    CompileContext& c = *ctx_;
+    PassContext& c = *ctx_;
     const int pass = c.output_enabled ? 2 : 1;
     c.cur = Instruction{};
     next_token(c);
@@ -91,7 +92,7 @@ std::vector<int> reported(const std::string& text, bool warnings) {
 }
 
 StatementResult result_of(TextInput& in) {
-    const CompileContext& c = in.ctx();
+    const PassContext& c = in.ctx();
     StatementResult r;
     if (c.lex.token_code != TK_ERROR && c.cur.hllcode > 0) {
         r.opcode = c.cur.hllcode;

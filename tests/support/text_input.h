@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 
 namespace tavoc::test {
@@ -25,7 +26,7 @@ class TextInput {
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
-    CompileContext& ctx() { return *ctx_; }
+    PassContext& ctx() { return *ctx_; }
     // Reads the next token and returns its code.
     int token();
     // Compiles the next statement as one step of the statement loop does:
@@ -40,7 +41,7 @@ class TextInput {
     std::string listing();
 
   private:
-    std::unique_ptr<CompileContext> ctx_;
+    std::unique_ptr<PassContext> ctx_;
     std::string text_;
     char* log_buf_ = nullptr;
     size_t log_size_ = 0;

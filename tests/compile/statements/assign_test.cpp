@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compile/handlers.h"
+#include "compile/pass_context.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
@@ -31,7 +32,7 @@ struct Statement {
         in.ctx().turbo_mode = turbo;
         in.statement();
     }
-    CompileContext& ctx() { return in.ctx(); }
+    PassContext& ctx() { return in.ctx(); }
     StatementResult outcome() { return test::result_of(in); }
     TextInput in;
 };
