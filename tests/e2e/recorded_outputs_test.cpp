@@ -126,6 +126,19 @@ TEST(RecordedOutputs, TavocLeavesTheRecordedFiles) {
     ASSERT_FALSE(fixtures.empty());
     for (const GoldenFixture& f : fixtures) {
         ASSERT_FALSE(f.sources.empty()) << f.name << " holds no source";
+        // Expectations of a source that is gone.
+        std::set<std::string> runs;
+        for (const std::string& source : f.sources)
+            for (const std::string mode : kModes) runs.insert(stem_of(source) + "." + mode);
+        if (fs::is_directory(f.expected))
+            for (const auto& e : fs::directory_iterator(f.expected)) {
+                if (runs.count(e.path().filename())) continue;
+                if (updating())
+                    fs::remove_all(e.path());
+                else
+                    ADD_FAILURE() << f.name << "/expected/" << e.path().filename().string()
+                                  << " records no run of the fixture";
+            }
         for (const std::string& source : f.sources) {
             for (const std::string mode : kModes) {
                 const std::string run_name = stem_of(source) + "." + mode;
