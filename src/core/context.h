@@ -13,6 +13,7 @@
 
 #include "base/files.h"
 #include "core/diagnostic.h"
+#include "core/record_sink.h"
 
 namespace tavoc {
 
@@ -128,22 +129,17 @@ struct CompileContext {
     int error_count = 0;
     int warning_count = 0;
 
-    // --- download file and listing ----------------------------------------
-    uint8_t header[50] = {};
-    uint32_t checksum = 0;
-    int program_size = 0;
+    // --- outputs of pass 2 ------------------------------------------------
+    // Every record goes to each of `record_sinks` in turn: the listing, the
+    // download file and, for a client that asked for them, the collector.
+    ListingOutput listing_out;
+    DownloadOutput download_out;
+    RecordCollector collector;
+    RecordSink* record_sinks[3] = {&listing_out, &download_out, nullptr};
+    int record_sink_count = 2;
+    // The address of the next record, as the listing shows it beside every
+    // source line and record.
     int listing_address = 0;
-    int listing_page = 0;
-    int line_on_page = 0;
-    // Listing and download bytes formatted by a compile pass and not yet
-    // handed to their streams (driver/output.cpp writes them in blocks).
-    struct PendingBytes {
-        std::unique_ptr<char[]> bytes;
-        size_t used = 0;
-        FILE* file = nullptr;  // the stream collected for; null: written at once
-        int full_blocks = 0;   // blocks filled since collecting began
-    };
-    PendingBytes pending_listing, pending_download;
     // Writes full blocks to their streams while the pass formats the next.
     class OutputThread;
     std::shared_ptr<OutputThread> output_thread;
@@ -165,7 +161,6 @@ struct CompileContext {
     // Set while the chain runs: a stage that stops only ends the chain.
     bool in_preparation_chain = false;
     std::vector<std::string>* dependencies = nullptr;
-    std::vector<RecordInfo>* records = nullptr;
 
     // Closes every open file (log last, so it holds every message).
     void close_all();

@@ -6,6 +6,12 @@
 namespace tavoc {
 
 inline constexpr int kErrorTableSize = 86;
+
+// Diagnostics and listing notes are reported in pass 2 only: work that only
+// feeds them can be skipped in pass 1.
+inline bool reporting(const CompileContext& ctx) {
+    return ctx.output_enabled;
+}
 inline constexpr int kWarningTableSize = 10;
 
 const char* error_text(int n);

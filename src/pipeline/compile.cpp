@@ -84,7 +84,7 @@ void report_counts(const PassContext& ctx, CompileResult& res) {
     res.error_count = ctx.error_count;
     res.warning_count = ctx.warning_count;
     res.instructions = ctx.instruction_counter > 0 ? ctx.instruction_counter - 1 : 0;
-    res.program_size = ctx.program_size;
+    res.program_size = ctx.download_out.program_size;
     res.checksum = header_checksum(ctx);
     const ProgramState& p = ctx.programs;
     // The PLC program stands in the label table under its keyword.
@@ -103,7 +103,13 @@ void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult&
     ctx.terminal_diagnostics = req.print_diagnostics;
     if (req.collect_diagnostics) ctx.diagnostics = &res.diagnostics;
     ctx.dependencies = &res.dependencies;
-    if (req.collect_records) ctx.records = &res.records;
+    if (req.collect_records || req.on_record) {
+        ctx.collector.deliver = [&req, &res](RecordInfo&& r) {
+            if (req.on_record) req.on_record(r);
+            if (req.collect_records) res.records.push_back(std::move(r));
+        };
+        ctx.record_sinks[ctx.record_sink_count++] = &ctx.collector;
+    }
 }
 
 // The compatible driver: everything on the request's file system as the

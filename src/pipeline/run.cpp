@@ -89,10 +89,10 @@ void reset_for_pass_2(PassContext& ctx) {
     ctx.error_count = 0;
     ctx.warning_count = 0;
     ctx.line.number = 0;
-    ctx.listing_page = 0;
+    ctx.listing_out.page = 0;
     ctx.listing_address = 0;
-    ctx.checksum = 0;
-    ctx.program_size = 0;
+    ctx.download_out.checksum = 0;
+    ctx.download_out.program_size = 0;
     BlockState& b = ctx.blocks;
     b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
     ProgramState& p = ctx.programs;
@@ -101,7 +101,7 @@ void reset_for_pass_2(PassContext& ctx) {
     ctx.lex.known_label_count = p.pass1_label_count;
     p.label_count = 0;
     p.end_count = 0;
-    ctx.line_on_page = 50;
+    ctx.listing_out.line_on_page = 50;
 }
 
 }  // namespace
@@ -314,8 +314,8 @@ void finish_run(CompileContext& ctx) {
         list_printf(ctx, " %4d Warnings\n", ctx.warning_count);
         log_printf(ctx, " %4d Errors\n", ctx.error_count);
         list_printf(ctx, " %4d Errors\n", ctx.error_count);
-        log_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
-        list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        log_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
+        list_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
         log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         if (ctx.terminal_diagnostics) terminal_summary(ctx);

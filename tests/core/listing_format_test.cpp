@@ -42,7 +42,7 @@ TEST(ListingFormat, RecordEntriesMatchThePrintfFormats) {
         auto ctx = std::make_unique<PassContext>();
         ctx->listing = tmpfile();
         ASSERT_NE(ctx->listing, nullptr);
-        ctx->line_on_page = 1;  // no page header
+        ctx->listing_out.line_on_page = 1;  // no page header
         ctx->listing_address = c.address;
         ctx->cur.hllcode = c.hllcode;
         ctx->cur.set_arg_count(3);
@@ -68,7 +68,7 @@ TEST(ListingFormat, SourceLinesMatchThePrintfFormat) {
         auto ctx = std::make_unique<PassContext>();
         ctx->listing = tmpfile();
         ASSERT_NE(ctx->listing, nullptr);
-        ctx->line_on_page = 1;
+        ctx->listing_out.line_on_page = 1;
         list_source_line(*ctx, c.number, c.address, c.text);
         EXPECT_EQ(listing_of(*ctx), printf_text("%4d %4d: %s", c.number, c.address, c.text));
         ctx->close_all();

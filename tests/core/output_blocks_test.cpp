@@ -29,7 +29,7 @@ Outputs write_all(bool blocks) {
     ctx->download = tmpfile();
     ctx->source_name = std::string(300, 'n');
     ctx->date_text = "Thu Jan  1 00:00:00 2026\n";
-    ctx->line_on_page = 48;  // the first record runs over the end of the page
+    ctx->listing_out.line_on_page = 48;  // the first record runs over the end of the page
     write_header(*ctx);
     if (blocks) begin_output_blocks(*ctx);
     // Records of every size, with words of every width and sign, until the
@@ -85,7 +85,7 @@ TEST(OutputBlocks, ClosingWritesWhatIsCollected) {
     size_t list_size = 0;
     auto ctx = std::make_unique<PassContext>();
     ctx->listing = open_memstream(&list_buf, &list_size);
-    ctx->line_on_page = 1;
+    ctx->listing_out.line_on_page = 1;
     begin_output_blocks(*ctx);
     list_source_text(*ctx, 1, 0, "end\n", 4);
     fflush(ctx->listing);

@@ -235,8 +235,9 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
         ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), ctx->download), bytes.size());
         ASSERT_EQ(bytes.size(), static_cast<size_t>(2 + 2 * c.written));
         EXPECT_EQ(static_cast<uint8_t>(bytes[1]), c.written);
-        EXPECT_EQ(ctx->program_size, c.written + 2);
-        EXPECT_EQ(ctx->checksum, static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
+        EXPECT_EQ(ctx->download_out.program_size, c.written + 2);
+        EXPECT_EQ(ctx->download_out.checksum,
+                  static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
         ctx->close_all();
     }
 }

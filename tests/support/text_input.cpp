@@ -20,8 +20,8 @@ TextInput::TextInput(const std::string& text, bool pass2)
     c.listing = open_memstream(&list_buf_, &list_size_);
     c.output_enabled = pass2;
     c.instruction_counter = 1;
-    c.line_on_page = 1;  // no page header in the captured listing
-    c.listing_page = 1;
+    c.listing_out.line_on_page = 1;  // no page header in the captured listing
+    c.listing_out.page = 1;
     reset_reader(c);
     next_char(c);
 }

@@ -64,7 +64,7 @@ struct Segment {
 };
 
 void warn_with_value(PassContext& ctx, int warning, const char* fmt, double x, int type) {
-    if (!ctx.output_enabled) return;  // pass 1 reports nothing
+    if (!reporting(ctx)) return;
     char note[kNoteSize] = {};
     format_user_value(ctx, note, kNoteSize, fmt, x, type);
     warning_at_token_with_text(ctx, warning, note);
@@ -203,7 +203,7 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
         s.jerk = trunc_int(apk / tsd * 65536.0);
         jerk = std::fabs(apk / tsd) / 65536.0;
     }
-    if (ctx.output_enabled) {  // the note is for the listing of pass 2
+    if (reporting(ctx)) {  // a note for the listing
         char line[kNoteSize] = {};
         snprintf(line, sizeof line, "    Jerk  = %13.11f (counts/200\346s^3)", jerk);
         list_note(ctx, line);
