@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/context.h"
-#include "core/stop.h"
-#include "core/origins.h"
 #include "base/textio.h"
+#include "core/context.h"
+#include "core/origins.h"
+#include "core/stop.h"
 
 namespace tavoc {
 

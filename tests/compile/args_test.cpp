@@ -1,12 +1,13 @@
 // The shared argument readers on whole statements' argument texts: the words
 // they leave in the current instruction and the error each malformed list
 // gives.
+#include "compile/args.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "compile/args.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
 #include "support/text_input.h"

@@ -1,13 +1,14 @@
 // The statement loop of both passes on small inputs: statements without a
 // dispatch entry, the statements that turbo mode refuses, and what each pass
 // counts.
+#include "compile/statement_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "compile/pass_context.h"
-#include "compile/statement_loop.h"
 #include "lexer/tokenizer.h"
 #include "support/text_input.h"
 

@@ -1,10 +1,11 @@
 // Diagnostic reports outside the tokenizer's own errors: warnings with their
 // extra line, the end-of-compile structure checks, the fatal stop and the
 // warning limit.
+#include "core/diagnostics.h"
+
 #include <gtest/gtest.h>
 
 #include "compile/statement_loop.h"
-#include "core/diagnostics.h"
 #include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 #include "pipeline/run.h"
