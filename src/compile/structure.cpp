@@ -15,8 +15,8 @@ namespace tavoc {
 
 namespace {
 
-StatementPlace here(const CompileContext& ctx, const char* keyword) {
-    return {ctx.lex.origin, keyword, 0};
+StatementPlace here(const PassContext& ctx, const char* keyword) {
+    return {ctx.line.origin, keyword, 0};
 }
 
 // At most this many places of one kind are kept: the message names the
@@ -29,14 +29,14 @@ void keep(std::vector<StatementPlace>& list, StatementPlace p) {
 
 }  // namespace
 
-void note_block_opened(CompileContext& ctx, BlockKind kind, const char* keyword) {
+void note_block_opened(PassContext& ctx, BlockKind kind, const char* keyword) {
     if (!locating(ctx)) return;
     StructurePlaces& s = ctx.structure_places;
     // The stack is as deep as the nesting, which the block stacks bound.
     (kind == BlockKind::if_block ? s.open_ifs : s.open_whiles).push_back(here(ctx, keyword));
 }
 
-void note_block_closed(CompileContext& ctx, BlockKind kind, const char* keyword) {
+void note_block_closed(PassContext& ctx, BlockKind kind, const char* keyword) {
     if (!locating(ctx)) return;
     StructurePlaces& s = ctx.structure_places;
     std::vector<StatementPlace>& open = kind == BlockKind::if_block ? s.open_ifs : s.open_whiles;
@@ -46,23 +46,23 @@ void note_block_closed(CompileContext& ctx, BlockKind kind, const char* keyword)
         keep(kind == BlockKind::if_block ? s.stray_endifs : s.stray_wends, here(ctx, keyword));
 }
 
-void note_else(CompileContext& ctx) {
+void note_else(PassContext& ctx) {
     if (!locating(ctx)) return;
     if (ctx.blocks.else_count > ctx.blocks.if_count)
         keep(ctx.structure_places.extra_elses, here(ctx, "else"));
 }
 
-void note_label(CompileContext& ctx, const char* name) {
+void note_label(PassContext& ctx, const char* name) {
     if (!locating(ctx)) return;
     ctx.structure_places.open_label = here(ctx, name);
     ctx.structure_places.label_open = true;
 }
 
-void note_end(CompileContext& ctx) {
+void note_end(PassContext& ctx) {
     ctx.structure_places.label_open = false;
 }
 
-void check_structure(CompileContext& ctx) {
+void check_structure(PassContext& ctx) {
     const StructurePlaces& places = ctx.structure_places;
     auto fail = [&ctx](const char* fmt, int value, const std::vector<StatementPlace>& at) {
         ++ctx.error_count;

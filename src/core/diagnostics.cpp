@@ -121,7 +121,7 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", echo_line(ctx.lex));
+    log_printf(ctx, "     %s", echo_line(ctx.line));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
@@ -134,10 +134,9 @@ void print_carets(CompileContext& ctx, int c) {
     throw stop;
 }
 
-// The located diagnostics point at the token a message is about; the
-// listing and the log keep their caret at column c.
-void report_error_at(CompileContext& ctx, int n, int c, TokenPlace about,
-                     const char* hint = nullptr) {
+}  // namespace
+
+void report_error_at(CompileContext& ctx, int n, int c, TokenPlace about, const char* hint) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
@@ -163,58 +162,11 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, Tok
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
-int token_length(const CompileContext& ctx) {
-    return static_cast<int>(strlen(ctx.lex.token_text));
-}
-
-int token_column(const CompileContext& ctx) {
-    return ctx.lex.column - (token_length(ctx) - 1);
-}
-
-}  // namespace
-
-TokenPlace current_token(const CompileContext& ctx) {
-    // The token just read ends before the current character.
-    int length = token_length(ctx);
-    int column = ctx.lex.column - length;
-    if (column < 1 || length == 0) return {ctx.lex.column > 0 ? ctx.lex.column : 1, 1};
-    return {column, length};
-}
-
 const char* error_text(int n) {
     return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
 }
 const char* warning_text(int n) {
     return n >= 0 && n < kWarningTableSize ? kWarnings[n] : "";
-}
-
-void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.lex.column, current_token(ctx));
-}
-
-void report_error_about(CompileContext& ctx, int n, TokenPlace about) {
-    report_error_at(ctx, n, ctx.lex.column, about);
-}
-
-void report_error_for_word(CompileContext& ctx, int n, int length, const char* hint) {
-    report_error_at(ctx, n, ctx.lex.column, {ctx.lex.column, length}, hint);
-}
-
-void error_at_token(CompileContext& ctx, int n) {
-    ctx.lex.token_code = 18;
-    report_error_at(ctx, n, token_column(ctx), current_token(ctx));
-}
-
-void report_warning(CompileContext& ctx, int n, const char* extra) {
-    report_warning_at(ctx, n, extra, ctx.lex.column, current_token(ctx));
-}
-
-void warning_at_token(CompileContext& ctx, int n) {
-    report_warning_at(ctx, n, nullptr, token_column(ctx), current_token(ctx));
-}
-
-void warning_at_token_with_text(CompileContext& ctx, int n, const char* text) {
-    report_warning_at(ctx, n, text, token_column(ctx), current_token(ctx));
 }
 
 void list_note(CompileContext& ctx, const char* text) {
@@ -223,7 +175,9 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), current_token(ctx));
+    if (locating(ctx))
+        terminal_report(ctx, Severity::fatal, n, error_text(n),
+                        TokenPlace{ctx.line.column > 0 ? ctx.line.column : 1, 1});
     StopRun stop{kExitAbort, {}};
     // Pass 1 echoes no source lines as it reads them (the listing is made
     // anew for pass 2); a stop in pass 1 leaves the lines read up to it.

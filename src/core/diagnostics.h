@@ -6,29 +6,24 @@
 namespace tavoc {
 
 inline constexpr int kErrorTableSize = 86;
+
+// Diagnostics and listing notes are reported in pass 2 only: work that only
+// feeds them can be skipped in pass 1.
+inline bool reporting(const CompileContext& ctx) {
+    return ctx.output_enabled;
+}
 inline constexpr int kWarningTableSize = 10;
 
 const char* error_text(int n);
 const char* warning_text(int n);
 
-// Reports error n with the caret at the current column.
-void report_error(CompileContext& ctx, int n);
-// Reports error n with the caret at the current column, about the word of
-// `length` characters that starts there; `hint` is a suggestion for the
-// located diagnostic ("did you mean 'axmove'?").
-void report_error_for_word(CompileContext& ctx, int n, int length, const char* hint = nullptr);
-// Reports error n with the caret at the current column, about the token at
-// `about` (the statement's keyword, a value read before).
-void report_error_about(CompileContext& ctx, int n, TokenPlace about);
-// The token just read, for the located diagnostics.
-TokenPlace current_token(const CompileContext& ctx);
-// Sets the error token state and reports error n under the current token.
-void error_at_token(CompileContext& ctx, int n);
-// Reports warning n (with an optional extra line) at the current column.
-void report_warning(CompileContext& ctx, int n, const char* extra = nullptr);
-// Reports warning n under the current token.
-void warning_at_token(CompileContext& ctx, int n);
-void warning_at_token_with_text(CompileContext& ctx, int n, const char* text);
+// Reports error n (pass 2 only) with the caret under the character before
+// column `column` of the line being read; `about` is the token the message
+// concerns, where the located form points, and `hint` a suggestion for it
+// ("did you mean 'axmove'?").
+void report_error_at(CompileContext& ctx, int n, int column, TokenPlace about,
+                     const char* hint = nullptr);
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int column, TokenPlace about);
 // Pass 2 only: "   %s\n" to the listing.
 void list_note(CompileContext& ctx, const char* text);
 // Fatal table overflow: message to the log and the run ends (either pass).

@@ -303,18 +303,17 @@ bool terminal_wanted() {
 
 void terminal_report(CompileContext& ctx, Severity severity, int number, const char* text,
                      TokenPlace about, const char* note, const char* hint) {
-    const Lexer& lx = ctx.lex;
     Diagnostic d;
     d.severity = severity;
     d.number = number;
     d.text = trimmed(text);
     d.record = ctx.instruction_counter;
     if (ctx.about.token.column > 0) about = ctx.about.token;
-    std::string_view raw = without_line_end(echo_line(lx));
+    std::string_view raw = without_line_end(echo_line(ctx.line));
     if (about.column < 1) about = {static_cast<int>(statement_start(raw)) + 1, 0};
     const size_t p = byte_at_column(raw, about.column);
     const size_t length = std::min<size_t>(about.length > 0 ? about.length : 0, raw.size() - p);
-    const Origin& o = lx.origin;
+    const Origin& o = ctx.line.origin;
     if (note && *trimmed(note).c_str()) d.notes.push_back({trimmed(note), {}});
     if (ctx.about.axis > 0) d.notes.push_back({"for axis " + std::to_string(ctx.about.axis), {}});
     if (hint) d.notes.push_back({hint, {}});
@@ -322,7 +321,7 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     if (o.file == 0 || o.file > ctx.origin_files.size()) {
         // No origins: the prepared line, as the compiler reads it.
         d.file = file_name(ctx, 0);
-        d.line = lx.source_line_number;
+        d.line = ctx.line.number;
         d.source_line = visual(raw, true);
         d.column = about.column;
         d.end_column = about.column + static_cast<int>(length);

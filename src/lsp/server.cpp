@@ -17,7 +17,6 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/compile.h"
 #include "core/version.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
@@ -25,6 +24,7 @@
 #include "lsp/reference.h"
 #include "lsp/symbols.h"
 #include "lsp/values.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 
@@ -798,9 +798,8 @@ class Server {
             std::string uri = uri_in(snap, path);
             json& list = out.diagnostics[uri];
             if (!list.is_array()) list = json::array();
-            list.push_back(to_lsp(d, uri, [&](const std::string& file) {
-                return uri_in(snap, absolute(file));
-            }));
+            list.push_back(to_lsp(
+                d, uri, [&](const std::string& file) { return uri_in(snap, absolute(file)); }));
         }
         return out;
     }
@@ -850,10 +849,9 @@ class Server {
         if (!d.notes.empty()) {
             json related = json::array();
             for (const Note& n : d.notes) {
-                json location = n.where.file.empty()
-                                    ? json{{"uri", uri}, {"range", range}}
-                                    : json{{"uri", uri_of(n.where.file)},
-                                           {"range", to_json(range_of(n.where))}};
+                json location = n.where.file.empty() ? json{{"uri", uri}, {"range", range}}
+                                                     : json{{"uri", uri_of(n.where.file)},
+                                                            {"range", to_json(range_of(n.where))}};
                 related.push_back({{"location", location}, {"message", latin1_to_utf8(n.text)}});
             }
             j["relatedInformation"] = related;

@@ -16,30 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in `dir` with standard error kept apart.
-Outcome sh(const std::string& dir, const std::string& command) {
-    std::string err_file = dir + "/.stderr";
-    std::string line = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' " + command +
-                       " 2>'" + err_file + "'";
-    Outcome r;
-    FILE* p = popen(line.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    FILE* e = fopen(err_file.c_str(), "r");
-    while (e && (n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    if (e) fclose(e);
-    fs::remove(err_file);
-    return r;
-}
-
 const std::string kTavo = std::string("'") + TAVO_BINARY + "'";
 
 const char kGood[] = "#include \"axes.inc\"\nplc_program:\n  var1 = 2\nend\n";
@@ -80,7 +56,7 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = sh(dir.path(), kTavo + " " + c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
@@ -88,7 +64,7 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     EXPECT_TRUE(dir.exists("good.LOD") && dir.exists("good.LST"));
     EXPECT_TRUE(dir.exists("warns.LOD"));  // from the build without --werror
     dir.write("strict.hll", kWarns);
-    EXPECT_EQ(sh(dir.path(), kTavo + " build --werror strict.hll").status, 1);
+    EXPECT_EQ(dir.run(kTavo + " build --werror strict.hll").status, 1);
     EXPECT_FALSE(dir.exists("strict.LOD") || dir.exists("strict.LST"));
     EXPECT_FALSE(dir.exists("bad.LOD") || dir.exists("bad.LST"));
     for (const char* stray : {"WINDOWS.TXT", "TAVOCOK.TMP", "TAVOCERR.TMP", "good.TMP", "good.TM1"})
@@ -129,7 +105,7 @@ TEST(Tavo, CommandLineAsGetoptReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = sh(dir.path(), kTavo + " " + c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err) << r.err;
         if (c.status == 2) {
@@ -142,24 +118,24 @@ TEST(Tavo, HelpAndVersion) {
     WorkDir dir;
     for (std::string command : {"build", "check", "report", "lsp", "dump"}) {
         SCOPED_TRACE(command);
-        Outcome a = sh(dir.path(), kTavo + " " + command + " --help");
-        Outcome b = sh(dir.path(), kTavo + " help " + command);
+        Outcome a = dir.run(kTavo + " " + command + " --help");
+        Outcome b = dir.run(kTavo + " help " + command);
         EXPECT_EQ(a.status, 0);
         EXPECT_EQ(b.status, 0);
         EXPECT_EQ(a.out.rfind("usage: tavo " + command, 0), 0u) << a.out;
         EXPECT_EQ(a.out, b.out);
     }
     // Each subcommand's help lists its own options from the table.
-    Outcome build = sh(dir.path(), kTavo + " help build");
+    Outcome build = dir.run(kTavo + " help build");
     for (const char* line : {"  -o, --output=DIR", "      --depfile=FILE", "      --color[=WHEN]"})
         EXPECT_NE(build.out.find(line), std::string::npos) << line;
-    EXPECT_EQ(sh(dir.path(), kTavo + " help check").out.find("--depfile"), std::string::npos);
+    EXPECT_EQ(dir.run(kTavo + " help check").out.find("--depfile"), std::string::npos);
     for (std::string args : {"--help", "help", "-h"}) {
-        Outcome r = sh(dir.path(), kTavo + " " + args);
+        Outcome r = dir.run(kTavo + " " + args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("help [COMMAND]"), std::string::npos) << args;
     }
-    Outcome unknown = sh(dir.path(), kTavo + " help frob");
+    Outcome unknown = dir.run(kTavo + " help frob");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown command 'frob'"), std::string::npos);
 
@@ -169,12 +145,12 @@ TEST(Tavo, HelpAndVersion) {
     EXPECT_NE(version.find("Orvik TAVO Compiler 5.000"), std::string::npos);
     const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
     const std::string tavodump = std::string("'") + TAVODUMP_BINARY + "'";
-    EXPECT_EQ(sh(dir.path(), kTavo + " --version").out, "tavo " + version + "\n");
-    EXPECT_EQ(sh(dir.path(), tavoc + " --version").out, "tavoc " + version + "\n");
-    EXPECT_EQ(sh(dir.path(), tavodump + " --version").out, "tavodump " + version + "\n");
+    EXPECT_EQ(dir.run(kTavo + " --version").out, "tavo " + version + "\n");
+    EXPECT_EQ(dir.run(tavoc + " --version").out, "tavoc " + version + "\n");
+    EXPECT_EQ(dir.run(tavodump + " --version").out, "tavodump " + version + "\n");
     // The compatible driver answers its help too, and leaves the directory alone.
     for (std::string args : {"--help", "-h", "--version"}) {
-        Outcome r = sh(dir.path(), tavoc + " " + args);
+        Outcome r = dir.run(tavoc + " " + args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("tavoc"), std::string::npos);
     }
@@ -188,13 +164,13 @@ TEST(Tavo, OutputDirectoryIncludeDirectoriesAndLog) {
     fs::create_directories(dir.path() + "/out");
     dir.write("src/prog.hll", kGood);
     dir.write("inc/axes.inc", "  offset(8)\n");
-    Outcome r = sh(dir.path(), kTavo + " build src/prog.hll -o out -I inc --log out/log.txt");
+    Outcome r = dir.run(kTavo + " build src/prog.hll -o out -I inc --log out/log.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("out/prog.LOD") && dir.exists("out/prog.LST"));
     EXPECT_FALSE(dir.exists("src/prog.LOD"));
     EXPECT_NE(dir.read("out/log.txt").find("0 Errors"), std::string::npos);
     // Without -I the include is not found: a stop at the directive's line.
-    r = sh(dir.path(), kTavo + " build src/prog.hll -o out");
+    r = dir.run(kTavo + " build src/prog.hll -o out");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("src/prog.hll:1:1: error: Unable to open INCLUDE FILE axes.inc!"),
               std::string::npos)
@@ -206,12 +182,12 @@ TEST(Tavo, StandardInput) {
     fs::create_directories(dir.path() + "/proj");
     dir.write("proj/axes.inc", "  bogus\n");
     dir.write("in.hll", kGood);
-    Outcome r = sh(dir.path(), kTavo + " check --stdin-name proj/main.hll - < in.hll");
+    Outcome r = dir.run(kTavo + " check --stdin-name proj/main.hll - < in.hll");
     EXPECT_EQ(r.status, 1);
     // Includes are looked for beside the name standard input was given.
     EXPECT_NE(r.err.find("proj/axes.inc:1:3: error: Invalid identifier"), std::string::npos)
         << r.err;
-    r = sh(dir.path(), "printf 'plc_program:\\nend\\n' | " + kTavo + " check -");
+    r = dir.run("printf 'plc_program:\\nend\\n' | " + kTavo + " check -");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(fs::directory_iterator(dir.path() + "/proj")->path().filename(), "axes.inc");
@@ -236,7 +212,7 @@ TEST(Tavo, InputsItCannotTake) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = sh(dir.path(), kTavo + " " + c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -258,11 +234,11 @@ TEST(Tavo, DepfileDrivesMake) {
               "\t$(TAVO) build $< -o out --depfile out/prog.d\n"
               "-include out/prog.d\n");
     const std::string make = "make --no-print-directory TAVO=" + kTavo;
-    Outcome r = sh(dir.path(), make);
+    Outcome r = dir.run(make);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out/prog.d"),
               "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n");
-    r = sh(dir.path(), make);
+    r = dir.run(make);
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
     // Changing an include file, the library or the source rebuilds;
     // a file the program does not use does not.
@@ -270,12 +246,11 @@ TEST(Tavo, DepfileDrivesMake) {
     int ahead = 10;
     for (const char* touched : {"axes.inc", "hll/system.lib", "other.inc", "prog.hll"}) {
         SCOPED_TRACE(touched);
-        sh(dir.path(), "touch -d '+" + std::to_string(ahead) + " seconds' " + touched);
-        r = sh(dir.path(), make);
+        dir.run("touch -d '+" + std::to_string(ahead) + " seconds' " + touched);
+        r = dir.run(make);
         bool rebuilt = r.out.find("build prog.hll") != std::string::npos;
         EXPECT_EQ(rebuilt, std::string(touched) != "other.inc") << r.out;
-        sh(dir.path(),
-           "touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
+        dir.run("touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
         ahead += 10;
     }
 }
@@ -283,12 +258,12 @@ TEST(Tavo, DepfileDrivesMake) {
 TEST(Tavo, DumpIsTheInspector) {
     WorkDir dir;
     dir.write("prog.hll", "plc_program:\nend\n");
-    ASSERT_EQ(sh(dir.path(), kTavo + " build prog.hll").status, 0);
-    Outcome a = sh(dir.path(), kTavo + " dump prog.LOD");
-    Outcome b = sh(dir.path(), std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
+    ASSERT_EQ(dir.run(kTavo + " build prog.hll").status, 0);
+    Outcome a = dir.run(kTavo + " dump prog.LOD");
+    Outcome b = dir.run(std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out, b.out);
-    Outcome bad = sh(dir.path(), kTavo + " dump prog.hll");
+    Outcome bad = dir.run(kTavo + " dump prog.hll");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavo dump: prog.hll:", 0), 0u) << bad.err;
 }

@@ -76,7 +76,7 @@ bool parse_lod(const std::string& bytes, LodFile& out, std::string& error) {
     // The header this compiler writes, with record count and checksum 0.
     tavoc::CompileContext ctx;
     tavoc::init_header(ctx);
-    const uint8_t* expected = ctx.header;
+    const uint8_t* expected = ctx.download_out.header;
 
     memcpy(out.signature, bytes.data(), sizeof out.signature);
     if (memcmp(out.signature, expected, sizeof out.signature) != 0) {

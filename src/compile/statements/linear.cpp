@@ -13,6 +13,7 @@
 #include "compile/statements/motion.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -77,22 +78,22 @@ int nth_axis(int mask, int k) {
 
 // The messages of planning concern one value of one axis, which the
 // located diagnostic points at and names (the listing keeps its caret).
-void concern(CompileContext& ctx, const Segment& s, Field f) {
+void concern(PassContext& ctx, const Segment& s, Field f) {
     ctx.about = About{s.at[f], s.axis};
 }
 
-void warn_with_value(CompileContext& ctx, int warning, const char* fmt, double x, int type) {
-    if (!ctx.output_enabled) return;  // pass 1 reports nothing
+void warn_with_value(PassContext& ctx, int warning, const char* fmt, double x, int type) {
+    if (!reporting(ctx)) return;
     char note[kNoteSize] = {};
     format_user_value(ctx, note, kNoteSize, fmt, x, type);
     warning_at_token_with_text(ctx, warning, note);
 }
 
-void warn_time(CompileContext& ctx, int warning, const char* fmt, int64_t t) {
+void warn_time(PassContext& ctx, int warning, const char* fmt, int64_t t) {
     warn_with_value(ctx, warning, fmt, static_cast<double>(t), VT_TIME29);
 }
 
-void warn_acceleration(CompileContext& ctx, int warning, double a) {
+void warn_acceleration(PassContext& ctx, int warning, double a) {
     warn_with_value(ctx, warning, "  New Acc. = %9.6f * %f (counts/200\346s)\375", a / 65536.0,
                     VT_ACCELERATION);
 }
@@ -106,7 +107,7 @@ void set_plain(Segment& s, int64_t tl, int acc, int vend) {
 }
 
 // V0 = V1: the whole move at one velocity, its time cut to the grid.
-bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_constant_velocity(PassContext& ctx, Segment& s, double d, bool* too_long) {
     double v = s.v0;
     double x = std::fabs(d / v * 65536.0);
     concern(ctx, s, kP1);  // the time is the distance's
@@ -126,7 +127,7 @@ bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too
 }
 
 // T = 0: constant acceleration, the time taken from the mean velocity.
-bool plan_constant_acceleration(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_constant_acceleration(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int sum = s.v0 + s.v1;
     concern(ctx, s, kV1);
     if (sum == 0) return fail_at_token(ctx, 33);
@@ -152,7 +153,7 @@ bool plan_constant_acceleration(CompileContext& ctx, Segment& s, double d, bool*
 }
 
 // T > 0: S-curve from V0 to V1 in T with jerk phases of TS at both ends.
-bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int64_t t = s.t;
     const double dv = static_cast<double>(s.v1) - s.v0;
     const int sum = s.v0 + s.v1;
@@ -233,7 +234,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         s.jerk = trunc_int(apk / tsd * 65536.0);
         jerk = std::fabs(apk / tsd) / 65536.0;
     }
-    if (ctx.output_enabled) {  // the note is for the listing of pass 2
+    if (reporting(ctx)) {  // a note for the listing
         char line[kNoteSize] = {};
         snprintf(line, sizeof line, "    Jerk  = %13.11f (counts/200\346s^3)", jerk);
         list_note(ctx, line);
@@ -250,7 +251,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
 }
 
 // Plans one axis; false when the statement fails.
-bool plan_segment(CompileContext& ctx, Segment& s) {
+bool plan_segment(PassContext& ctx, Segment& s) {
     const double d = static_cast<double>(s.p1) - s.p0;
     bool too_long = false;
     bool ok = false;
@@ -291,7 +292,7 @@ void put_block(Instruction& ins, int& word, const Segment& s) {
 
 }  // namespace
 
-void linear_stmt(CompileContext& ctx, int code) {
+void linear_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
@@ -343,7 +344,7 @@ void linear_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void linear_move_stmt(CompileContext& ctx, int code) {
+void linear_move_stmt(PassContext& ctx, int code) {
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
     ctx.cur.set(2, mask);
