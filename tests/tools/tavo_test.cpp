@@ -375,6 +375,8 @@ TEST(Tavo, DumpIsTheInspector) {
     Outcome b = dir.run(std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out, b.out);
+    // "-" is standard input.
+    EXPECT_EQ(dir.run(kTavo + " dump - < prog.LOD").out, a.out);
     Outcome bad = dir.run(kTavo + " dump prog.hll");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavo dump: prog.hll:", 0), 0u) << bad.err;

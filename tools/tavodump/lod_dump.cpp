@@ -239,14 +239,16 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
         return 2;
     }
     std::string bytes;
-    FILE* f = fopen(path, "rb");
+    // "-" is standard input (a download file piped in, a git textconv).
+    const bool from_stdin = strcmp(path, "-") == 0;
+    FILE* f = from_stdin ? stdin : fopen(path, "rb");
     bool ok = f != nullptr;
     if (f) {
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
         ok = !ferror(f);
-        fclose(f);
+        if (!from_stdin) fclose(f);
     }
     if (!ok) {
         fprintf(err, "%s: %s: cannot read the file\n", name, path);
