@@ -148,8 +148,6 @@ struct CompileContext {
     std::string turbo_name;
     std::string intermediate_name;  // base name + ".TM1"
     std::string date_text;          // 24 characters and a line feed
-    // The listing's date, in seconds since the epoch; negative: now.
-    int64_t listing_date = -1;
 
     // --- options -----------------------------------------------------------
     bool turbo_mode = false;

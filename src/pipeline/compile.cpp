@@ -19,13 +19,12 @@ namespace tavoc {
 
 namespace {
 
-// "dir/cell.v1.hll" -> "cell.v1": the outputs are named after the source's
-// own name without its extension, whatever directory it is in, so that
-// sources told apart by a dotted part get outputs of their own.
+// "dir/prog.hll" -> "prog": the outputs are named after the source's own
+// name, whatever directory it is in.
 std::string stem_of(const std::string& source) {
     size_t slash = source.rfind('/');
     std::string leaf = slash == std::string::npos ? source : source.substr(slash + 1);
-    size_t dot = leaf.rfind('.');
+    size_t dot = leaf.find('.');
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
@@ -107,7 +106,6 @@ void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult&
     ctx.terminal_diagnostics = req.print_diagnostics;
     if (req.collect_diagnostics) ctx.diagnostics = &res.diagnostics;
     ctx.dependencies = &res.dependencies;
-    ctx.listing_date = req.listing_date;
     if (req.collect_records || req.on_record) {
         ctx.collector.deliver = [&req, &res](RecordInfo&& r) {
             if (req.on_record) req.on_record(r);
@@ -156,21 +154,7 @@ CompileRequest classic_request(const std::string& command_line) {
     req.options_file = default_options_file();
     req.collect_diagnostics = false;
     req.print_diagnostics = terminal_wanted();
-    req.listing_date = source_date_epoch();
     return req;
-}
-
-int64_t source_date_epoch() {
-    const char* text = getenv("SOURCE_DATE_EPOCH");
-    if (!text || !*text) return -1;
-    constexpr int64_t kLast = 253402300799;  // 9999-12-31 23:59:59 UTC
-    int64_t value = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-        value = value * 10 + (*p - '0');
-        if (value > kLast) return -1;
-    }
-    return value;
 }
 
 CompileResult compile(const CompileRequest& req) {
@@ -272,11 +256,6 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     if (req.write_outputs) {
         bool good = res.finished && res.error_count == 0 &&
                     !(req.warnings_are_errors && res.warning_count > 0);
-        if (good && req.leave_outputs_pending) {
-            res.pending_outputs = {{download_part, ctx->download_name},
-                                   {listing_part, ctx->listing_name}};
-            return res;
-        }
         for (const auto& [part, name] : {std::pair{download_part, ctx->download_name},
                                          std::pair{listing_part, ctx->listing_name}}) {
             if (good && !lower->rename(part, name)) {

@@ -60,10 +60,6 @@ struct CompileRequest {
     // real file system they are then written to a private scratch directory,
     // so that memory stays flat however large the program).
     bool return_outputs = true;
-    // With `write_outputs`: leave the download file and the listing under
-    // their passing names (`pending_outputs`) for the caller to put in place
-    // together with outputs of its own, or to remove.
-    bool leave_outputs_pending = false;
     // The log: a file to write it to; empty keeps it in memory only.
     std::string log_file;
     // What the compilation reads and writes through. Null: the real file
@@ -85,10 +81,6 @@ struct CompileRequest {
     // place only when there is neither (--werror).
     bool warnings_are_errors = false;
 
-    // The date the listing's page headers show, in seconds since the epoch
-    // (shown in UTC); negative: the local time of the run.
-    int64_t listing_date = -1;
-
     // The compatible driver's run. Everything is read and written in the
     // working directory (of `files`, else of the process) under the names
     // the classic command line gives: the source as typed (".HLL" appended
@@ -100,13 +92,6 @@ struct CompileRequest {
     // `write_outputs`, `return_outputs`, `log_file` and `turbo` do not apply.
     bool classic = false;
     std::vector<std::string> classic_flags;
-};
-
-// An output written under a passing name in the directory of its own name,
-// so that putting it in place is one rename.
-struct PendingOutput {
-    std::string part;
-    std::string name;
 };
 
 struct CompileResult {
@@ -131,9 +116,6 @@ struct CompileResult {
     // Every file the compilation read: the source, include files and the
     // macro library, as opened, in the order first read.
     std::vector<std::string> dependencies;
-    // With `leave_outputs_pending`, after a compilation without errors: the
-    // download file and the listing, not yet in place.
-    std::vector<PendingOutput> pending_outputs;
     // Names of the download file and the listing as written.
     std::string download_path;
     std::string listing_path;
@@ -144,11 +126,6 @@ struct CompileResult {
     std::vector<ProgramSymbol> programs;
     std::vector<RecordInfo> records;  // with collect_records
 };
-
-// SOURCE_DATE_EPOCH, the date a reproducible build gives its outputs, for
-// `listing_date`: -1 when it is unset or not a count of seconds up to the
-// end of the year 9999 (a longer year would not fit the page header).
-int64_t source_date_epoch();
 
 // Runs one compilation. Never throws for anything the input does.
 CompileResult compile(const CompileRequest& request);

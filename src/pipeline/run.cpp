@@ -28,23 +28,16 @@ void remove_file(CompileContext& ctx, const std::string& name) {
     if (!name.empty()) ctx.fs->remove(name);
 }
 
-// The date and time as the 24-character text of the listing page header
-// ("Tue Dec 22 00:56:41 2026") followed by a line feed: the local time now,
-// or a fixed date (seconds since the epoch, shown in UTC) that makes two
-// builds of one source give the same listing. Day and month names are
-// English whatever the user's locale.
-std::string take_date_text(int64_t fixed_date) {
+// The local date and time as the 24-character text of the listing page
+// header ("Tue Dec 22 00:56:41 2026") followed by a line feed. Day and month
+// names are English whatever the user's locale.
+std::string take_date_text() {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = time(nullptr);
     struct tm t;
-    if (fixed_date >= 0) {
-        time_t when = static_cast<time_t>(fixed_date);
-        gmtime_r(&when, &t);
-    } else {
-        time_t now = time(nullptr);
-        localtime_r(&now, &t);
-    }
+    localtime_r(&now, &t);
     char buf[64];
     snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7],
              kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
@@ -256,7 +249,7 @@ void name_outputs(CompileContext& ctx, const std::string& base) {
 }
 
 void open_files(CompileContext& ctx) {
-    ctx.date_text = take_date_text(ctx.listing_date);
+    ctx.date_text = take_date_text();
     ctx.source_path = ctx.fs->resolve_case(ctx.source_name);
     // A directory opens on this platform but cannot be read as a source.
     ctx.source = ctx.fs->kind(ctx.source_path) == FileKind::regular

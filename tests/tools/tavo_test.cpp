@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -207,29 +206,18 @@ TEST(Tavo, InputsItCannotTake) {
     const std::vector<Case> cases = {
         {"build adir.hll", "tavo build: adir.hll: cannot read the source: it is a directory"},
         {"build prog.hll -o afile", "tavo build: afile: not a directory"},
-        {"build prog.hll -o afile/out", "tavo build: afile: not a directory"},
+        {"build prog.hll -o nowhere", "tavo build: nowhere: no such directory"},
         {"build twin.LOD", "the source is one of its own outputs"},
-        // An output that cannot be written: none of the others lands either.
         {"build prog.hll --depfile nowhere/prog.d", "nowhere/prog.d: cannot write the depfile"},
-        {"build prog.hll --log nowhere/log.txt --depfile prog.d", "cannot create the log"},
-        {"build prog.hll --report nowhere/r.html --log log.txt",
-         "nowhere/r.html: cannot write the report"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find('\n'), std::string::npos);
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(dir.read("twin.LOD"), "plc_program:\nend\n");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"adir.hll", "afile", "axes.inc", "prog.hll", "twin.LOD"}));
 }
 
 TEST(Tavo, DepfileDrivesMake) {
@@ -249,8 +237,7 @@ TEST(Tavo, DepfileDrivesMake) {
     Outcome r = dir.run(make);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out/prog.d"),
-              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n"
-              "\naxes.inc:\n\nhll/system.lib:\n");
+              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n");
     r = dir.run(make);
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
     // Changing an include file, the library or the source rebuilds;
@@ -266,105 +253,6 @@ TEST(Tavo, DepfileDrivesMake) {
         dir.run("touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
         ahead += 10;
     }
-    // An include file renamed (and the source changed to match): make goes
-    // on past the name the old depfile still holds.
-    dir.run("mv axes.inc motion.inc && touch -d '+" + std::to_string(ahead) + " seconds' prog.hll");
-    dir.write("prog.hll", "#include \"motion.inc\"\nplc_program:\n  m(3)\nend\n");
-    dir.run("touch -d '+" + std::to_string(ahead) + " seconds' prog.hll");
-    r = dir.run(make);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(dir.read("out/prog.d").find("motion.inc"), std::string::npos);
-}
-
-// A tree of programs built by a pattern rule into a directory that does not
-// exist yet: sources told apart by a dotted part get outputs of their own,
-// and a second make finds everything current.
-TEST(Tavo, MakeBuildsATreeOfDottedNames) {
-    WorkDir dir;
-    fs::create_directories(dir.path() + "/src");
-    dir.write("src/axes.inc", "  offset(4)\n");
-    for (const char* name : {"cell.v1", "cell.v2", "feeder"})
-        dir.write(std::string("src/") + name + ".hll",
-                  "#include \"axes.inc\"\nplc_program:\n  var1 = 2\nend\n");
-    dir.write("Makefile",
-              "TAVO ?= tavo\n"
-              "PROGS := $(patsubst src/%.hll,out/%.LOD,$(wildcard src/*.hll))\n"
-              "all: $(PROGS)\n"
-              "out/%.LOD: src/%.hll\n"
-              "\t$(TAVO) build $< -o out --depfile out/$*.d\n"
-              "-include $(PROGS:.LOD=.d)\n");
-    const std::string make = "make --no-print-directory TAVO=" + kTavo;
-    Outcome r = dir.run(make);
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"cell.v1", "cell.v2", "feeder"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(dir.exists(std::string("out/") + name + ".LOD"));
-        EXPECT_TRUE(dir.exists(std::string("out/") + name + ".LST"));
-    }
-    EXPECT_FALSE(dir.exists("out/cell.LOD"));
-    r = dir.run(make);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Nothing to be done"), std::string::npos) << r.out;
-}
-
-TEST(Tavo, NinjaReadsTheDepfile) {
-    WorkDir dir;
-    dir.write("prog.hll", kGood);
-    dir.write("axes.inc", "  offset(4)\n");
-    dir.write("build.ninja",
-              "rule tavo\n"
-              "  command = " +
-                  kTavo +
-                  " build $in -o out --depfile $dep\n"
-                  "  depfile = $dep\n"
-                  "  deps = gcc\n"
-                  "build out/prog.LOD out/prog.LST: tavo prog.hll\n"
-                  "  dep = out/prog.d\n");
-    Outcome r = dir.run("ninja");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    r = dir.run("ninja");
-    EXPECT_NE(r.out.find("no work to do"), std::string::npos) << r.out;
-    dir.run("touch -d '+10 seconds' axes.inc");
-    r = dir.run("ninja");
-    EXPECT_NE(r.out.find("build prog.hll"), std::string::npos) << r.out;
-    EXPECT_EQ(r.status, 0) << r.out;
-}
-
-// "-" where a file is written means standard output: nothing named "-".
-TEST(Tavo, DashIsStandardOutput) {
-    WorkDir dir;
-    dir.write("prog.hll", kGood);
-    dir.write("axes.inc", "  offset(4)\n");
-    Outcome r = dir.run(kTavo + " build prog.hll --log -");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("0 Errors"), std::string::npos) << r.out;
-    r = dir.run(kTavo + " build prog.hll --depfile -");
-    EXPECT_EQ(r.out, "prog.LOD prog.LST: prog.hll axes.inc\n\naxes.inc:\n");
-    r = dir.run(kTavo + " report prog.hll -o -");
-    EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << r.out.substr(0, 80);
-    EXPECT_FALSE(dir.exists("-"));
-    r = dir.run(kTavo + " build prog.hll -o -");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_FALSE(dir.exists("-"));
-}
-
-// SOURCE_DATE_EPOCH fixes the listing's date (in UTC), in both drivers, so
-// two builds of one source give the same bytes.
-TEST(Tavo, SourceDateEpochFixesTheListing) {
-    WorkDir dir;
-    dir.write("prog.hll", "plc_program:\n  var1 = 2\nend\n");
-    const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
-    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + kTavo + " build prog.hll").status, 0);
-    const std::string first = dir.read("prog.LST");
-    EXPECT_NE(first.find("Thu Jan  1 23:59:59 1970"), std::string::npos) << first;
-    dir.run("touch -d '+2 seconds' prog.hll");
-    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + kTavo + " build prog.hll").status, 0);
-    EXPECT_EQ(dir.read("prog.LST"), first);
-    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + tavoc + " prog.hll").status, 0);
-    EXPECT_EQ(dir.read("prog.LST"), first);
-    // Not a count of seconds: the clock's date, as without it.
-    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=soon " + kTavo + " build prog.hll").status, 0);
-    EXPECT_EQ(dir.read("prog.LST").find("1970"), std::string::npos);
 }
 
 TEST(Tavo, DumpIsTheInspector) {

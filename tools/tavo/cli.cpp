@@ -15,7 +15,6 @@
 #include "core/version.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
-#include "outputs.h"
 #include "pipeline/compile.h"
 #include "report/report.h"
 
@@ -76,17 +75,15 @@ std::string make_escape(const std::string& name) {
     return out;
 }
 
-// The depfile: the download file and the listing depend on every file the
-// compilation read; and, as gcc's -MP writes them, an empty rule for each of
-// those but the source, so that make goes on when an include file is renamed
-// or removed instead of stopping at a prerequisite it cannot make.
-std::string make_rule(const CompileResult& res) {
-    std::string rule = make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
-    for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
-    rule += "\n";
-    for (size_t i = 1; i < res.dependencies.size(); ++i)
-        rule += "\n" + make_escape(res.dependencies[i]) + ":\n";
-    return rule;
+bool write_file(const std::string& path, const std::string& text) {
+    std::string part = path + ".part";
+    FILE* f = fopen(part.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = fclose(f) == 0 && ok;
+    if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
+    if (!ok) remove(part.c_str());
+    return ok;
 }
 
 // The program's own errors: the turbo pass's directive lines count as errors
@@ -151,14 +148,11 @@ int compile_command(int argc, char** argv, Command command) {
         req.return_outputs = false;
         req.collect_records = true;
     } else {
-        if (o.output == "-")
-            return usage_error(name,
-                               "-o names a directory; standard output ('-') takes the log, "
-                               "the depfile or the report");
         if (!o.output.empty()) {
-            std::string error;
-            if (!make_directories(o.output, error)) {
-                fprintf(stderr, "tavo build: %s\n", error.c_str());
+            if (!is_directory(o.output)) {
+                fprintf(
+                    stderr, "tavo build: %s: %s\n", o.output.c_str(),
+                    access(o.output.c_str(), F_OK) == 0 ? "not a directory" : "no such directory");
                 return kUsage;
             }
             req.output_dir = o.output;
@@ -174,18 +168,9 @@ int compile_command(int argc, char** argv, Command command) {
             return kUsage;
         }
         req.collect_records = !o.report.empty();
-        req.leave_outputs_pending = true;
     }
 
-    // Everything the build writes lands together at the end (see outputs.h):
-    // the compiler writes the log under its passing name.
-    OutputSet outputs;
-    if (!o.log.empty() && o.log != "-") {
-        req.log_file = part_name(o.log);
-        outputs.adopt({req.log_file, o.log});
-    }
     req.warnings_are_errors = o.werror;
-    req.listing_date = tavoc::source_date_epoch();
     CompileResult res = tavoc::compile(req);
     tavoc::RenderOptions render;
     render.color = want_color(o.color);
@@ -196,15 +181,8 @@ int compile_command(int argc, char** argv, Command command) {
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
     }
-    for (const tavoc::PendingOutput& p : res.pending_outputs) outputs.adopt(p);
     print_diagnostics(res, render);
 
-    auto cannot = [name](const std::string& path, const char* what, const std::string& why) {
-        fprintf(stderr, "tavo %s: %s: cannot write the %s: %s\n", name, path.c_str(), what,
-                why.c_str());
-        return kUsage;
-    };
-    std::string error;
     if (command == kReport || !o.report.empty()) {
         std::string page = o.report;
         if (command == kReport) {
@@ -221,20 +199,15 @@ int compile_command(int argc, char** argv, Command command) {
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!outputs.write(page, tavoc::render_report(res, report), error))
-            return cannot(page, "report", error);
+        if (!write_file(page, tavoc::render_report(res, report))) {
+            fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
+                    strerror(errno));
+            return kUsage;
+        }
     }
 
     if (!res.finished) return kUsage;
     bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
-    if (command == kBuild && !bad && !o.depfile.empty() &&
-        !outputs.write(o.depfile, make_rule(res), error))
-        return cannot(o.depfile, "depfile", error);
-    if (o.log == "-" && !outputs.write("-", res.log, error)) return cannot("-", "log", error);
-    if (!outputs.place(error)) {
-        fprintf(stderr, "tavo %s: cannot put the output in place: %s\n", name, error.c_str());
-        return kUsage;
-    }
     if (res.turbo_directives > 0 && command == kBuild) {
         // Turbo mode's directives are no statements and have no record: the
         // download file of a turbo build cannot be made. Said once, plainly.
@@ -243,6 +216,17 @@ int compile_command(int argc, char** argv, Command command) {
                 "encoding (%d in this program)\n",
                 res.turbo_directives);
         return kProgramErrors;
+    }
+    if (command == kBuild && !bad && !o.depfile.empty()) {
+        std::string rule =
+            make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
+        for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
+        rule += "\n";
+        if (!write_file(o.depfile, rule)) {
+            fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
+                    strerror(errno));
+            return kUsage;
+        }
     }
     return bad ? kProgramErrors : kOk;
 }

@@ -63,11 +63,10 @@ const std::vector<OptionRow> kRows = {
      set_color},
     {"colour", 0, Argument::optional, "WHEN", kCompiling, nullptr, set_color},
     {"depfile", 0, Argument::required, "FILE", kBuild,
-     "write a make rule naming every file the outputs depend on,\n"
-     "and an empty rule for each of them but the source",
+     "write a make rule naming every file the outputs depend on",
      [](Options& o, const char* a, std::string&) { return o.depfile = a, true; }},
     {"log", 0, Argument::required, "FILE", kBuild, "write the compiler's log to FILE",
-     [](Options& o, const char* a, std::string&) { return o.log = a, true; }},
+     [](Options& o, const char* a, std::string&) { return o.request.log_file = a, true; }},
     {"report", 0, Argument::required, "FILE", kBuild, "write the compile report page to FILE",
      [](Options& o, const char* a, std::string&) { return o.report = a, true; }},
     {"stdin-name", 0, Argument::required, "NAME", kCheck,

@@ -30,7 +30,6 @@ struct Options {
     std::string output;                 // -o: a directory (build) or the page (report)
     std::string depfile;
     std::string report;
-    std::string log;
     std::string stdin_name = "<stdin>";
     bool werror = false;
     ColorMode color = ColorMode::automatic;
