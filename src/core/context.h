@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
+#include "lang/tokens.h"
+#include "lod/lod.h"
 
 namespace tavoc {
 
@@ -26,31 +28,6 @@ struct StopRun {
 
 // Exit status of the stops that end "with -1".
 inline constexpr int kExitAbort = 255;
-
-// Token codes produced by the tokenizer itself; keyword codes live in
-// lexer/keywords.h.
-enum TokenCode : int {
-    TK_NUMBER = 2,
-    TK_STRING = 3,
-    TK_COMMA = 4,
-    TK_LPAREN = 5,
-    TK_RPAREN = 6,
-    TK_MINUS = 7,
-    TK_PLUS = 8,
-    TK_ASSIGN = 9,
-    TK_SLASH = 10,
-    TK_GREATER = 11,
-    TK_LESS = 12,
-    TK_EQUAL = 13,
-    TK_GREATER_EQ = 14,
-    TK_LESS_EQ = 15,
-    TK_NOT_EQUAL = 16,
-    TK_END = 17,
-    TK_ERROR = 18,
-    TK_AMPERSAND = 32,
-    TK_BAR = 33,
-    TK_TILDE = 34,
-};
 
 // Character that marks the end of the compile input.
 inline constexpr int kEndChar = 127;
@@ -203,8 +180,8 @@ struct CompileContext {
     bool output_enabled = false;
     double time_factor = 1.0;
     double position_factor = 1.0;
-    uint16_t version_major = 5;
-    uint16_t version_minor = 0;
+    uint16_t version_major = lod::kVersionMajor;
+    uint16_t version_minor = lod::kVersionMinor;
     std::string options_file;  // registry export holding Acc4 and IOExp
     // The options as the run read them: once, at the first statement that
     // asks, so that both passes see the same values.
@@ -229,7 +206,7 @@ struct CompileContext {
     int warning_count = 0;
 
     // --- download file and listing ----------------------------------------
-    uint8_t header[50] = {};
+    uint8_t header[lod::kHeaderSize] = {};
     uint32_t checksum = 0;
     int program_size = 0;
     int listing_address = 0;

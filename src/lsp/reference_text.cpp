@@ -765,14 +765,29 @@ After the last statement the compiler reports, each as one error:
 
 ## 20 Inspecting a download file
 
-    tavodump [--json] prog.LOD
+    tavodump [--json] [--source prog.hll [--turbo]] prog.LOD
+    tavodump --diff old.LOD new.LOD
 
 prints the header and every record: its address, opcode, the statement it
 comes from (for controller command records the command named by the first
 word; commands shared by several keywords are shown joined with `/`) and its
-words in hexadecimal. `--json` prints the same as JSON. The signature,
-version, record count and checksum are verified; a damaged, truncated or
-inconsistent file gives a message and exit status 1.
+words in hexadecimal, then the record decoded: every argument by name with its
+value in controller units and, where the language fixes the scaling, in user
+units (a velocity word in counts/s, an acceleration in counts/s², a time in
+samples and ms, a converter code in V, a gear ratio as written), the values of
+each axis (slave, axis pair) on a line of their own, jump offsets with their
+target record and program labels as record addresses, conditions with their
+comparisons read back where the words tell them apart. A record whose words do
+not fit its statement's layout is marked with `!`. `--json` prints the same as
+JSON, with every field's words and raw value.
+
+`--source prog.hll` compiles the source and shows each record under the
+statement it came from (file, line and text); a record the source no longer
+compiles to is marked. `--diff` shows the records that differ between two
+download files, decoded, as the hunks of a unified diff over the records (exit
+status 0 when they hold the same records, 1 when they differ, 2 on trouble).
+The signature, version, record count and checksum are verified; a damaged,
+truncated or inconsistent file gives a message and exit status 1.
 )tavoref";
 }
 
