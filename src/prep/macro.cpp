@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "core/origins.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"

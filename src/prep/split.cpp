@@ -10,7 +10,7 @@
 #include <cctype>
 #include <string>
 
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "core/origins.h"
 #include "base/textio.h"
 #include "prep/pieces.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/pass_context.h"
 #include "compile/statement_loop.h"
 #include "core/context.h"
 #include "core/diagnostics.h"
@@ -55,7 +56,7 @@ class Harness {
         return reported(log, warnings);
     }
 
-    CompileContext ctx;
+    PassContext ctx;
 
   private:
     int pass_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "compile/statement_loop.h"
 #include "lexer/tokenizer.h"
 #include "support/text_input.h"
@@ -21,10 +22,10 @@ struct PassResult {
 
 PassResult run_pass(const std::string& text, int pass, bool turbo) {
     TextInput in(text, pass == 2);
-    CompileContext& ctx = in.ctx();
+    PassContext& ctx = in.ctx();
     rewind(ctx.lex.input);
     reset_reader(ctx);
-    ctx.lex.source_line_number = 0;
+    ctx.line.number = 0;
     ctx.turbo_mode = turbo;
     ctx.instruction_counter = 1;
     compile_pass(ctx, pass);

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
 #include "support/workdir.h"
@@ -219,7 +220,7 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
     };
     for (Case c : {Case{150, 99}, Case{256, 99}, Case{-3, 0}}) {
         SCOPED_TRACE(c.count);
-        auto ctx = std::make_unique<CompileContext>();
+        auto ctx = std::make_unique<PassContext>();
         ctx->download = tmpfile();
         ASSERT_NE(ctx->download, nullptr);
         ctx->cur.hllcode = 5;
@@ -231,8 +232,9 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
         ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), ctx->download), bytes.size());
         ASSERT_EQ(bytes.size(), static_cast<size_t>(2 + 2 * c.written));
         EXPECT_EQ(static_cast<uint8_t>(bytes[1]), c.written);
-        EXPECT_EQ(ctx->program_size, c.written + 2);
-        EXPECT_EQ(ctx->checksum, static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
+        EXPECT_EQ(ctx->download_out.program_size, c.written + 2);
+        EXPECT_EQ(ctx->download_out.checksum,
+                  static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
         ctx->close_all();
     }
 }

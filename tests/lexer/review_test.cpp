@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
 #include "support/text_input.h"
@@ -94,7 +95,7 @@ TEST(KeywordCodes, LongWordsAreOnlyLabels) {
 
 TEST(KeywordCodes, LabelReferencesUsePassOneLabels) {
     TextInput in("main\nmain\nmain:\ndelay\n");
-    CompileContext& ctx = in.ctx();
+    PassContext& ctx = in.ctx();
     strcpy(ctx.programs.labels[0].name, "main");
     ctx.programs.labels[0].address = 7;
     ctx.programs.labels[0].subroutine = true;
@@ -103,7 +104,9 @@ TEST(KeywordCodes, LabelReferencesUsePassOneLabels) {
     ctx.lex.label_reference_mode = true;
     EXPECT_EQ(in.token(), TK_ERROR);
     skip_line(ctx);
-    ctx.programs.pass1_label_count = 2;
+    // What pass 2 matches: the labels pass 1 found.
+    ctx.lex.known_labels = ctx.programs.labels;
+    ctx.lex.known_label_count = 2;
     EXPECT_EQ(in.token(), KW_LABEL_REF);
     EXPECT_EQ(ctx.lex.label_ref_address, 7);
     EXPECT_TRUE(ctx.lex.label_ref_subroutine);

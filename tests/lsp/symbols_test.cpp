@@ -102,7 +102,7 @@ TEST(LspReference, EmbeddedCopyMatchesTheReference) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_TRUE(ss.str() == reference_text())
-        << "docs/reference.md changed: run python3 src/lsp/embed_reference.py";
+        << "the build did not embed docs/reference.md anew";
 }
 
 TEST(LspValues, NumbersAsTheControllerReceivesThem) {

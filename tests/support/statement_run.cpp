@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compile/pass_context.h"
 #include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "lexer/tokenizer.h"
@@ -44,7 +45,7 @@ std::vector<int> reported(const std::string& text, bool warnings) {
 
 StatementResult run_statement(const std::string& source, int pass,
                               const std::string& options_file) {
-    CompileContext ctx;
+    PassContext ctx;
     ctx.output_enabled = pass == 2;
     ctx.options_file = options_file;
     ctx.log = tmpfile();

@@ -2,20 +2,21 @@
 
 #include <cstdlib>
 
+#include "compile/pass_context.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc::test {
 
 TextInput::TextInput(const std::string& text, bool pass2)
-    : ctx_(std::make_unique<CompileContext>()), text_(text) {
-    CompileContext& c = *ctx_;
+    : ctx_(std::make_unique<PassContext>()), text_(text) {
+    PassContext& c = *ctx_;
     c.compile_input = text_.empty() ? tmpfile() : fmemopen(text_.data(), text_.size(), "r");
     c.lex.input = c.compile_input;
     c.log = open_memstream(&log_buf_, &log_size_);
     c.listing = open_memstream(&list_buf_, &list_size_);
     c.output_enabled = pass2;
-    c.line_on_page = 1;  // no page header in the captured listing
-    c.listing_page = 1;
+    c.listing_out.line_on_page = 1;  // no page header in the captured listing
+    c.listing_out.page = 1;
     reset_reader(c);
     next_char(c);
 }

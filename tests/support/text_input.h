@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 
 namespace tavoc::test {
@@ -18,14 +19,14 @@ class TextInput {
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
 
-    CompileContext& ctx() { return *ctx_; }
+    PassContext& ctx() { return *ctx_; }
     // Reads the next token and returns its code.
     int token();
     std::string log();
     std::string listing();
 
   private:
-    std::unique_ptr<CompileContext> ctx_;
+    std::unique_ptr<PassContext> ctx_;
     std::string text_;
     char* log_buf_ = nullptr;
     size_t log_size_ = 0;

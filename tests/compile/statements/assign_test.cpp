@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compile/handlers.h"
+#include "compile/pass_context.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
@@ -52,7 +53,7 @@ class Statement {
         ctx_->close_all();
     }
 
-    CompileContext& ctx() { return *ctx_; }
+    PassContext& ctx() { return *ctx_; }
 
     Outcome outcome() {
         Outcome o;
@@ -67,7 +68,7 @@ class Statement {
 
   private:
     std::string text_;
-    std::unique_ptr<CompileContext> ctx_ = std::make_unique<CompileContext>();
+    std::unique_ptr<PassContext> ctx_ = std::make_unique<PassContext>();
 };
 
 Outcome compile(const std::string& source, bool turbo = false) {
