@@ -237,16 +237,23 @@ bool block_sizes(const uint16_t* w, int words, int count, std::vector<int>& size
 
 std::string comparison_meaning(const uint16_t* w, int n) {
     const int c = w[0];
+    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about some
+    // concatenations that start with a literal.
+    std::string out;
     if (c <= 1) {
         const char* reg = keyword_name(88 + w[1]);
-        return std::string(c ? "~" : "") + (*reg ? reg : "?") + " & " + std::to_string(w[2]);
+        out.append(c ? "~" : "").append(*reg ? reg : "?").append(" & ");
+        return out.append(std::to_string(w[2]));
     }
     if (n == 5) {
         const int g = (c - 2) / 7, off = (c - 2) % 7;
         return operand_name(g, w[1]) + " " + kOperators[off] + " " +
                num(controller_float(w[2], w[3], w[4]));
     }
-    if (c == 172 || c == 173) return "~" + var_name(w[1]) + (c == 172 ? " & " : " | ") + hex4(w[2]);
+    if (c == 172 || c == 173) {
+        out.append("~").append(var_name(w[1])).append(c == 172 ? " & " : " | ");
+        return out.append(hex4(w[2]));
+    }
     if (c >= 86 && c <= 141 && (c - 86) % 7 <= 5) {
         const int g = (c - 86) / 7, off = (c - 86) % 7;
         std::string op = kOperators[off];
