@@ -167,9 +167,6 @@ struct CompileContext {
     void close_all();
 };
 
-// printf-style writing to a file that may be null (nothing happens then).
-void file_printf(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-
 // Writes a fixed text to the log.
 void log_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

@@ -441,7 +441,7 @@ void DownloadOutput::record(CompileContext& ctx, const Instruction& ins, int cou
     program_size += count + 2;
     if (ctx.download) {
         BlockWriter w(ctx, pending, ctx.download);
-        uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(static_cast<size_t>(2 + 2 * count)));
+        uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(2 + 2 * static_cast<size_t>(count)));
         buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
         buf[1] = static_cast<uint8_t>(count);
         for (int k = 1; k <= count; ++k) {

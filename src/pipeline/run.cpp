@@ -114,7 +114,7 @@ void run_classic(PassContext& ctx, const std::string& source,
         throw StopRun{kExitAbort, {}};
     }
 
-    // 5: command line
+    // The command line: the source, then the flags in order.
     if (source.empty()) {
         usage(ctx);
         ctx.close_all();
@@ -138,13 +138,12 @@ void run_classic(PassContext& ctx, const std::string& source,
 }
 
 bool open_log(CompileContext& ctx) {
-    // 1-2: markers of an earlier run go first, then the log.
+    // The markers of an earlier run go first, then the log.
     ctx.fs->remove(ctx.marker_dir + kMarkerErr);
     ctx.fs->remove(ctx.marker_dir + kMarkerWrn);
     ctx.fs->remove(ctx.marker_dir + kMarkerOk);
     ctx.log = ctx.fs->open(ctx.log_name, "w");
     if (!ctx.log) return false;
-    // 3-4
     init_header(ctx);
     banner(ctx);
     ctx.last_stage_message.clear();
@@ -157,7 +156,7 @@ void set_turbo(CompileContext& ctx) {
 }
 
 void compile_opened(PassContext& ctx) {
-    // 8: source preparation, as one chain unless a stage stops
+    // Source preparation, as one chain unless a stage stops.
     if (!prepare_in_chain(ctx)) {
         expand_includes(ctx);
         if (ctx.temp) {
@@ -174,7 +173,7 @@ void compile_opened(PassContext& ctx) {
         if (ctx.turbo_mode) turbo_pass(ctx);
     }
 
-    // 9: the compile input
+    // The compile input: the prepared text, or the turbo file.
     const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
     ctx.compile_input = ctx.fs->open(input_name, "r");
     if (!ctx.compile_input) {
@@ -187,14 +186,14 @@ void compile_opened(PassContext& ctx) {
     setvbuf(ctx.compile_input, ctx.compile_input_buffer.get(), _IOFBF, kInputBuffer);
     ctx.lex.input = ctx.compile_input;
 
-    // 10: pass 1
+    // Pass 1 counts records and fills the label and block tables.
     ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
     reset_reader(ctx);
     ctx.instruction_counter = 1;
     ctx.output_enabled = false;
     compile_pass(ctx, 1);
 
-    // 11: pass 2
+    // Pass 2: fresh listing and download file, the header and the initial record.
     ctx.in_plc_program = false;
     ctx.time_factor = 1.0;
     ctx.position_factor = 1.0;
@@ -226,7 +225,7 @@ void compile_opened(PassContext& ctx) {
     reset_reader(ctx);
     compile_pass(ctx, 2);
 
-    // 12: finish
+    // The header with the final count and checksum, the end checks, the summary.
     rewrite_header(ctx);
     check_structure(ctx);
     finish_run(ctx);
