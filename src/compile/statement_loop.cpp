@@ -38,9 +38,9 @@ struct DispatchTables {
 #define TAVO_STATEMENT(code, kind, h1, p1, h2, p2, turbo, opcode, command, layout, ...)   \
     set(code, h1, TAVO_PARAM_##p1(opcode, command), h2, TAVO_PARAM_##p2(opcode, command), \
         (turbo) != 0);
-#define TAVO_ASSIGNMENT(first, last, handler)    \
-    for (int code = first; code <= last; ++code) \
-        set(code, handler, code - first, handler, code - first, false);
+#define TAVO_ASSIGNMENT(first, last, handler)        \
+    for (int code = (first); code <= (last); ++code) \
+        set(code, (handler), code - (first), (handler), code - (first), false);
 #define TAVO_RECORD(...)
 #define TAVO_WORD(...)
 #define TAVO_FAMILY(...)

@@ -298,6 +298,8 @@ void put(std::vector<uint16_t>& out, long long v) {
     out.push_back(static_cast<uint16_t>(v & 0xFFFF));
 }
 
+// The switches over the quantities list every one: a new quantity fails
+// the build until the decoder gives it its unit and its user value.
 const char* unit_of(const Arg& a) {
     switch (a.quantity) {
         case Q::position:
@@ -318,16 +320,43 @@ const char* unit_of(const Arg& a) {
             return "counts/sample² × 2^30";
         case Q::jerk:
             return "counts/sample³ × 2^32";
-        default:
-            return "";
+        case Q::number:
+        case Q::current_limit:
+        case Q::pwm_divisor:
+        case Q::encoder_ratio:
+        case Q::axis_mask:
+        case Q::master_axis:
+        case Q::slave_mask:
+        case Q::var_flags:
+        case Q::variable:
+        case Q::command:
+        case Q::zero:
+        case Q::turbo_input:
+        case Q::jump_offset:
+        case Q::jump_target:
+        case Q::program:
+        case Q::count:
+        case Q::character:
+        case Q::choice:
+        case Q::operand_var:
+        case Q::operand_state:
+        case Q::register_word:
+        case Q::bit_mask:
+        case Q::constant:
+        case Q::table:
+        case Q::table_index:
+        case Q::comparisons:
+        case Q::signature:
+            break;
     }
+    return "";
 }
 
 }  // namespace
 
 double controller_float(uint16_t low, uint16_t middle, uint16_t exponent) {
     if (exponent == 0x8000 && middle == 0 && low == 0) return 0.0;
-    const int e = static_cast<int8_t>(exponent >> 8);
+    const int e = ((exponent >> 8) ^ 0x80) - 0x80;  // the signed exponent byte
     const bool negative = (exponent & 0x80) != 0;
     const uint64_t f =
         static_cast<uint64_t>(exponent & 0x7F) << 32 | static_cast<uint64_t>(middle) << 16 | low;
@@ -459,7 +488,25 @@ std::string controller_text(const Field& f, const Decoded& d) {
             if (c >= 0x20 && c < 0x7F) return std::to_string(v) + " '" + static_cast<char>(c) + "'";
             return std::to_string(v);
         }
-        default:
+        case Q::number:
+        case Q::position:
+        case Q::velocity:
+        case Q::acceleration:
+        case Q::time:
+        case Q::voltage:
+        case Q::ratio:
+        case Q::scale:
+        case Q::current_limit:
+        case Q::pwm_divisor:
+        case Q::encoder_ratio:
+        case Q::planned_acceleration:
+        case Q::jerk:
+        case Q::command:
+        case Q::zero:
+        case Q::turbo_input:
+        case Q::count:
+        case Q::comparisons:
+        case Q::signature:
             break;
     }
     const char* unit = unit_of(a);
@@ -496,9 +543,34 @@ std::string user_text(const Field& f) {
             return num(v / 1073741824.0 * 25e6, 8) + " counts/s²";
         case Q::jerk:
             return num(v / 4294967296.0 * 1.25e11, 8) + " counts/s³";
-        default:
-            return "";
+        case Q::number:
+        case Q::position:
+        case Q::axis_mask:
+        case Q::master_axis:
+        case Q::slave_mask:
+        case Q::var_flags:
+        case Q::variable:
+        case Q::command:
+        case Q::zero:
+        case Q::turbo_input:
+        case Q::jump_offset:
+        case Q::jump_target:
+        case Q::program:
+        case Q::count:
+        case Q::character:
+        case Q::choice:
+        case Q::operand_var:
+        case Q::operand_state:
+        case Q::register_word:
+        case Q::bit_mask:
+        case Q::constant:
+        case Q::table:
+        case Q::table_index:
+        case Q::comparisons:
+        case Q::signature:
+            break;
     }
+    return "";
 }
 
 std::string decoded_name(const Decoded& d, const uint16_t* words, int count) {

@@ -28,9 +28,11 @@ struct Argument {
 
 // The argument as the statement table describes it.
 Argument argument_of(const lang::Arg& a) {
-    Argument out;
+    Argument out;  // a number used as written
     const MotionQuantity q{a.lo, a.hi, a.decimal_scale, a.type,
                            a.encoding == lang::Encoding::pair ? 2 : 1};
+    // Every quantity is listed: a new one fails the build until the hover
+    // decides how to show it.
     switch (a.quantity) {
         case lang::Quantity::axis_mask:
             return {Argument::mask, {}, "axis mask", ""};
@@ -44,9 +46,39 @@ Argument argument_of(const lang::Arg& a) {
             return {Argument::quantity, q, "time", "samples of 200 µs"};
         case lang::Quantity::voltage:
             return {Argument::quantity, q, "voltage", "16-bit converter code"};
-        default:
-            return out;
+        case lang::Quantity::number:
+        case lang::Quantity::ratio:
+        case lang::Quantity::scale:
+        case lang::Quantity::current_limit:
+        case lang::Quantity::pwm_divisor:
+        case lang::Quantity::encoder_ratio:
+        case lang::Quantity::planned_acceleration:
+        case lang::Quantity::jerk:
+        case lang::Quantity::master_axis:
+        case lang::Quantity::slave_mask:
+        case lang::Quantity::var_flags:
+        case lang::Quantity::variable:
+        case lang::Quantity::command:
+        case lang::Quantity::zero:
+        case lang::Quantity::turbo_input:
+        case lang::Quantity::jump_offset:
+        case lang::Quantity::jump_target:
+        case lang::Quantity::program:
+        case lang::Quantity::count:
+        case lang::Quantity::character:
+        case lang::Quantity::choice:
+        case lang::Quantity::operand_var:
+        case lang::Quantity::operand_state:
+        case lang::Quantity::register_word:
+        case lang::Quantity::bit_mask:
+        case lang::Quantity::constant:
+        case lang::Quantity::table:
+        case lang::Quantity::table_index:
+        case lang::Quantity::comparisons:
+        case lang::Quantity::signature:
+            break;
     }
+    return out;
 }
 
 // The written arguments of a statement: `lead` first, then `group` repeated.

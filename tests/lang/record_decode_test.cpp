@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "lang/decode.h"
 #include "lod/lod.h"
@@ -18,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RecordDecode, EveryRecordOfTheExamplesAndFixturesRoundTrips) {
-    std::map<std::string, int> forms;  // layouts met
+    std::set<std::pair<int, int>> met;  // opcode, command code
     int records = 0;
-    for (const char* root : {"examples", "tests/golden", "tests/fuzz/corpus"}) {
+    for (const char* root : {"examples", "tests/golden", "tests/fuzz/corpus", "tests/lang"}) {
         for (const auto& e : fs::recursive_directory_iterator(fs::path(TAVOC_SOURCE_DIR) / root)) {
             if (e.path().extension() != ".hll") continue;
             CompileRequest request;
@@ -39,13 +41,25 @@ TEST(RecordDecode, EveryRecordOfTheExamplesAndFixturesRoundTrips) {
                 ASSERT_NE(d.form, nullptr) << d.error;
                 EXPECT_EQ(d.error, "");
                 EXPECT_EQ(lang::encode_fields(d), r.words);
-                ++forms[d.form->layout->id];
+                met.insert({d.form->opcode, d.form->command});
                 ++records;
             }
         }
     }
     EXPECT_GT(records, 1000);
-    EXPECT_GE(forms.size(), 40u);  // most record families occur in the fixtures
+    // Every record the table describes is written by some fixture, so that
+    // each layout is checked against what its handler writes (a new
+    // statement's record needs a use in tests/lang/rare_records.hll when no
+    // example has one). Statements that share a record share its layout:
+    // the words alone decide how a record reads.
+    for (const lang::RecordForm& f : lang::record_forms()) {
+        EXPECT_TRUE(met.count({f.opcode, f.command}))
+            << "no fixture writes the record " << f.opcode << "/" << f.command << " ("
+            << (f.name ? f.name : lang::keyword_name(f.statement)) << ", layout " << f.layout->id
+            << ")";
+        for (const lang::RecordForm* g : lang::forms_of(f.opcode, f.command))
+            EXPECT_STREQ(g->layout->id, f.layout->id) << f.opcode << "/" << f.command;
+    }
 }
 
 // The fields a reader sees: "name = value = user value", joined with "; ".
