@@ -15,8 +15,6 @@ namespace tavoc::lang {
 
 // Opcode of the controller command record; its word 1 is the command code.
 inline constexpr int kCommandOpcode = 5;
-// Opcode of the initial record, which carries the PLC program's address.
-inline constexpr int kStartOpcode = 35;
 
 // The two keyword tables: the statement table and the command table.
 enum class KeywordTable : uint8_t { statement = 1, command = 2 };

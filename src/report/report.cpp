@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 
-#include "compile/record_names.h"
 #include "lang/statements.h"
 #include "report/profile.h"
 
@@ -99,7 +98,7 @@ std::string where(const std::string& file, int line) {
 }
 
 bool is_linear(const RecordInfo& r) {
-    return r.opcode == kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
+    return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
 }
 
 // The numbers of the statement text, in controller units as the planner
@@ -843,7 +842,7 @@ const MotionLayout* motion_layout(int code) {
         std::vector<MotionLayout> v;
         for (const lang::RecordForm& f : lang::record_forms()) {
             const lang::Statement* s = lang::statement(f.statement);
-            if (f.opcode != kCommandOpcode || f.command == kLinearCommand || !s ||
+            if (f.opcode != lang::kCommandOpcode || f.command == kLinearCommand || !s ||
                 std::string(s->kind) != "motion")
                 continue;
             bool known = false;
@@ -1016,7 +1015,7 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
         motion_values(*r, *l, user, ctrl);
         p << "<tr>";
         cell(p, int_str(r->address), true);
-        cell(p, "<code>" + html_escape(command_name(r->words[0])) + "</code>");
+        cell(p, "<code>" + html_escape(lang::command_name(r->words[0])) + "</code>");
         cell(p, "<code>" + html_escape(where(r->file, r->line)) + "</code>");
         cell(p, html_escape(user) + "<br/><code>" + html_escape(r->statement) + "</code>");
         cell(p, "<code>" + html_escape(ctrl) + "</code>");
@@ -1075,7 +1074,8 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     for (const RecordInfo& rec : r.records) {
         if (is_linear(rec))
             moves.push_back(&rec);
-        else if (rec.opcode == kCommandOpcode && !rec.words.empty() && motion_layout(rec.words[0]))
+        else if (rec.opcode == lang::kCommandOpcode && !rec.words.empty() &&
+                 motion_layout(rec.words[0]))
             other.push_back(&rec);
     }
     std::map<int, std::vector<const Diagnostic*>> by_record;

@@ -1,13 +1,11 @@
 // The statement table is the one description of the language: every
-// keyword of the two tables and every dispatch entry has its row, every row
-// that produces a record has a layout, and every statement keyword has its
-// entry in the user reference.
+// keyword of the two tables and every dispatch entry has its row, and every
+// row that produces a record has a layout. (That the user reference names
+// every keyword is tools/reference_test.cpp's; that each layout matches what
+// its handler writes, lang/record_decode_test.cpp's.)
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <set>
-#include <sstream>
 
 #include "compile/statement_loop.h"
 #include "lang/statements.h"
@@ -74,20 +72,6 @@ TEST(StatementTable, EveryRowThatWritesARecordHasALayout) {
         EXPECT_FALSE(
             lang::record_name(f.opcode, &code, f.opcode == lang::kCommandOpcode ? 1 : 0).empty());
     }
-}
-
-TEST(StatementTable, EveryStatementKeywordHasAReferenceEntry) {
-    std::ifstream in(std::string(TAVOC_SOURCE_DIR) + "/docs/reference.md");
-    ASSERT_TRUE(in);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string reference = ss.str();
-    // An entry: the keyword as code, in backquotes or as an indented line.
-    for (const lang::Statement& s : lang::statements())
-        for (const lang::Keyword& k : s.spellings)
-            EXPECT_TRUE(reference.find(std::string("`") + k.name) != std::string::npos ||
-                        reference.find(std::string("\n    ") + k.name) != std::string::npos)
-                << "no entry for `" << k.name << "` in docs/reference.md";
 }
 
 }  // namespace

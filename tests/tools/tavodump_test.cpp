@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "compile/pass_context.h"
-#include "compile/record_names.h"
 #include "core/context.h"
 #include "core/output.h"
+#include "lang/statements.h"
 #include "lod_dump.h"
 #include "support/workdir.h"
 
@@ -177,7 +177,8 @@ TEST(Tavodump, NamesComeFromTheLanguageTables) {
         {7, {}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(record_name(c.opcode, c.words.data(), static_cast<int>(c.words.size())), c.name)
+        EXPECT_EQ(lang::record_name(c.opcode, c.words.data(), static_cast<int>(c.words.size())),
+                  c.name)
             << "opcode " << c.opcode;
 }
 
