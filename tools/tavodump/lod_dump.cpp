@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/version.h"
 #include "lang/decode.h"
 #include "lang/statements.h"
 #include "pipeline/compile.h"
@@ -383,6 +384,9 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::string a = argv[i];
         if (a == "--json") {
             json = true;
+        } else if (a == "--version") {
+            fprintf(out, "%s %s\n", name, tavoc::version_text().c_str());
+            return 0;
         } else if (a == "--diff") {
             diff = true;
         } else if (a == "--turbo") {
@@ -408,11 +412,12 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
                 "  --json           the same as JSON\n"
                 "  --source FILE    show each record under the statement of FILE it came\n"
                 "                   from (FILE is compiled; --turbo compiles it in turbo mode)\n"
-                "  --diff A B       show the records that differ between A and B\n",
+                "  --diff A B       show the records that differ between A and B\n"
+                "  --version        print the version\n",
                 out);
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            fprintf(err, "%s: unknown option '%s'\n%s", name, a.c_str(), usage.c_str());
+            fprintf(err, "%s: unrecognized option '%s'\n%s", name, a.c_str(), usage.c_str());
             return 2;
         } else {
             paths.push_back(argv[i]);
