@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
 
 namespace tavoc {
 
@@ -70,12 +71,9 @@ struct Lexer {
     FILE* input = nullptr;  // the compile input being read (not owned)
 
     char line_text[kLinePiece + 2] = {};  // last line read, as read
-    int line_len = 0;
-    // A line holding a NUL byte is echoed through this copy (see echo_text).
-    bool line_has_nul = false;
-    std::string line_echo;
-    int pos = 0;       // next character of the working line
-    int work_len = 0;  // length of the working line (0 = fetch a new one)
+    int line_len = 0;                     // its bytes (a NUL byte is a character like any other)
+    int pos = 0;                          // next character of the working line
+    int work_len = 0;                     // length of the working line (0 = fetch a new one)
     bool at_eof = false;
 
     int current_char = ' ';
@@ -98,11 +96,6 @@ struct Lexer {
     int label_ref_address = 0;
     bool label_ref_subroutine = false;
 };
-
-// The last line read as the listing and the log echo it.
-inline const char* echo_line(const Lexer& lx) {
-    return lx.line_has_nul ? lx.line_echo.c_str() : lx.line_text;
-}
 
 // The instruction that the statement being compiled produces.
 struct Instruction {
@@ -280,5 +273,8 @@ void file_printf(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2,
 
 // Writes a fixed text to the log.
 void log_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Writes bytes to the log as they are (a source line echoed with the NUL
+// bytes it may hold).
+void log_text(CompileContext& ctx, std::string_view text);
 
 }  // namespace tavoc

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
 #include "lexer/tokenizer.h"
+#include "pipeline/run.h"
 
 namespace tavoc {
 
@@ -122,7 +122,8 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", echo_line(ctx.lex));
+    log_printf(ctx, "     ");
+    log_text(ctx, std::string_view(ctx.lex.line_text, static_cast<size_t>(ctx.lex.line_len)));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
@@ -161,8 +162,9 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
+// The characters of the token as written: a NUL byte among them counts.
 int token_length(const CompileContext& ctx) {
-    return static_cast<int>(strlen(ctx.lex.token_text));
+    return ctx.lex.token_len;
 }
 
 int token_column(const CompileContext& ctx) {

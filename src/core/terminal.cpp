@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace tavoc {
 
@@ -25,10 +26,11 @@ bool user_line(const CompileContext& ctx, const Origin& origin, std::string& out
     return ok;
 }
 
-// A line as the tokenizer sees it: lower case, tabs expanded to multiples of 8.
-std::string visual(const char* text, bool lower) {
+// A line as the tokenizer sees it: lower case, tabs expanded to multiples of 8
+// (a NUL byte is a character of the line).
+std::string visual(std::string_view text, bool lower) {
     std::string s;
-    for (const char* p = text; *p && *p != '\n'; ++p) {
+    for (auto p = text.begin(); p != text.end() && *p != '\n'; ++p) {
         if (*p == '\r') continue;
         if (*p == '\t') {
             s.append(8 - s.size() % 8, ' ');
@@ -70,6 +72,8 @@ std::string utf8(const std::string& s) {
             out += "\xC2\xB2";
         else if (u >= 0x80)
             out += '?';
+        else if (u == 0)
+            out += "\xE2\x90\x80";  // U+2400: terminals would drop the NUL itself
         else
             out += c;
     }
@@ -100,12 +104,13 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     if (col < 1) col = 1;
     d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
     d.line = lx.source_line_number;
-    std::string prepared = visual(lx.line_text, true);
+    std::string prepared =
+        visual(std::string_view(lx.line_text, static_cast<size_t>(lx.line_len)), true);
     if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
         d.file = ctx.origin_files[lx.origin.file - 1];
         d.line = static_cast<int>(lx.origin.line);
         if (user_line(ctx, lx.origin, d.source_line)) {
-            if (visual(d.source_line.c_str(), true) == prepared) {
+            if (visual(d.source_line, true) == prepared) {
                 d.column = byte_column(d.source_line, col);
                 d.end_column = length > 0 ? byte_column(d.source_line, col + length) : d.column;
             } else {
@@ -155,12 +160,12 @@ void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
     const char* green = color ? "\033[1;32m" : "";
     std::string file = d.file.empty() ? "tavoc" : d.file;
     // Columns on the terminal count the characters shown, tabs expanded.
-    std::string shown = visual(d.source_line.c_str(), false);
+    std::string shown = visual(d.source_line, false);
     int col = 0;
     if (d.column > 0)
-        col =
-            static_cast<int>(visual(d.source_line.substr(0, d.column - 1).c_str(), false).size()) +
-            1;
+        col = static_cast<int>(
+                  visual(std::string_view(d.source_line).substr(0, d.column - 1), false).size()) +
+              1;
     // "FILE:LINE:COLUMN:", with what is known of the place.
     char place[32] = "";
     if (d.line > 0 && col > 0)

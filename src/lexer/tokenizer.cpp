@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/textio.h"
 #include "core/diagnostics.h"
 #include "core/origins.h"
 #include "core/output.h"
-#include "base/textio.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 
@@ -319,9 +319,7 @@ bool fetch_line(CompileContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
 #if defined(__GLIBC__)
-    if (lx.input && (len = read_plain_line(lx.input, lx.line_text)) > 0) {
-        lx.line_has_nul = false;
-    } else
+    if (!lx.input || (len = read_plain_line(lx.input, lx.line_text)) <= 0)
 #endif
     {
         // At the end of the input the last line stays the one most recently
@@ -331,8 +329,6 @@ bool fetch_line(CompileContext& ctx) {
             lx.line_text[0] = first;
             return false;
         }
-        lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
-        if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
     }
     lx.line_len = len;
     // Only pass 2 reports; reset_reader rewinds the map before it.
@@ -341,14 +337,11 @@ bool fetch_line(CompileContext& ctx) {
     ++lx.source_line_number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass); a fatal
-    // stop in pass 1 writes them afterwards (list_lines_read).
-    if (ctx.output_enabled) {
-        if (lx.line_has_nul)
-            list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
-        else
-            list_source_text(ctx, lx.source_line_number, ctx.listing_address, lx.line_text,
-                             static_cast<size_t>(len));
-    }
+    // stop in pass 1 writes them afterwards (list_lines_read). The line is
+    // echoed as read, NUL bytes included: the compile pass reads past them.
+    if (ctx.output_enabled)
+        list_source_text(ctx, lx.source_line_number, ctx.listing_address, lx.line_text,
+                         static_cast<size_t>(len));
     return true;
 }
 
@@ -361,11 +354,7 @@ void list_lines_read(CompileContext& ctx) {
     for (int number = 1; number <= lx.source_line_number; ++number) {
         int len = 0;
         if (!read_line(lx.input, line, kLinePiece, &len)) break;
-        if (memchr(line, '\0', static_cast<size_t>(len)))
-            list_source_line(ctx, number, ctx.listing_address,
-                             echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
-        else
-            list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
+        list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
     }
     end_output_blocks(ctx);
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run.h"
+#include "base/textio.h"
 #include "core/origins.h"
 #include "core/terminal.h"
-#include "base/textio.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -132,7 +132,9 @@ class IncludeExpander {
 
     [[noreturn]] void malformed(const IncludeFrame& fr) {
         ctx_.stop_origin = fr.origin;
-        log_printf(ctx_, " \n %s\n", echo_text(fr.line).c_str());
+        log_printf(ctx_, " \n ");
+        log_text(ctx_, fr.line);
+        log_printf(ctx_, "\n");
         if (fr.is_main)
             log_printf(ctx_, " ERROR: Fatal Error line %03d.  Unable to do #include\n\n",
                        fr.line_number);
