@@ -1,6 +1,7 @@
 #include "base/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,15 +57,36 @@ std::string DiskFileSystem::path(const std::string& name) const {
 
 FILE* DiskFileSystem::open(const std::string& name, const char* mode) {
     std::string p = path(name);
-    if (mode[0] == 'r') {
-        // A directory opens on this platform but cannot be read.
-        struct stat st;
-        if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return nullptr;
-        }
+    if (mode[0] != 'r') return fopen(p.c_str(), mode);
+    // Only a regular file is read. It is opened without blocking and then
+    // examined, so that a FIFO (whose open waits for a writer) or a device
+    // (which may never end) is refused rather than waited on, and a name
+    // swapped for one between a look and the open cannot slip through.
+    bool update = strchr(mode, '+') != nullptr;
+    int fd = ::open(p.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return nullptr;
     }
-    return fopen(p.c_str(), mode);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 bool DiskFileSystem::remove(const std::string& name) {

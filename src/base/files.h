@@ -29,7 +29,9 @@ class FileSystem {
   public:
     virtual ~FileSystem() = default;
     // Opens `name` with an fopen mode ("r", "rb", "w", "wb", "w+", "r+").
-    // Null (errno set) when it cannot; reading a directory fails.
+    // Null (errno set) when it cannot. Only a regular file opens for reading
+    // (errno EISDIR for a directory, EINVAL for a FIFO, a device or a
+    // socket), and the open never waits for one.
     virtual FILE* open(const std::string& name, const char* mode) = 0;
     virtual bool remove(const std::string& name) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;

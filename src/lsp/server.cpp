@@ -17,13 +17,13 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/compile.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/reference.h"
 #include "lsp/symbols.h"
 #include "lsp/values.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 
@@ -366,9 +366,10 @@ class Server {
         Outline outline;
     };
 
-    // A file read from disk (kept for this request only).
+    // A file read from disk (kept for this request only); never a FIFO or a
+    // device, which could block the server.
     const DiskFile* disk_file(const std::string& path) {
-        FILE* f = fopen(path.c_str(), "rb");
+        FILE* f = DiskFileSystem().open(path, "rb");
         if (!f) return nullptr;
         auto file = std::make_unique<DiskFile>();
         char buf[65536];

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,9 @@
 #include <vector>
 
 #include "core/context.h"
-#include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -87,8 +88,16 @@ CompileResult compile(const CompileRequest& req) {
 
     std::string source = lower->resolve_case(req.source);
     switch (lower->kind(source)) {
-        case FileKind::regular:
+        case FileKind::regular: {
+            // A source that exists but cannot be read says why.
+            FILE* probe = lower->open(source, "r");
+            if (!probe) {
+                fail(res, req.source, std::string("cannot open the source: ") + strerror(errno));
+                return res;
+            }
+            fclose(probe);
             break;
+        }
         case FileKind::missing:
             fail(res, req.source, "cannot open the source: no such file");
             return res;

@@ -2,12 +2,12 @@
 // where they go, include directories, standard input, the depfile read back
 // by a real make, and one clear line for every input it cannot take.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -15,31 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in `dir` with standard error kept apart.
-Outcome sh(const std::string& dir, const std::string& command) {
-    std::string err_file = dir + "/.stderr";
-    std::string line = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' " + command +
-                       " 2>'" + err_file + "'";
-    Outcome r;
-    FILE* p = popen(line.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    FILE* e = fopen(err_file.c_str(), "r");
-    while (e && (n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    if (e) fclose(e);
-    fs::remove(err_file);
-    return r;
-}
-
-const std::string kTavo = std::string("'") + TAVO_BINARY + "'";
+const std::string kTavo = tavo_command();
 
 const char kGood[] = "#include \"axes.inc\"\nplc_program:\n  var1 = 2\nend\n";
 const char kWarns[] = "plc_program:\nend\nprog1:\n  linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\nend\n";
