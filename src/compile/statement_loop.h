@@ -20,6 +20,9 @@ const DispatchEntry& dispatch_entry(int pass, int token_code);
 // Runs the statement loop of one pass until the end of ctx.lex.input.
 void compile_pass(CompileContext& ctx, int pass);
 
+// End-of-compile checks over the block and program counters of pass 2.
+void check_structure(CompileContext& ctx);
+
 // Opcodes that the PLC program may not contain.
 bool plc_illegal_opcode(int opcode);
 

@@ -1,8 +1,8 @@
 // The compile context: every piece of state of one compiler run.
 //
-// One object of this type is created by run_compiler and handed explicitly to
-// every stage and statement handler, so that the compiler keeps no global
-// mutable state and any stage can be driven from a test.
+// compile() creates one object of this type for each run and hands it
+// explicitly to every stage and statement handler, so that the compiler
+// keeps no global mutable state and any stage can be driven from a test.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,6 @@
 #include "core/diagnostic.h"
 
 namespace tavoc {
-
-// Thrown to end the run early (the controller-compiler's "end the process").
-// run_compiler catches it after every open file has been closed, removes the
-// files named in `delete_files` and returns `exit_code`.
-struct StopRun {
-    int exit_code = 0;
-    std::vector<std::string> delete_files;
-};
-
-// Exit status of the stops that end "with -1".
-inline constexpr int kExitAbort = 255;
 
 // Token codes produced by the tokenizer itself; keyword codes live in
 // lexer/keywords.h.

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/stop.h"
 #include "core/terminal.h"
-#include "lexer/tokenizer.h"
-#include "pipeline/run.h"
 
 namespace tavoc {
 
@@ -127,13 +126,13 @@ void print_carets(CompileContext& ctx, int c) {
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
+// The error and warning limits end the run with its summary.
 [[noreturn]] void abort_run(CompileContext& ctx, const char* text) {
     list_printf(ctx, "%s", text);
     log_printf(ctx, "%s", text);
-    // finish_run checks that the files were written completely.
-    end_output_blocks(ctx);
-    finish_run(ctx);
-    throw StopRun{kExitAbort, {}};
+    StopRun stop{kExitAbort, {}};
+    stop.finish = true;
+    throw stop;
 }
 
 void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
@@ -210,49 +209,13 @@ void list_note(CompileContext& ctx, const char* text) {
 }
 
 void fatal_error(CompileContext& ctx, int n) {
-    // Pass 1 echoes no source lines as it reads them (the listing is made
-    // anew for pass 2); a stop in pass 1 leaves the lines read up to it.
-    if (!ctx.output_enabled) list_lines_read(ctx);
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
     if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
-    throw StopRun{kExitAbort, {}};
-}
-
-void check_structure(CompileContext& ctx) {
-    auto fail = [&ctx](const char* fmt, int value) {
-        ++ctx.error_count;
-        list_printf(ctx, fmt, value);
-        log_printf(ctx, fmt, value);
-        if (locating(ctx)) {
-            char text[160];
-            snprintf(text, sizeof text, fmt, value);
-            std::string t = text + strlen("\n ***ERROR: ");
-            while (!t.empty() && (t.back() == '\n' || t.back() == '.')) t.pop_back();
-            terminal_message(ctx, Severity::error, t.c_str());
-        }
-    };
-    const BlockState& b = ctx.blocks;
-    if (b.if_count > b.endif_count)
-        fail("\n ***ERROR: %d IF statement without ENDIF statement.\n", b.if_count - b.endif_count);
-    else if (b.if_count < b.endif_count)
-        fail("\n ***ERROR: %d ENDIF statement without IF statement.\n", b.endif_count - b.if_count);
-    if (b.else_count > b.if_count)
-        fail("\n ***ERROR: %d ELSE statement without IF statement.\n", b.else_count - b.if_count);
-    if (b.while_count > b.wend_count)
-        fail("\n ***ERROR: %d WHILE statement without WEND statement.\n",
-             b.while_count - b.wend_count);
-    else if (b.while_count < b.wend_count)
-        fail("\n ***ERROR: %d WEND statement without WHILE statement.\n",
-             b.wend_count - b.while_count);
-    const ProgramState& p = ctx.programs;
-    if (p.end_count < p.label_count)
-        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count);
-    if (p.plc_address < 0) {
-        ++ctx.error_count;
-        list_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        log_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        if (locating(ctx)) terminal_message(ctx, Severity::error, "PLC program missing");
-    }
+    StopRun stop{kExitAbort, {}};
+    // Pass 1 echoes no source lines as it reads them (the listing is made
+    // anew for pass 2); a stop in pass 1 leaves the lines read up to it.
+    stop.list_lines_read = !ctx.output_enabled;
+    throw stop;
 }
 
 }  // namespace tavoc

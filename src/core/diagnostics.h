@@ -1,5 +1,4 @@
-// Numbered compile-time errors and warnings, carets, limits and the
-// end-of-compile structure checks.
+// Numbered compile-time errors and warnings, carets and limits.
 #pragma once
 
 #include "core/context.h"
@@ -28,7 +27,5 @@ void warning_at_token_with_text(CompileContext& ctx, int n, const char* text);
 void list_note(CompileContext& ctx, const char* text);
 // Fatal table overflow: message to the log and the run ends (either pass).
 [[noreturn]] void fatal_error(CompileContext& ctx, int n);
-// End-of-compile checks over the block and program counters.
-void check_structure(CompileContext& ctx);
 
 }  // namespace tavoc

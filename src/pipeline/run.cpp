@@ -56,7 +56,8 @@ void banner(CompileContext& ctx) {
     log_printf(ctx, "----------------------------------\n\n");
 }
 
-// Splits the command line at blanks, commas, tabs and line feeds.
+}  // namespace
+
 std::vector<std::string> split_command_line(const std::string& line) {
     std::vector<std::string> tokens;
     std::string cur;
@@ -71,6 +72,8 @@ std::vector<std::string> split_command_line(const std::string& line) {
     if (!cur.empty()) tokens.push_back(cur);
     return tokens;
 }
+
+namespace {
 
 void usage(CompileContext& ctx) {
     log_printf(ctx, " ERROR: No input file name.\n\n");
@@ -99,7 +102,10 @@ void reset_for_pass_2(CompileContext& ctx) {
     ctx.line_on_page = 50;
 }
 
-void run(CompileContext& ctx, const std::string& command_line) {
+}  // namespace
+
+void run_classic(CompileContext& ctx, const std::string& source,
+                 const std::vector<std::string>& flags) {
     if (!open_log(ctx)) {
         fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
                 kLogName);
@@ -107,16 +113,14 @@ void run(CompileContext& ctx, const std::string& command_line) {
     }
 
     // 5: command line
-    std::vector<std::string> tokens = split_command_line(command_line);
-    if (tokens.empty()) {
+    if (source.empty()) {
         usage(ctx);
         ctx.close_all();
         create_marker(ctx, kMarkerErr);
         create_marker(ctx, kMarkerOk);
         throw StopRun{0, {}};
     }
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        std::string flag = tokens[i];
+    for (std::string flag : flags) {
         for (char& c : flag) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (flag == "/turbo") {
             set_turbo(ctx);
@@ -126,11 +130,10 @@ void run(CompileContext& ctx, const std::string& command_line) {
         }
     }
 
-    name_and_open_files(ctx, tokens[0]);
+    name_files(ctx, source);
+    open_files(ctx);
     compile_opened(ctx);
 }
-
-}  // namespace
 
 bool open_log(CompileContext& ctx) {
     // 1-2: markers of an earlier run go first, then the log.
@@ -227,27 +230,21 @@ void compile_opened(CompileContext& ctx) {
     finish_run(ctx);
 }
 
-void create_marker(CompileContext& ctx, const char* name) {
-    FILE* f = ctx.fs->open(ctx.marker_dir + name, "w");
-    if (f) fclose(f);
-}
-
 void name_files(CompileContext& ctx, const std::string& token) {
     ctx.source_name = token;
     if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
 
     size_t dot = token.find('.');
-    ctx.base_name = dot == std::string::npos ? token : token.substr(0, dot);
+    name_outputs(ctx, dot == std::string::npos ? token : token.substr(0, dot));
+}
+
+void name_outputs(CompileContext& ctx, const std::string& base) {
+    ctx.base_name = base;
     ctx.download_name = ctx.base_name + ".LOD";
     ctx.listing_name = ctx.base_name + ".LST";
     ctx.temp_name = ctx.base_name + ".TMP";
     ctx.turbo_name = ctx.base_name + ".TRB";
     ctx.intermediate_name = ctx.base_name + ".TM1";
-}
-
-void name_and_open_files(CompileContext& ctx, const std::string& token) {
-    name_files(ctx, token);
-    open_files(ctx);
 }
 
 void open_files(CompileContext& ctx) {
@@ -287,36 +284,6 @@ void open_files(CompileContext& ctx) {
                    ctx.download_name.c_str());
         stop_on_file_error(ctx);
     }
-}
-
-// The log text of a stop as one line for the terminal.
-static std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (blank) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    for (const char* prefix : {"ERROR: ", "ERROR:"})
-        if (out.rfind(prefix, 0) == 0) out.erase(0, strlen(prefix));
-    return out;
-}
-
-void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
-    // In the chain a stop only ends the chain; the staged run that follows
-    // stops for real.
-    if (ctx.in_preparation_chain) throw StopRun{0, {}};
-    if (locating(ctx))
-        terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
-                         ctx.stop_origin);
-    create_marker(ctx, kMarkerErr);
-    create_marker(ctx, kMarkerOk);
-    ctx.close_all();
-    throw StopRun{0, std::move(delete_files)};
 }
 
 namespace {
@@ -359,34 +326,16 @@ void finish_run(CompileContext& ctx) {
     create_marker(ctx, kMarkerOk);
 }
 
-int run_compiler(const std::string& command_line) {
-    return run_compiler(command_line, Preparation::chained);
-}
-
-int run_compiler(const std::string& command_line, Preparation preparation) {
-    auto ctx = std::make_unique<CompileContext>();
-    ctx->staged_preparation = preparation == Preparation::staged;
-    ctx->options_file = default_options_file();
-    ctx->terminal_diagnostics = terminal_wanted();
-    int code = 0;
-    try {
-        run(*ctx, command_line);
-    } catch (const StopRun& stop) {
-        ctx->close_all();
-        for (const std::string& f : stop.delete_files) remove_file(*ctx, f);
-        code = stop.exit_code;
+int end_stopped_run(CompileContext& ctx, const StopRun& stop) {
+    if (stop.list_lines_read) list_lines_read(ctx);
+    if (stop.finish) {
+        // finish_run checks that the files were written completely.
+        end_output_blocks(ctx);
+        finish_run(ctx);
     }
-    ctx->close_all();
-    return code;
-}
-
-int run_compiler(const std::vector<std::string>& args) {
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) line += ' ';
-        line += args[i];
-    }
-    return run_compiler(line);
+    ctx.close_all();
+    for (const std::string& f : stop.delete_files) remove_file(ctx, f);
+    return stop.exit_code;
 }
 
 }  // namespace tavoc

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "core/origins.h"
 #include "core/terminal.h"
 #include "base/textio.h"

@@ -12,7 +12,7 @@
 
 #include "base/textio.h"
 #include "core/origins.h"
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

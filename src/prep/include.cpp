@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "base/textio.h"
 #include "core/origins.h"
+#include "core/stop.h"
 #include "core/terminal.h"
-#include "pipeline/run.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 

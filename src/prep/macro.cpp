@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/origins.h"
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

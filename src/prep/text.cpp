@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "core/origins.h"
 #include "base/textio.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "core/origins.h"
 #include "base/textio.h"
 #include "prep/pieces.h"

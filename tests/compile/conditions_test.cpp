@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compile/harness.h"
-#include "compile/statements/cfloat.h"
+#include "compile/cfloat.h"
 
 namespace tavoc::test {
 namespace {

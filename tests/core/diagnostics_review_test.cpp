@@ -3,8 +3,10 @@
 // warning limit.
 #include <gtest/gtest.h>
 
+#include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "lexer/tokenizer.h"
+#include "pipeline/run.h"
 #include "support/text_input.h"
 #include "support/workdir.h"
 
@@ -110,7 +112,8 @@ TEST(DiagnosticsReview, ThousandAndFirstWarningAborts) {
         report_warning(in.ctx(), 4);
         FAIL() << "the warning limit did not stop the run";
     } catch (const StopRun& stop) {
-        EXPECT_EQ(stop.exit_code, kExitAbort);
+        EXPECT_TRUE(stop.finish);
+        EXPECT_EQ(end_stopped_run(in.ctx(), stop), kExitAbort);
     }
     std::string log = in.log();
     EXPECT_NE(log.find(" ***WARNING: Acceleration rescale.\n"

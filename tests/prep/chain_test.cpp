@@ -15,8 +15,9 @@
 #include <set>
 #include <sstream>
 
-#include "pipeline/compile.h"
 #include "base/files.h"
+#include "pipeline/compile.h"
+#include "support/classic_run.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -231,8 +232,7 @@ TEST(PreparationChain, DiagnosticsStayLocated) {
                 req.turbo = turbo;
                 req.files = files;
                 req.write_outputs = false;
-                req.staged_preparation = staged != 0;
-                CompileResult res = compile(req);
+                CompileResult res = staged ? compile_staged(req) : compile(req);
                 for (const Diagnostic& d : res.diagnostics)
                     seen[staged].push_back(d.file + ":" + std::to_string(d.line) + ":" +
                                            std::to_string(d.column) + " " + d.text + " | " +

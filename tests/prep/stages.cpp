@@ -21,7 +21,8 @@ std::string Stages::run(const std::string& source, Upto last) {
     dir.write("prog.hll", source);
     start();
     try {
-        name_and_open_files(*ctx_, "prog");
+        name_files(*ctx_, "prog");
+        open_files(*ctx_);
         expand_includes(*ctx_);
         fclose(ctx_->temp);
         ctx_->temp = nullptr;

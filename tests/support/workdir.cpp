@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pipeline/run.h"
+#include "support/classic_run.h"
 
 namespace tavoc::test {
 
@@ -71,12 +71,12 @@ void WorkDir::write_options(const std::string& content) const {
 
 namespace {
 
-int compile_in(const std::string& path, const std::string& command_line, Preparation prep) {
+int compile_in(const std::string& path, const std::string& command_line, bool staged) {
     // Several work directories may be alive at once: run in this one.
     std::string before = fs::current_path().string();
     fs::current_path(path);
     setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    int code = run_compiler(command_line, prep);
+    int code = staged ? run_compiler_staged(command_line) : run_compiler(command_line);
     fs::current_path(before);
     return code;
 }
@@ -84,11 +84,11 @@ int compile_in(const std::string& path, const std::string& command_line, Prepara
 }  // namespace
 
 int WorkDir::compile(const std::string& command_line) const {
-    return compile_in(path_, command_line, Preparation::chained);
+    return compile_in(path_, command_line, false);
 }
 
 int WorkDir::compile_staged(const std::string& command_line) const {
-    return compile_in(path_, command_line, Preparation::staged);
+    return compile_in(path_, command_line, true);
 }
 
 std::string WorkDir::listing(const std::string& name) const {

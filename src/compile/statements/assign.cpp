@@ -17,7 +17,7 @@
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/cfloat.h"
+#include "compile/cfloat.h"
 
 namespace tavoc {
 

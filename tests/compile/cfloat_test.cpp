@@ -1,4 +1,4 @@
-#include "compile/statements/cfloat.h"
+#include "compile/cfloat.h"
 
 #include <gtest/gtest.h>
 
