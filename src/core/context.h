@@ -178,7 +178,11 @@ struct CompileContext {
     std::string temp_name;
     std::string turbo_name;
     std::string intermediate_name;  // base name + ".TM1"
-    std::string date_text;          // 24 characters and a line feed
+    // A random part of the names of the chain's passing files, so that they
+    // never take a name a user's file may have (they are created exclusively
+    // as well).
+    std::string passing_tag;
+    std::string date_text;  // 24 characters and a line feed
 
     // --- options -----------------------------------------------------------
     bool turbo_mode = false;

@@ -245,6 +245,7 @@ void name_outputs(CompileContext& ctx, const std::string& base) {
     ctx.temp_name = ctx.base_name + ".TMP";
     ctx.turbo_name = ctx.base_name + ".TRB";
     ctx.intermediate_name = ctx.base_name + ".TM1";
+    ctx.passing_tag = random_name_part();
 }
 
 void open_files(CompileContext& ctx) {

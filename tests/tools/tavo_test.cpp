@@ -134,7 +134,7 @@ TEST(Tavo, InputsItCannotTake) {
     const std::vector<Case> cases = {
         {"build adir.hll", "tavo build: adir.hll: cannot read the source: it is a directory"},
         {"build prog.hll -o afile", "tavo build: afile: not a directory"},
-        {"build prog.hll -o nowhere", "tavo build: nowhere: no such directory"},
+        {"build prog.hll -o afile/sub", "tavo build: afile/sub: Not a directory"},
         {"build twin.LOD", "the source is one of its own outputs"},
         {"build prog.hll --depfile nowhere/prog.d", "nowhere/prog.d: cannot write the depfile"},
     };
@@ -165,7 +165,8 @@ TEST(Tavo, DepfileDrivesMake) {
     Outcome r = sh(dir.path(), make);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out/prog.d"),
-              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n");
+              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n"
+              "\naxes.inc:\n\nhll/system.lib:\n");
     r = sh(dir.path(), make);
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
     // Changing an include file, the library or the source rebuilds;

@@ -8,14 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "pipeline/compile.h"
 #include "core/options.h"
 #include "core/terminal.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
+#include "pipeline/compile.h"
+#include "pipeline/depfile.h"
 #include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION
@@ -122,29 +124,6 @@ bool want_color(int setting) {
     if (setting >= 0) return setting == 1;
     const char* term = getenv("TERM");
     return isatty(STDERR_FILENO) == 1 && !getenv("NO_COLOR") && term && strcmp(term, "dumb") != 0;
-}
-
-// A make rule: targets and prerequisites with blanks, '#' and '$' escaped
-// as make reads them.
-std::string make_escape(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '#' || c == '\\') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-    std::string part = path + ".part";
-    FILE* f = fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fclose(f) == 0 && ok;
-    if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) remove(part.c_str());
-    return ok;
 }
 
 void print_diagnostics(const CompileResult& res, bool color) {
@@ -292,10 +271,13 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = true;
     } else {
         if (!o.output_dir.empty()) {
+            // A missing output directory is made, as make rules expect.
+            std::error_code ec;
+            if (access(o.output_dir.c_str(), F_OK) != 0)
+                std::filesystem::create_directories(o.output_dir, ec);
             if (!is_directory(o.output_dir)) {
                 fprintf(stderr, "tavo build: %s: %s\n", o.output_dir.c_str(),
-                        access(o.output_dir.c_str(), F_OK) == 0 ? "not a directory"
-                                                                : "no such directory");
+                        ec ? ec.message().c_str() : "not a directory");
                 return kUsage;
             }
             req.output_dir = o.output_dir;
@@ -313,16 +295,21 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = !o.report.empty();
     }
 
+    // Every file the command writes lands together at the end, or none.
+    tavoc::OutputSet outputs;
+    if (command != Command::check) req.outputs = &outputs;
     CompileResult res = tavoc::compile(req);
     bool color = want_color(o.color);
-    if (res.failed) {
+    auto failed = [&] {
         for (const Diagnostic& d : res.diagnostics)
             if (d.severity == Severity::fatal)
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
-    }
+    };
+    if (res.failed) return failed();
     print_diagnostics(res, color);
 
+    bool bad = res.error_count > 0 || (o.werror && res.warning_count > 0);
     if (command == Command::report || !o.report.empty()) {
         std::string page = o.report;
         if (command == Command::report) {
@@ -338,26 +325,25 @@ int compile_command(int argc, char** argv, Command command) {
         tavoc::ReportOptions report;
         report.source = o.source;
         report.turbo = req.turbo;
-        if (!write_file(page, tavoc::render_report(res, report))) {
+        if (!outputs.write(page, tavoc::render_report(res, report))) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
         }
     }
-
-    if (!res.finished) return kUsage;
-    bool bad = res.error_count > 0 || (o.werror && res.warning_count > 0);
-    if (command == Command::build && !bad && !o.depfile.empty()) {
-        std::string rule =
-            make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
-        for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
-        rule += "\n";
-        if (!write_file(o.depfile, rule)) {
-            fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
-                    strerror(errno));
-            return kUsage;
-        }
+    if (command == Command::build && bad) {
+        // Warnings made errors keep the download file and listing out too.
+        outputs.drop(res.download_path);
+        outputs.drop(res.listing_path);
     }
+    if (command == Command::build && !bad && res.finished && !o.depfile.empty() &&
+        !outputs.write(o.depfile, tavoc::make_rule(res))) {
+        fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
+                strerror(errno));
+        return kUsage;
+    }
+    if (!tavoc::land_outputs(outputs, req, res)) return failed();
+    if (!res.finished) return kUsage;
     return bad ? kProgramErrors : kOk;
 }
 
