@@ -800,8 +800,8 @@ std::string disk_identity(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<FileSystem> OutputSet::holder(const std::string& path) {
-    for (const Output& o : outputs_)
-        if (o.path == path) return o.holder;
+    // Every call claims an output, so that two outputs of one name are seen
+    // when they land.
     std::string dir = path == "-" ? "/tmp" : directory_of(path);
     if (path == "-") {
         const char* tmp = getenv("TMPDIR");
@@ -828,8 +828,12 @@ bool OutputSet::write(const std::string& path, std::string_view bytes) {
 void OutputSet::drop(const std::string& path) {
     for (size_t i = 0; i < outputs_.size(); ++i) {
         if (outputs_[i].path != path) continue;
-        outputs_[i].holder->remove(path);
+        std::shared_ptr<AnonymousFileSystem> h = outputs_[i].holder;
         outputs_.erase(outputs_.begin() + static_cast<long>(i));
+        // The content goes with the last claim of its name.
+        for (const Output& o : outputs_)
+            if (o.path == path) return;
+        h->remove(path);
         return;
     }
 }
@@ -867,8 +871,7 @@ bool OutputSet::land(const std::vector<std::string>& inputs, Problem& problem) {
         for (const std::string& key : {one_spelling(o.path), id}) {
             if (key.empty()) continue;
             auto [it, fresh] = seen.emplace(key, o.path);
-            if (!fresh)
-                return refuse(o.path, "is also the output " + it->second + " of this build");
+            if (!fresh) return refuse(o.path, "two outputs of the build are this one file");
         }
     }
     // Devices, FIFOs and standard output first (they can fail, a rename

@@ -192,9 +192,10 @@ class AnonymousFileSystem : public FileSystem {
 // is written through, never replaced; "-" is standard output.
 class OutputSet {
   public:
-    // What holds the output `path` until it lands; the output is opened
-    // there under the name `path`.
+    // Claims the output `path`: what holds it until it lands (the output is
+    // opened there under the name `path`).
     std::shared_ptr<FileSystem> holder(const std::string& path);
+    // Claims the output `path` with these bytes.
     bool write(const std::string& path, std::string_view bytes);
     // The output is not to land after all (a build with errors).
     void drop(const std::string& path);
