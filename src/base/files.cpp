@@ -904,4 +904,18 @@ bool OutputSet::land(const std::vector<std::string>& inputs, Problem& problem) {
     return true;
 }
 
+bool finish_standard_output(const char* program) {
+    errno = 0;
+    bool ok = fflush(stdout) == 0 && !ferror(stdout);
+    int err = errno;
+    if (fclose(stdout) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        fprintf(stderr, "%s: write error on standard output: %s\n", program,
+                err != 0 ? strerror(err) : "a write failed");
+    return ok;
+}
+
 }  // namespace tavoc

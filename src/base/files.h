@@ -220,6 +220,11 @@ class OutputSet {
     std::map<std::string, std::shared_ptr<AnonymousFileSystem>> by_dir_;
 };
 
+// Flushes and closes standard output at the end of a program: false, with a
+// message naming `program` on standard error, when what was written did not
+// all arrive (a full device, an I/O error), so the exit status can say so.
+bool finish_standard_output(const char* program);
+
 // A random text of `n` letters and digits, for names no other run takes.
 std::string random_name_part(size_t n = 12);
 

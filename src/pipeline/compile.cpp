@@ -20,12 +20,13 @@ namespace tavoc {
 
 namespace {
 
-// "dir/prog.hll" -> "prog": the outputs are named after the source's own
-// name, whatever directory it is in.
+// "dir/cell.v1.hll" -> "cell.v1": the outputs are named after the source's
+// own name without its extension, whatever directory it is in, so that
+// cell.v1.hll and cell.v2.hll do not write the same files.
 std::string stem_of(const std::string& source) {
     size_t slash = source.rfind('/');
     std::string leaf = slash == std::string::npos ? source : source.substr(slash + 1);
-    size_t dot = leaf.find('.');
+    size_t dot = leaf.rfind('.');
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
