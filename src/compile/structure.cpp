@@ -12,7 +12,7 @@
 
 namespace tavoc {
 
-void check_structure(CompileContext& ctx) {
+void check_structure(PassContext& ctx) {
     auto fail = [&ctx](const char* fmt, int value) {
         ++ctx.error_count;
         list_printf(ctx, fmt, value);

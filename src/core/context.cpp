@@ -42,14 +42,6 @@ void CompileContext::close_all() {
     close_file(log);
 }
 
-void file_printf(FILE* f, const char* fmt, ...) {
-    if (!f) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(f, fmt, ap);
-    va_end(ap);
-}
-
 namespace {
 
 // What the preparation stages log is kept for a stop's terminal message (a

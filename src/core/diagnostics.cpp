@@ -122,7 +122,7 @@ void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
     log_printf(ctx, "     ");
-    log_text(ctx, std::string_view(ctx.lex.line_text, static_cast<size_t>(ctx.lex.line_len)));
+    log_text(ctx, std::string_view(ctx.line.text, static_cast<size_t>(ctx.line.length)));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
@@ -135,7 +135,9 @@ void print_carets(CompileContext& ctx, int c) {
     throw stop;
 }
 
-void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
+}  // namespace
+
+void report_error_at(CompileContext& ctx, int n, int c, int length) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
@@ -146,7 +148,7 @@ void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
-void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length = 0) {
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length) {
     if (!ctx.output_enabled) return;
     print_carets(ctx, c);
     list_printf(ctx, " ***WARNING: %s.\n", warning_text(n));
@@ -161,17 +163,6 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
-// The characters of the token as written: a NUL byte among them counts.
-int token_length(const CompileContext& ctx) {
-    return ctx.lex.token_len;
-}
-
-int token_column(const CompileContext& ctx) {
-    return ctx.lex.column - (token_length(ctx) - 1);
-}
-
-}  // namespace
-
 const char* error_text(int n) {
     return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
 }
@@ -180,28 +171,15 @@ const char* warning_text(int n) {
 }
 
 void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.lex.column);
+    report_error_at(ctx, n, ctx.line.column);
 }
 
 void report_error_for_word(CompileContext& ctx, int n, int length) {
-    report_error_at(ctx, n, ctx.lex.column, length);
-}
-
-void error_at_token(CompileContext& ctx, int n) {
-    ctx.lex.token_code = 18;
-    report_error_at(ctx, n, token_column(ctx), token_length(ctx));
+    report_error_at(ctx, n, ctx.line.column, length);
 }
 
 void report_warning(CompileContext& ctx, int n, const char* extra) {
-    report_warning_at(ctx, n, extra, ctx.lex.column);
-}
-
-void warning_at_token(CompileContext& ctx, int n) {
-    report_warning_at(ctx, n, nullptr, token_column(ctx), token_length(ctx));
-}
-
-void warning_at_token_with_text(CompileContext& ctx, int n, const char* text) {
-    report_warning_at(ctx, n, text, token_column(ctx), token_length(ctx));
+    report_warning_at(ctx, n, extra, ctx.line.column);
 }
 
 void list_note(CompileContext& ctx, const char* text) {
@@ -210,7 +188,7 @@ void list_note(CompileContext& ctx, const char* text) {
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
+    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.line.column);
     StopRun stop{kExitAbort, {}};
     // Pass 1 echoes no source lines as it reads them (the listing is made
     // anew for pass 2); a stop in pass 1 leaves the lines read up to it.

@@ -90,7 +90,6 @@ bool terminal_wanted() {
 
 void terminal_report(CompileContext& ctx, Severity severity, int number, const char* text,
                      int column, int length, const char* note) {
-    const Lexer& lx = ctx.lex;
     Diagnostic d;
     d.severity = severity;
     d.number = number;
@@ -103,13 +102,13 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     int col = length > 0 ? column : column - 1;
     if (col < 1) col = 1;
     d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
-    d.line = lx.source_line_number;
+    d.line = ctx.line.number;
     std::string prepared =
-        visual(std::string_view(lx.line_text, static_cast<size_t>(lx.line_len)), true);
-    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
-        d.file = ctx.origin_files[lx.origin.file - 1];
-        d.line = static_cast<int>(lx.origin.line);
-        if (user_line(ctx, lx.origin, d.source_line)) {
+        visual(std::string_view(ctx.line.text, static_cast<size_t>(ctx.line.length)), true);
+    if (ctx.line.origin.file != 0 && ctx.line.origin.file <= ctx.origin_files.size()) {
+        d.file = ctx.origin_files[ctx.line.origin.file - 1];
+        d.line = static_cast<int>(ctx.line.origin.line);
+        if (user_line(ctx, ctx.line.origin, d.source_line)) {
             if (visual(d.source_line, true) == prepared) {
                 d.column = byte_column(d.source_line, col);
                 d.end_column = length > 0 ? byte_column(d.source_line, col + length) : d.column;

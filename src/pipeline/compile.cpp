@@ -59,11 +59,11 @@ std::string scratch_dir() {
 }
 
 // What every run reports of itself, whatever ended it.
-void report_counts(const CompileContext& ctx, CompileResult& res) {
+void report_counts(const PassContext& ctx, CompileResult& res) {
     res.error_count = ctx.error_count;
     res.warning_count = ctx.warning_count;
     res.instructions = ctx.instruction_counter > 0 ? ctx.instruction_counter - 1 : 0;
-    res.program_size = ctx.program_size;
+    res.program_size = ctx.download_out.program_size;
     res.checksum = header_checksum(ctx);
     const ProgramState& p = ctx.programs;
     // The PLC program stands in the label table under its keyword.
@@ -82,14 +82,20 @@ void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult&
     ctx.terminal_diagnostics = req.print_diagnostics;
     if (req.collect_diagnostics) ctx.diagnostics = &res.diagnostics;
     ctx.dependencies = &res.dependencies;
-    if (req.collect_records) ctx.records = &res.records;
+    if (req.collect_records || req.on_record) {
+        ctx.collector.deliver = [&req, &res](RecordInfo&& r) {
+            if (req.on_record) req.on_record(r);
+            if (req.collect_records) res.records.push_back(std::move(r));
+        };
+        ctx.record_sinks[ctx.record_sink_count++] = &ctx.collector;
+    }
 }
 
 // The compatible driver: everything on the request's file system as the
 // classic command line names it.
 CompileResult compile_classic(const CompileRequest& req, const ContextSetup& setup) {
     CompileResult res;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     if (req.files) {
         ctx->fs_owner = req.files;
         ctx->fs = req.files.get();
@@ -171,7 +177,7 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
             return res;
     }
 
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->fs_owner = fs;
     ctx->fs = fs.get();
     take_request(*ctx, req, res);

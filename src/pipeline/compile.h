@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // Hands every record with its statement to this function as pass 2
+    // writes it, without keeping it (an analysis of a program of any size).
+    std::function<void(const RecordInfo&)> on_record;
     // Locate every diagnostic in the user's files and return it in the
     // result (the preparation stages then keep origin maps beside their
     // text, which costs time on large programs).

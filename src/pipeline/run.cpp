@@ -106,26 +106,28 @@ void usage(CompileContext& ctx) {
 
 // Resets the counters of pass 2 (the listing, the download totals, the
 // diagnostics, the blocks and the programs).
-void reset_for_pass_2(CompileContext& ctx) {
+void reset_for_pass_2(PassContext& ctx) {
     ctx.error_count = 0;
     ctx.warning_count = 0;
-    ctx.lex.source_line_number = 0;
-    ctx.listing_page = 0;
+    ctx.line.number = 0;
+    ctx.listing_out.page = 0;
     ctx.listing_address = 0;
-    ctx.checksum = 0;
-    ctx.program_size = 0;
+    ctx.download_out.checksum = 0;
+    ctx.download_out.program_size = 0;
     BlockState& b = ctx.blocks;
     b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
     ProgramState& p = ctx.programs;
     p.pass1_label_count = p.label_count;
+    ctx.lex.known_labels = p.labels;
+    ctx.lex.known_label_count = p.pass1_label_count;
     p.label_count = 0;
     p.end_count = 0;
-    ctx.line_on_page = 50;
+    ctx.listing_out.line_on_page = 50;
 }
 
 }  // namespace
 
-void run_classic(CompileContext& ctx, const std::string& source,
+void run_classic(PassContext& ctx, const std::string& source,
                  const std::vector<std::string>& flags) {
     if (!open_log(ctx)) {
         fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
@@ -133,7 +135,7 @@ void run_classic(CompileContext& ctx, const std::string& source,
         throw StopRun{kExitAbort, {}};
     }
 
-    // 5: command line
+    // The command line: the source, then the flags in order.
     if (source.empty()) {
         usage(ctx);
         ctx.close_all();
@@ -157,13 +159,12 @@ void run_classic(CompileContext& ctx, const std::string& source,
 }
 
 bool open_log(CompileContext& ctx) {
-    // 1-2: markers of an earlier run go first, then the log.
+    // The markers of an earlier run go first, then the log.
     ctx.fs->remove(ctx.marker_dir + kMarkerErr);
     ctx.fs->remove(ctx.marker_dir + kMarkerWrn);
     ctx.fs->remove(ctx.marker_dir + kMarkerOk);
     ctx.log = ctx.fs->open(ctx.log_name, "w");
     if (!ctx.log) return false;
-    // 3-4
     init_header(ctx);
     banner(ctx);
     ctx.last_stage_message.clear();
@@ -175,8 +176,8 @@ void set_turbo(CompileContext& ctx) {
     log_printf(ctx, " TURBO Mode is on.\n\n");
 }
 
-void compile_opened(CompileContext& ctx) {
-    // 8: source preparation, as one chain unless a stage stops
+void compile_opened(PassContext& ctx) {
+    // Source preparation, as one chain unless a stage stops.
     if (!prepare_in_chain(ctx)) {
         expand_includes(ctx);
         if (ctx.temp) {
@@ -193,7 +194,7 @@ void compile_opened(CompileContext& ctx) {
         if (ctx.turbo_mode) turbo_pass(ctx);
     }
 
-    // 9: the compile input
+    // The compile input: the prepared text, or the turbo file.
     const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
     ctx.compile_input = ctx.fs->open(input_name, "r");
     if (!ctx.compile_input) {
@@ -206,14 +207,14 @@ void compile_opened(CompileContext& ctx) {
     setvbuf(ctx.compile_input, ctx.compile_input_buffer.get(), _IOFBF, kInputBuffer);
     ctx.lex.input = ctx.compile_input;
 
-    // 10: pass 1
+    // Pass 1 counts records and fills the label and block tables.
     ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
     reset_reader(ctx);
     ctx.instruction_counter = 1;
     ctx.output_enabled = false;
     compile_pass(ctx, 1);
 
-    // 11: pass 2
+    // Pass 2: fresh listing and download file, the header and the initial record.
     ctx.in_plc_program = false;
     ctx.time_factor = 1.0;
     ctx.position_factor = 1.0;
@@ -245,7 +246,7 @@ void compile_opened(CompileContext& ctx) {
     reset_reader(ctx);
     compile_pass(ctx, 2);
 
-    // 12: finish
+    // The header with the final count and checksum, the end checks, the summary.
     rewrite_header(ctx);
     check_structure(ctx);
     finish_run(ctx);
@@ -342,8 +343,8 @@ void finish_run(CompileContext& ctx) {
         list_printf(ctx, " %4d Warnings\n", ctx.warning_count);
         log_printf(ctx, " %4d Errors\n", ctx.error_count);
         list_printf(ctx, " %4d Errors\n", ctx.error_count);
-        log_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
-        list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        log_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
+        list_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
         log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         if (ctx.terminal_diagnostics) terminal_summary(ctx);
@@ -356,7 +357,7 @@ void finish_run(CompileContext& ctx) {
     create_marker(ctx, kMarkerOk);
 }
 
-int end_stopped_run(CompileContext& ctx, const StopRun& stop) {
+int end_stopped_run(PassContext& ctx, const StopRun& stop) {
     if (stop.list_lines_read) list_lines_read(ctx);
     if (stop.finish) {
         // finish_run checks that the files were written completely.

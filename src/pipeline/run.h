@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/stop.h"
 #include "pipeline/compile.h"
@@ -21,7 +22,7 @@ std::vector<std::string> split_command_line(const std::string& line);
 // The run of the compatible driver: the log first, then the source name
 // (empty: the usage message) and the flags in order, then the whole
 // compilation under the names the source name gives.
-void run_classic(CompileContext& ctx, const std::string& source,
+void run_classic(PassContext& ctx, const std::string& source,
                  const std::vector<std::string>& flags);
 
 // Removes the markers of an earlier run, creates the log and writes the
@@ -41,7 +42,7 @@ void name_outputs(CompileContext& ctx, const std::string& base);
 void open_files(CompileContext& ctx);
 // The rest of the run once the files are open: the preparation stages, both
 // passes and the end.
-void compile_opened(CompileContext& ctx);
+void compile_opened(PassContext& ctx);
 
 // Summary, closing of files, removal of the working files and markers.
 void finish_run(CompileContext& ctx);
@@ -49,7 +50,7 @@ void finish_run(CompileContext& ctx);
 // What a stop still owes (the lines a stopped pass 1 read, the summary of a
 // run cut short by a limit), then every file closed and the stop's files
 // removed; returns the stop's exit status.
-int end_stopped_run(CompileContext& ctx, const StopRun& stop);
+int end_stopped_run(PassContext& ctx, const StopRun& stop);
 
 // compile() with a last word on the context before the run starts, for
 // callers inside the project that must steer a run in a way no request

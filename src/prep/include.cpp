@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/textio.h"
 #include "core/origins.h"
 #include "core/stop.h"
 #include "core/terminal.h"

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -63,7 +62,7 @@ TEST(BuildOutputs, SameNamedProgramsBuiltAtOnceEachLeaveAWholeFile) {
     std::string expected[2];
     for (int k = 0; k < 2; ++k) {
         std::string src = k == 0 ? "a/prog.hll" : "b/prog.hll";
-        ASSERT_EQ(sh(dir.path(), tavo + " build " + src + " -o ref" + std::to_string(k)).status, 0);
+        ASSERT_EQ(dir.run(tavo + " build " + src + " -o ref" + std::to_string(k)).status, 0);
         expected[k] = dir.read("ref" + std::to_string(k) + "/prog.LOD");
     }
     // Two different programs and two identical builds, all at once.
@@ -73,7 +72,7 @@ TEST(BuildOutputs, SameNamedProgramsBuiltAtOnceEachLeaveAWholeFile) {
                              "s=0; for j in 1 2 3 4; do wait -n || s=1; done; exit $s\n");
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        Outcome r = sh(dir.path(), "bash race.sh");
+        Outcome r = dir.run("bash race.sh");
         EXPECT_EQ(r.status, 0) << r.err;
         std::string lod = dir.read("out/prog.LOD");
         EXPECT_TRUE(lod == expected[0] || lod == expected[1]);
@@ -113,7 +112,7 @@ TEST(BuildOutputs, OutputsThatNameAnInputAreRefused) {
         std::vector<std::string> before = names_in(dir.path());
         std::string texts[] = {dir.read("prog.hll"), dir.read("inc.hll"),
                                dir.read("hll/system.lib"), dir.read("opts.reg")};
-        Outcome r = sh(dir.path(), command);
+        Outcome r = dir.run(command);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(names_in(dir.path()), before);
@@ -155,7 +154,7 @@ TEST(BuildOutputs, OutputsThatAreNoRegularFileAreWrittenThrough) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         fs::remove(dir.path() + "/prog.LOD");
-        Outcome r = sh(dir.path(), tavo + " " + c.args);
+        Outcome r = dir.run(tavo + " " + c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         for (const std::string& dev : {null_dev, full_dev, dir.path() + "/devout/prog.LOD"})
@@ -167,8 +166,8 @@ TEST(BuildOutputs, OutputsThatAreNoRegularFileAreWrittenThrough) {
     }
     // A FIFO with a reader takes the depfile.
     ASSERT_EQ(mkfifo((dir.path() + "/dep.fifo").c_str(), 0644), 0);
-    Outcome r = sh(dir.path(), "true; (cat dep.fifo > dep.txt &); timeout 20 " + tavo +
-                                   " build prog.hll --depfile dep.fifo");
+    Outcome r = dir.run("true; (cat dep.fifo > dep.txt &); timeout 20 " + tavo +
+                        " build prog.hll --depfile dep.fifo");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_fifo(dir.path() + "/dep.fifo"));
     for (int i = 0; i < 100 && dir.read("dep.txt").empty(); ++i)

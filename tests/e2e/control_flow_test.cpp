@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "compile/cfloat.h"
-#include "compile/harness.h"
 #include "core/stop.h"
+#include "support/text_input.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

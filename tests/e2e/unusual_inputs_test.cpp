@@ -12,7 +12,6 @@
 
 #include "lsp/lsp_client.h"
 #include "lsp/text.h"
-#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -58,7 +57,7 @@ TEST(UnusualInputs, FifoAsIncludeOrLibraryNeverBlocks) {
         ASSERT_EQ(mkfifo((dir.path() + "/" + c.fifo).c_str(), 0644), 0);
         dir.write("prog.hll",
                   (c.included ? std::string("#include \"") + c.fifo + "\"\n" : "") + kProgram);
-        Outcome r = sh(dir.path(), "timeout 20 " + c.command);
+        Outcome r = dir.run("timeout 20 " + c.command);
         EXPECT_EQ(r.status, c.status) << r.err;
         if (!c.log_tail.empty()) {
             EXPECT_TRUE(ends_with(dir.read("WINDOWS.TXT"), c.log_tail)) << dir.read("WINDOWS.TXT");
@@ -107,14 +106,14 @@ TEST(UnusualInputs, IncludeThatCannotBeReadStops) {
     if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
     WorkDir dir;
     dir.write("prog.hll", "#include \"/proc/self/mem\"\n" + std::string(kProgram));
-    Outcome t = sh(dir.path(), "timeout 20 " + tavo_command() + " build prog.hll");
+    Outcome t = dir.run("timeout 20 " + tavo_command() + " build prog.hll");
     EXPECT_EQ(t.status, 2);
     EXPECT_NE(t.err.find("prog.hll:1:1: error: Unable to read INCLUDE FILE /proc/self/mem: "
                          "Input/output error!"),
               std::string::npos)
         << t.err;
     EXPECT_FALSE(dir.exists("prog.LOD"));
-    Outcome c = sh(dir.path(), "timeout 20 " + tavoc_command() + " prog");
+    Outcome c = dir.run("timeout 20 " + tavoc_command() + " prog");
     EXPECT_EQ(c.status, 0);
     EXPECT_TRUE(
         ends_with(dir.read("WINDOWS.TXT"),
@@ -135,12 +134,12 @@ TEST(UnusualInputs, UnreadableSourceAsAnUnprivilegedUser) {
         "setpriv --reuid=nobody --regid=nogroup --clear-groups "
         "--inh-caps=-all --bounding-set=-all ";
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-    Outcome t = sh(dir.path(), as_nobody + tavo_command() + " build prog.hll");
+    Outcome t = dir.run(as_nobody + tavo_command() + " build prog.hll");
     EXPECT_EQ(t.status, 2);
     EXPECT_NE(t.err.find("tavo build: prog.hll: cannot open the source: Permission denied"),
               std::string::npos)
         << t.err;
-    Outcome c = sh(dir.path(), as_nobody + tavoc_command() + " prog");
+    Outcome c = dir.run(as_nobody + tavoc_command() + " prog");
     EXPECT_EQ(c.status, 0) << c.err;
     EXPECT_TRUE(ends_with(dir.read("WINDOWS.TXT"), "\n ERROR: prog.HLL file not found!\n\n"));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "compile/pass_context.h"
 #include "pipeline/run.h"
 #include "prep/prep.h"
 
@@ -9,7 +10,7 @@ namespace tavoc::test {
 
 void Stages::start() {
     stopped = false;
-    ctx_ = std::make_unique<CompileContext>();
+    ctx_ = std::make_unique<PassContext>();
     ctx_->log = fopen("WINDOWS.TXT", "w");
 }
 

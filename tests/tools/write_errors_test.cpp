@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -17,7 +16,7 @@ TEST(WriteErrors, FullStandardOutputIsAnError) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     WorkDir dir;
     dir.write("prog.hll", "plc_program:\nend\n");
-    ASSERT_EQ(sh(dir.path(), tavo_command() + " build prog.hll").status, 0);
+    ASSERT_EQ(dir.run(tavo_command() + " build prog.hll").status, 0);
     const std::string tavo = tavo_command();
     const std::string cases[] = {
         tavo + " dump prog.LOD",
@@ -31,7 +30,7 @@ TEST(WriteErrors, FullStandardOutputIsAnError) {
     };
     for (const std::string& c : cases) {
         SCOPED_TRACE(c);
-        Outcome r = sh(dir.path(), c + " >/dev/full");
+        Outcome r = dir.run(c + " >/dev/full");
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
@@ -49,7 +48,7 @@ TEST(WriteErrors, FullDiskSaysWhy) {
     std::filesystem::create_directories(full);
     if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here";
-    Outcome r = sh(dir.path(), tavo_command() + " build prog.hll -o full");
+    Outcome r = dir.run(tavo_command() + " build prog.hll -o full");
     bool left_nothing = std::filesystem::is_empty(full);
     umount(full.c_str());
     EXPECT_TRUE(left_nothing);
