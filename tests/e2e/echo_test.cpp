@@ -5,7 +5,9 @@
 // of the token as written, a NUL byte among them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "pipeline/compile.h"
 #include "prep/stages.h"
@@ -65,19 +67,21 @@ TEST(Echo, CaretsAtTokensHoldingANul) {
     }
     EXPECT_NE(log.find("\n     delay(\"ab\0cd\")\n"s), std::string::npos);
 
-    // The same places as data (what the gcc form prints).
-    CompileRequest req;
-    req.source = dir.path() + "/prog.hll";
-    req.write_outputs = false;
-    CompileResult res = compile(req);
-    ASSERT_EQ(res.diagnostics.size(), 3u);
-    const int lines[] = {2, 2, 3};
-    const int columns[] = {6, 8, 10};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(res.diagnostics[static_cast<size_t>(i)].line, lines[i]) << i;
-        EXPECT_EQ(res.diagnostics[static_cast<size_t>(i)].column, columns[i]) << i;
-    }
-    EXPECT_EQ(res.diagnostics[2].source_line, "delay(\"ab\0cd\")"s);
+    // The same places as data (what the gcc form prints): where the same
+    // program has a letter in place of the NUL.
+    auto places = [&](const std::string& source) {
+        dir.write("prog.hll", source);
+        CompileRequest req;
+        req.source = dir.path() + "/prog.hll";
+        req.write_outputs = false;
+        std::vector<std::array<int, 3>> out;
+        for (const Diagnostic& d : compile(req).diagnostics)
+            out.push_back({d.line, d.column, d.end_column});
+        return out;
+    };
+    const auto with_nul = places("plc_program:\ndelay(\0)\ndelay(\"ab\0cd\")\nend\n"s);
+    EXPECT_EQ(with_nul.size(), 3u);
+    EXPECT_EQ(with_nul, places("plc_program:\ndelay(x)\ndelay(\"abxcd\")\nend\n"));
 }
 
 TEST(Echo, EndOfInputEchoesTheLastLineRead) {

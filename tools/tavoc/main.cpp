@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "core/version.h"
 #include "pipeline/compile.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool answered(const std::string& first) {
         return true;
     }
     if (first == "--version") {
-        puts("tavoc (TAVO compiler) version 5.000");
+        printf("tavoc %s\n", tavoc::version_text().c_str());
         return true;
     }
     return false;
