@@ -217,6 +217,37 @@ TEST(Tavo, InputsItCannotTake) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(dir.read("twin.LOD"), "plc_program:\nend\n");
+    // The outputs are several files; "-" (standard output) is no place for them.
+    Outcome r = dir.run(kTavo + " build prog.hll -o -");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-o names a directory"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("-"));
+}
+
+TEST(Tavo, NinjaReadsTheDepfile) {
+    WorkDir dir;
+    if (dir.run("command -v ninja").status != 0) GTEST_SKIP() << "ninja is not installed";
+    dir.write("prog.hll", kGood);
+    dir.write("axes.inc", "  offset(4)\n");
+    dir.write("build.ninja",
+              "rule tavo\n"
+              "  command = " +
+                  kTavo +
+                  " build $in -o out --depfile $dep\n"
+                  "  depfile = $dep\n"
+                  "  deps = gcc\n"
+                  "build out/prog.LOD out/prog.LST: tavo prog.hll\n"
+                  "  dep = out/prog.d\n");
+    Outcome r = dir.run("ninja");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = dir.run("ninja");
+    EXPECT_NE(r.out.find("no work to do"), std::string::npos) << r.out;
+    // Ninja keeps the include in its own log and rebuilds when it changes.
+    dir.run("touch -d '+10 seconds' axes.inc");
+    r = dir.run("ninja");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("build prog.hll"), std::string::npos) << r.out;
+    EXPECT_NE(dir.run("ninja -t deps").out.find("axes.inc"), std::string::npos);
 }
 
 TEST(Tavo, DepfileDrivesMake) {
