@@ -32,6 +32,10 @@ _tavo()
             _filedir reg
             return
             ;;
+        --source)
+            _filedir '@(hll|HLL)'
+            return
+            ;;
         --depfile | --log | --report | --stdin-name)
             _filedir
             return

@@ -62,6 +62,8 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         // Files by kind: sources, download files, directories.
         {"tavo build ", "cell.hll inc\n"},
         {"tavo dump ", "cell.LOD inc\n"},
+        {"tavo dump --", "--diff --json --source --version\n"},
+        {"tavo dump --source ", "cell.hll inc\n"},
         {"tavo build -o ", "inc\n"},
         {"tavoc ", "cell.hll inc\n"},
         {"tavoc cell.hll /t", "/turbo\n"},
