@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/diagnostic.h"
+#include "core/statement_observer.h"
 #include "base/files.h"
 
 namespace tavoc {
@@ -270,6 +271,8 @@ struct CompileContext {
     bool in_preparation_chain = false;
     std::vector<std::string>* dependencies = nullptr;
     std::vector<RecordInfo>* records = nullptr;
+    // Told of every statement of pass 2 (the checks).
+    StatementObserver* statement_observer = nullptr;
 
     // Closes every open file (log last, so it holds every message).
     void close_all();

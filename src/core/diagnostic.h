@@ -8,7 +8,10 @@
 
 namespace tavoc {
 
-enum class Severity { error, warning, fatal };
+// `note` is the level of the checks' findings that need no action (an
+// unused subroutine); the compiler's own messages are errors, warnings and
+// fatal stops.
+enum class Severity { error, warning, fatal, note };
 
 // One message of the compiler, located in the user's own files.
 struct Diagnostic {
@@ -27,6 +30,9 @@ struct Diagnostic {
     int end_column = 0;
     std::string source_line;         // the user's line, without its line end
     std::vector<std::string> notes;  // further lines of a warning ("New Acc. = ...")
+    // The check that raised it, printed after the text as "[flag]" (empty
+    // for the compiler's own numbered diagnostics).
+    std::string flag;
     // The record the statement was compiling to (its address); 0 for
     // messages outside a statement.
     int record = 0;

@@ -10,9 +10,6 @@
 
 namespace tavoc {
 
-namespace {
-
-// The user's line at `origin`, as it stands in the file, without its line end.
 bool user_line(const CompileContext& ctx, const Origin& origin, std::string& out) {
     if (origin.file == 0 || origin.file > ctx.origin_files.size()) return false;
     FILE* f = ctx.fs->open(ctx.origin_files[origin.file - 1], "r");
@@ -24,6 +21,8 @@ bool user_line(const CompileContext& ctx, const Origin& origin, std::string& out
     fclose(f);
     return ok;
 }
+
+namespace {
 
 // A line as the tokenizer sees it: lower case, tabs expanded to multiples of 8.
 std::string visual(const char* text, bool lower) {
@@ -56,7 +55,17 @@ void deliver(CompileContext& ctx, Diagnostic&& d) {
 }
 
 const char* kind_text(Severity s) {
-    return s == Severity::error ? "error" : s == Severity::warning ? "warning" : "fatal error";
+    switch (s) {
+        case Severity::error:
+            return "error";
+        case Severity::warning:
+            return "warning";
+        case Severity::note:
+            return "note";
+        case Severity::fatal:
+            break;
+    }
+    return "fatal error";
 }
 
 // Text of the controller's character set for a UTF-8 terminal.
@@ -151,7 +160,10 @@ void terminal_summary(CompileContext& ctx) {
 void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
     const char* bold = color ? "\033[1m" : "";
     const char* reset = color ? "\033[0m" : "";
-    const char* tint = !color ? "" : d.severity == Severity::warning ? "\033[1;35m" : "\033[1;31m";
+    const char* tint = !color                             ? ""
+                       : d.severity == Severity::warning ? "\033[1;35m"
+                       : d.severity == Severity::note    ? "\033[1;36m"
+                                                         : "\033[1;31m";
     const char* green = color ? "\033[1;32m" : "";
     std::string file = d.file.empty() ? "tavoc" : d.file;
     // Columns on the terminal count the characters shown, tabs expanded.
@@ -168,8 +180,9 @@ void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
     else if (d.line > 0)
         snprintf(place, sizeof place, ":%d", d.line);
     std::string where = file + place;
-    fprintf(out, "%s%s:%s %s%s:%s %s\n", bold, where.c_str(), reset, tint, kind_text(d.severity),
-            reset, utf8(d.text).c_str());
+    std::string flag = d.flag.empty() ? "" : " [" + d.flag + "]";
+    fprintf(out, "%s%s:%s %s%s:%s %s%s\n", bold, where.c_str(), reset, tint, kind_text(d.severity),
+            reset, utf8(d.text).c_str(), flag.c_str());
     for (const std::string& note : d.notes)
         fprintf(out, "%s%s:%s %snote:%s %s\n", bold, where.c_str(), reset,
                 color ? "\033[1;36m" : "", reset, utf8(note).c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "pipeline/checks_feed.h"
 #include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
@@ -165,11 +166,17 @@ CompileResult compile(const CompileRequest& req) {
         fail(res, req.log_file, std::string("cannot create the log: ") + strerror(errno));
         return res;
     }
+    std::unique_ptr<ChecksFeed> checks;
+    if (req.checks && req.checks->enabled) {
+        checks = std::make_unique<ChecksFeed>(*req.checks, *ctx);
+        ctx->statement_observer = checks.get();
+    }
     try {
         if (req.turbo) set_turbo(*ctx);
         open_files(*ctx);
         compile_opened(*ctx);
         res.finished = true;
+        if (checks) res.findings = checks->finish();
     } catch (const StopRun& stop) {
         ctx->close_all();
         for (const std::string& f : stop.delete_files) fs->remove(f);
@@ -189,9 +196,13 @@ CompileResult compile(const CompileRequest& req) {
             {l.name, l.address, l.subroutine, strcmp(l.name, "plc_program") == 0});
     }
 
+    for (const checks::Finding& f : res.findings) {
+        res.check_errors += f.level == checks::Level::error;
+        res.check_warnings += f.level == checks::Level::warning;
+    }
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
     if (req.write_outputs) {
-        bool good = res.finished && res.error_count == 0;
+        bool good = res.finished && res.error_count == 0 && res.check_errors == 0;
         for (const auto& [part, name] : {std::pair{download_part, ctx->download_name},
                                          std::pair{listing_part, ctx->listing_name}}) {
             if (good && !lower->rename(part, name)) {

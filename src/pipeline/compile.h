@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "checks/checks.h"
+#include "core/diagnostic.h"
 
 namespace tavoc {
 
@@ -63,6 +64,9 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // Run the checks with these settings beside pass 2 (null: no checks).
+    // Findings of level error make a build fail like the compiler's errors.
+    const checks::Settings* checks = nullptr;
     // Run the preparation stages one after another through working files
     // rather than as one chain (the same result, slower; for comparison).
     bool staged_preparation = false;
@@ -92,6 +96,10 @@ struct CompileResult {
     std::string log;
     std::vector<ProgramSymbol> programs;
     std::vector<RecordInfo> records;  // with collect_records
+    // What the checks found (with `checks`), in the order found.
+    std::vector<checks::Finding> findings;
+    int check_errors = 0;    // findings of level error
+    int check_warnings = 0;  // findings of level warning
 };
 
 // Runs one compilation. Never throws for anything the input does.

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "compile/record_names.h"
-#include "report/profile.h"
+#include "checks/profile.h"
 
 namespace tavoc {
 
@@ -224,6 +224,8 @@ const char* severity_name(Severity s) {
             return "warning";
         case Severity::fatal:
             return "fatal";
+        case Severity::note:
+            return "note";
     }
     return "";
 }

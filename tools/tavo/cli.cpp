@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "checks_cli.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -109,6 +110,7 @@ struct Options {
     std::string stdin_name = "<stdin>";
     bool werror = false;
     int color = -1;  // -1 auto, 0 never, 1 always
+    ChecksOptions checks;
 };
 
 int usage_error(const char* command, const char* fmt, const char* arg = "") {
@@ -147,19 +149,23 @@ bool write_file(const std::string& path, const std::string& text) {
     return ok;
 }
 
-void print_diagnostics(const CompileResult& res, bool color) {
-    for (const Diagnostic& d : res.diagnostics) tavoc::render_diagnostic(stderr, d, color);
-    if (res.error_count || res.warning_count)
-        fprintf(stderr, "%d error%s and %d warning%s generated.\n", res.error_count,
-                res.error_count == 1 ? "" : "s", res.warning_count,
-                res.warning_count == 1 ? "" : "s");
-}
-
 // Parses the options shared by build, check and report, and each one's own.
 // Returns -1 to go on, or the exit status.
 int parse(int argc, char** argv, Options& o) {
     const char* name = argv[0];
-    enum { kTurbo = 256, kWerror, kDepfile, kLog, kColor, kStdinName, kLibrary, kOpts, kReport };
+    enum {
+        kTurbo = 256,
+        kWerror,
+        kDepfile,
+        kLog,
+        kColor,
+        kStdinName,
+        kLibrary,
+        kOpts,
+        kReport,
+        kChecks,
+        kFormat
+    };
     static const option kLong[] = {
         {"help", no_argument, nullptr, 'h'},
         {"output", required_argument, nullptr, 'o'},
@@ -174,6 +180,8 @@ int parse(int argc, char** argv, Options& o) {
         {"library", required_argument, nullptr, kLibrary},
         {"options", required_argument, nullptr, kOpts},
         {"report", required_argument, nullptr, kReport},
+        {"checks", required_argument, nullptr, kChecks},
+        {"format", required_argument, nullptr, kFormat},
         {nullptr, 0, nullptr, 0},
     };
     o.request.options_file = tavoc::default_options_file();
@@ -181,7 +189,7 @@ int parse(int argc, char** argv, Options& o) {
     opterr = 0;
     int c;
     int index = -1;
-    while ((c = getopt_long(argc, argv, "ho:I:", kLong, &index)) != -1) {
+    while ((c = getopt_long(argc, argv, "ho:I:W:", kLong, &index)) != -1) {
         bool own = true;
         switch (c) {
             case 'h':
@@ -191,6 +199,7 @@ int parse(int argc, char** argv, Options& o) {
                       stdout);
                 fputs("\ncompile options:\n", stdout);
                 fputs(kCompileOptions, stdout);
+                fputs(kChecksOptionsHelp, stdout);
                 return kOk;
             case 'o':
                 own = o.command != Command::check;
@@ -238,6 +247,16 @@ int parse(int argc, char** argv, Options& o) {
                     return usage_error(
                         name, "invalid argument '%s' for --color (auto, always, never)", optarg);
                 break;
+            case 'W':
+            case kChecks:
+            case kFormat: {
+                std::string error;
+                bool ok = c == 'W'        ? checks_level_option(o.checks, optarg, error)
+                          : c == kChecks ? checks_enable_option(o.checks, optarg, error)
+                                         : checks_format_option(o.checks, optarg, error);
+                if (!ok) return usage_error(name, "%s", error.c_str());
+                break;
+            }
             case ':':
                 return usage_error(name, "option '%s' requires an argument", argv[optind - 1]);
             default:
@@ -271,6 +290,7 @@ int compile_command(int argc, char** argv, Command command) {
     const char* name = argv[0];
     CompileRequest& req = o.request;
     req.source = o.source;
+    req.checks = &o.checks.settings;
 
     if (command == Command::check) {
         req.write_outputs = false;
@@ -321,7 +341,7 @@ int compile_command(int argc, char** argv, Command command) {
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
     }
-    print_diagnostics(res, color);
+    write_results(res, o.checks.format, color, stdout);
 
     if (command == Command::report || !o.report.empty()) {
         std::string page = o.report;
@@ -346,7 +366,8 @@ int compile_command(int argc, char** argv, Command command) {
     }
 
     if (!res.finished) return kUsage;
-    bool bad = res.error_count > 0 || (o.werror && res.warning_count > 0);
+    bool bad = res.error_count > 0 || res.check_errors > 0 ||
+               (o.werror && (res.warning_count > 0 || res.check_warnings > 0));
     if (command == Command::build && !bad && !o.depfile.empty()) {
         std::string rule =
             make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";

@@ -1,4 +1,4 @@
-#include "report/profile.h"
+#include "checks/profile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,30 @@
+// Feeds the checks from pass 2: every statement the compile loop reports
+// becomes a statement of the analysis, read from the context as it stands
+// at that moment (nothing is collected).
+#pragma once
+
+#include <vector>
+
+#include "checks/analysis.h"
+#include "core/context.h"
+
+namespace tavoc {
+
+class ChecksFeed : public StatementObserver, public checks::SourceAccess {
+  public:
+    ChecksFeed(const checks::Settings& settings, const CompileContext& ctx);
+    void statement(const CompileContext& ctx, const StatementEvent& event) override;
+    std::string file_name(uint32_t file) const override;
+    bool user_line(const checks::Place& place, std::string& out) const override;
+    // After a compilation that ran to its end.
+    std::vector<checks::Finding> finish();
+
+  private:
+    void begin(const CompileContext& ctx);
+
+    const CompileContext& ctx_;
+    checks::Analysis analysis_;
+    bool begun_ = false;
+};
+
+}  // namespace tavoc
