@@ -265,15 +265,14 @@ std::string results_sarif(const CompileResult& res, const std::string& tool_vers
         result(index, info.name, level, f.message, f.file, f.line, f.column, f.end_line,
                f.end_column);
     }
-    json doc = {
-        {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
-        {"version", "2.1.0"},
-        {"runs",
-         json::array(
-             {{{"tool",
-                {{"driver", {{"name", "tavo"}, {"version", tool_version}, {"rules", rules}}}}},
-               {"columnKind", "unicodeCodePoints"},
-               {"results", results}}})}};
+    json driver = {{"name", "tavo"}, {"version", tool_version}, {"rules", rules}};
+    // The documentation of the rules tells about the tool as well.
+    if (!docs.empty()) driver["informationUri"] = absolute_uri(docs);
+    json doc = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                {"version", "2.1.0"},
+                {"runs", json::array({{{"tool", {{"driver", driver}}},
+                                       {"columnKind", "unicodeCodePoints"},
+                                       {"results", results}}})}};
     return doc.dump(2) + "\n";
 }
 

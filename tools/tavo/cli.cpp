@@ -1,5 +1,4 @@
 #include "cli.h"
-#include "checks_cli.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -12,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/compile.h"
+#include "checks_cli.h"
 #include "core/options.h"
 #include "core/terminal.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
+#include "pipeline/compile.h"
 #include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION
@@ -251,7 +251,7 @@ int parse(int argc, char** argv, Options& o) {
             case kChecks:
             case kFormat: {
                 std::string error;
-                bool ok = c == 'W'        ? checks_level_option(o.checks, optarg, error)
+                bool ok = c == 'W'       ? checks_level_option(o.checks, optarg, error)
                           : c == kChecks ? checks_enable_option(o.checks, optarg, error)
                                          : checks_format_option(o.checks, optarg, error);
                 if (!ok) return usage_error(name, "%s", error.c_str());
