@@ -62,8 +62,12 @@ char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 // One `varN` word of a text: its number and place.
@@ -72,22 +76,21 @@ struct VarToken {
     int start = 0, end = 0;
 };
 
-std::vector<VarToken> var_tokens(std::string_view t, int start, int end) {
-    std::vector<VarToken> out;
+// Calls `fn` with every `varN` word of text[start, end).
+template <typename Fn>
+void for_each_var(std::string_view t, int start, int end, Fn fn) {
     end = std::min(end, static_cast<int>(t.size()));
     for (int i = std::max(0, start); i + 3 < end; ++i) {
         if (t[static_cast<size_t>(i)] != 'v' || (i > 0 && word_char(t[static_cast<size_t>(i - 1)])))
             continue;
         if (t.substr(static_cast<size_t>(i), 3) != "var") continue;
         int j = i + 3, n = 0;
-        while (j < end && std::isdigit(static_cast<unsigned char>(t[static_cast<size_t>(j)])) &&
-               n < 1000)
+        while (j < end && digit(t[static_cast<size_t>(j)]) && n < 1000)
             n = n * 10 + (t[static_cast<size_t>(j++)] - '0');
         if (j == i + 3 || (j < end && word_char(t[static_cast<size_t>(j)]))) continue;
-        if (n >= 1 && n <= 128) out.push_back({n, i, j});
+        if (n >= 1 && n <= 128) fn(VarToken{n, i, j});
         i = j - 1;
     }
-    return out;
 }
 
 // Whether the condition of a `while` (text from its '(') names anything but
@@ -253,7 +256,19 @@ struct Analysis::Impl {
 
     std::array<LastMove, kMaxAxes> last{};
 
-    Impl(const Settings& s, const SourceAccess& src) : settings(s), source(src) {}
+    bool any_limits = false;
+    // Room reused from move to move.
+    std::vector<uint16_t> words;
+    LinearRecord rec;
+    std::vector<Profile> profiles;
+    std::vector<char> planned;
+    std::vector<const Profile*> path;
+
+    Impl(const Settings& s, const SourceAccess& src) : settings(s), source(src) {
+        for (const AxisLimits& a : s.axes)
+            any_limits |= a.min_position || a.max_position || a.max_velocity ||
+                          a.max_acceleration || a.max_jerk;
+    }
 
     // ------------------------------------------------------------ places --
 
@@ -407,19 +422,20 @@ struct Analysis::Impl {
     }
 
     void linear(const Statement& s) {
-        std::vector<uint16_t> words(static_cast<size_t>(s.word_count));
+        words.resize(static_cast<size_t>(s.word_count));
         for (int k = 0; k < s.word_count; ++k)
             words[static_cast<size_t>(k)] = static_cast<uint16_t>(s.words[k]);
-        LinearRecord rec;
         std::string error;
         decode_linear(words, rec, error);
-        const std::vector<StatementNumber> numbers = statement_numbers(s.text.substr(
-            static_cast<size_t>(s.start), static_cast<size_t>(std::max(0, s.end - s.start))));
-        std::vector<Profile> profiles(rec.blocks.size());
-        std::vector<bool> planned(rec.blocks.size());
+        // The numbers as written, read only when a continuity check needs
+        // the requested start.
+        std::vector<Span> spans;
+        bool numbers_read = false;
+        if (profiles.size() < rec.blocks.size()) profiles.resize(rec.blocks.size());
+        planned.assign(rec.blocks.size(), 0);
         for (size_t k = 0; k < rec.blocks.size(); ++k)
             planned[k] = compute_profile(rec.blocks[k], profiles[k], error, 1);
-        std::vector<const Profile*> path;
+        path.clear();
         for (size_t k = 0; k < rec.blocks.size(); ++k) {
             const int axis = rec.axes[k];
             const size_t ax = static_cast<size_t>(axis - 1);
@@ -428,23 +444,35 @@ struct Analysis::Impl {
                 continue;
             }
             const Profile& prof = profiles[k];
-            const LinearRequest req = linear_request(numbers, k);
             path.push_back(&prof);
-            continuity(s, k, axis, prof, req);
+            if (last[ax].valid) {
+                if (!numbers_read) spans = argument_spans(s.text, s.start, s.end);
+                numbers_read = true;
+                // The start the statement asks for, as written.
+                std::optional<double> p0;
+                const size_t arg = static_cast<size_t>(linear_argument(k, 0));
+                if (arg < spans.size()) {
+                    const StatementNumber n = parse_number(s.text.substr(
+                        static_cast<size_t>(spans[arg].start),
+                        static_cast<size_t>(spans[arg].end - spans[arg].start)));
+                    if (n.ok) p0 = std::trunc(n.value);
+                }
+                continuity(s, k, axis, prof, p0);
+            }
             reversed_end(s, k, axis, rec.blocks[k], prof);
             limits(s, k, axis, prof);
             last[ax] = {true, static_cast<double>(rec.blocks[k].p1), prof.end_velocity,
                         s.place.line};
         }
-        synchronisation(s, rec, profiles, planned);
+        synchronisation(s, rec, profiles, planned, rec.blocks.size());
         if (path.size() >= 2) deviation(s, rec, path);
     }
 
     void continuity(const Statement& s, size_t k, int axis, const Profile& prof,
-                    const LinearRequest& req) {
+                    std::optional<double> requested_p0) {
         const LastMove& before = last[static_cast<size_t>(axis - 1)];
         if (!before.valid) return;
-        const double p0 = req.ok ? std::trunc(req.p0) : std::round(prof.start_position);
+        const double p0 = requested_p0 ? *requested_p0 : std::round(prof.start_position);
         const std::string where = before.line ? " (line " + std::to_string(before.line) + ")" : "";
         if (std::fabs(p0 - before.p1) >= 1) {
             add(Rule::move_discontinuity, site_of(s, linear_argument(k, 0)),
@@ -506,18 +534,20 @@ struct Analysis::Impl {
     }
 
     void synchronisation(const Statement& s, const LinearRecord& rec,
-                         const std::vector<Profile>& profiles, const std::vector<bool>& planned) {
+                         const std::vector<Profile>& profiles, const std::vector<char>& planned,
+                         size_t count) {
         double lo = INFINITY, hi = -INFINITY;
         size_t first = 0, longest = 0;
-        Finding extra;
-        for (size_t k = 0; k < profiles.size(); ++k) {
+        for (size_t k = 0; k < count; ++k) {
             if (!planned[k]) return;
             const double t = profiles[k].total_ms;
-            extra.axis_end_ms.emplace_back(rec.axes[k], t);
             if (t < lo) lo = t, first = k;
             if (t > hi) hi = t, longest = k;
         }
-        if (profiles.size() < 2 || hi - lo <= settings.desync_tolerance_ms) return;
+        if (count < 2 || hi - lo <= settings.desync_tolerance_ms) return;
+        Finding extra;
+        for (size_t k = 0; k < count; ++k)
+            extra.axis_end_ms.emplace_back(rec.axes[k], profiles[k].total_ms);
         std::string ends;
         for (const auto& [axis, t] : extra.axis_end_ms)
             ends += (ends.empty() ? "" : ", ") + axis_label(settings, axis) + " after " +
@@ -532,7 +562,7 @@ struct Analysis::Impl {
 
     void deviation(const Statement& s, const LinearRecord& rec,
                    const std::vector<const Profile*>& path) {
-        const Deviation d = path_deviation(path);
+        const Deviation d = path_deviation(path, settings.deviation_tolerance);
         if (d.distance <= settings.deviation_tolerance) return;
         std::string axes;
         for (size_t k = 0; k < path.size() && k < rec.axes.size(); ++k)
@@ -551,6 +581,7 @@ struct Analysis::Impl {
     }
 
     void unplanned(const Statement& s) {
+        if (!any_limits) return;
         std::vector<AxisRequest> axes;
         if (!unplanned_move(s.words, s.word_count, axes)) return;
         for (const AxisRequest& a : axes) {
@@ -626,16 +657,29 @@ struct Analysis::Impl {
                " may have overwritten it since this program last wrote it";
     }
 
-    void read_temp(int t, const Site& site) {
+    // A read of temporary `t` at text[start, end) of the statement.
+    void read_temp(int t, const Statement& s, int start, int end) {
         const TempState& st = temps[static_cast<size_t>(t)];
         if (st.kinds & kWrittenBySplit) {
-            add(Rule::clobbered_temporary, site, clobber_text(kFirstTemporary + t, st.split_line),
-                0,
+            add(Rule::clobbered_temporary, token_site(s, start, end),
+                clobber_text(kFirstTemporary + t, st.split_line), 0,
                 {"expression splitting keeps the steps of compound arithmetic in var121 to "
                  "var128"});
         } else if (st.loops) {
-            pending_reads.push_back({t, st.loops, site});
+            pending_reads.push_back({t, st.loops, token_site(s, start, end)});
         }
+    }
+
+    // The reads of temporaries in the statement: only a text that names one
+    // is scanned.
+    template <typename Read>
+    static void temporary_reads(const Statement& s, Read read) {
+        const std::string_view span = s.text.substr(
+            static_cast<size_t>(s.start), static_cast<size_t>(std::max(0, s.end - s.start)));
+        if (span.find("var12") == std::string_view::npos) return;
+        for_each_var(s.text, s.start, s.end, [&](const VarToken& v) {
+            if (v.number >= kFirstTemporary) read(v);
+        });
     }
 
     void assignment_effects(const Statement& s) {
@@ -649,18 +693,17 @@ struct Analysis::Impl {
             ++run.lines;
             run.last_line = s.line_number;
         }
-        const std::vector<VarToken> vars = var_tokens(s.text, s.start, s.end);
-        for (size_t i = 0; i < vars.size(); ++i) {
-            const VarToken& v = vars[i];
-            const bool destination =
-                i == 0 && v.start == s.start && s.keyword != KW_TABLE_P && s.keyword != KW_TABLE_V;
+        const bool table = s.keyword == KW_TABLE_P || s.keyword == KW_TABLE_V;
+        const int destination = table ? 0 : s.keyword - KW_VAR1 + 1;
+        temporary_reads(s, [&](const VarToken& v) {
+            if (destination && v.start == s.start) return;
             const int t = v.number - kFirstTemporary;
-            if (destination) {
-                note_write(v.number);
-                if (t >= 0) run.written |= static_cast<uint8_t>(1u << t);
-            } else if (t >= 0 && !(run.written & (1u << t))) {
-                read_temp(t, token_site(s, v.start, v.end));
-            }
+            if (!(run.written & (1u << t))) read_temp(t, s, v.start, v.end);
+        });
+        if (destination) {
+            note_write(destination);
+            if (destination >= kFirstTemporary)
+                run.written |= static_cast<uint8_t>(1u << (destination - kFirstTemporary));
         }
     }
 
@@ -670,16 +713,17 @@ struct Analysis::Impl {
             for (int t = 0; t < kTemporaries; ++t) set_temp(t, kWrittenByProgram, 0);
             return;
         }
-        const bool writes = writes_named_variables(s.keyword);
-        for (const VarToken& v : var_tokens(s.text, s.start, s.end)) {
-            const int t = v.number - kFirstTemporary;
-            if (writes) {
+        if (writes_named_variables(s.keyword)) {
+            for_each_var(s.text, s.start, s.end, [&](const VarToken& v) {
                 note_write(v.number);
-                if (t >= 0) set_temp(t, kWrittenByProgram, 0);
-            } else if (t >= 0) {
-                read_temp(t, token_site(s, v.start, v.end));
-            }
+                if (v.number >= kFirstTemporary)
+                    set_temp(v.number - kFirstTemporary, kWrittenByProgram, 0);
+            });
+            return;
         }
+        temporary_reads(s, [&](const VarToken& v) {
+            read_temp(v.number - kFirstTemporary, s, v.start, v.end);
+        });
     }
 
     void close_unreachable() {

@@ -80,7 +80,7 @@ double position_at(const Profile& profile, double t) {
     return last.at(last.length);
 }
 
-Deviation path_deviation(const std::vector<const Profile*>& axes) {
+Deviation path_deviation(const std::vector<const Profile*>& axes, double enough) {
     Deviation out;
     const size_t n = std::min(axes.size(), static_cast<size_t>(kMaxAxes));
     if (n < 2) return out;
@@ -169,7 +169,7 @@ Deviation path_deviation(const std::vector<const Profile*>& axes) {
     // Branch and bound: split the piece that could hold the largest distance
     // until none can beat the largest sample found.
     constexpr double kSlack = 0.01;  // counts
-    while (!open.empty() && open.top().upper > out.distance + kSlack) {
+    while (!open.empty() && open.top().upper > std::max(out.distance + kSlack, enough)) {
         Piece p = open.top();
         open.pop();
         if (p.b - p.a <= 8) {

@@ -31,7 +31,10 @@ struct Deviation {
 
 // The largest distance, over the servo samples, of the point the axes
 // describe from the straight segment between the move's start and end.
-Deviation path_deviation(const std::vector<const Profile*>& axes);
+// The search stops early once no sample can lie beyond `enough` counts: a
+// result up to `enough` is then only a lower bound (0 finds the exact
+// largest distance).
+Deviation path_deviation(const std::vector<const Profile*>& axes, double enough = 0);
 
 enum class LimitKind { min_position, max_position, velocity, acceleration, jerk };
 

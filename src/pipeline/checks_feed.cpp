@@ -34,7 +34,8 @@ void ChecksFeed::statement(const CompileContext& ctx, const StatementEvent& e) {
         s.words = ctx.cur.args + 1;
         s.word_count = std::min(std::max(ctx.cur.arg_count(), 0), kMaxArgs);
     }
-    size_t len = strnlen(lx.line_text, sizeof lx.line_text);
+    size_t len =
+        static_cast<size_t>(std::clamp(lx.line_len, 0, static_cast<int>(sizeof lx.line_text) - 1));
     while (len > 0 && (lx.line_text[len - 1] == '\n' || lx.line_text[len - 1] == '\r')) --len;
     s.text = std::string_view(lx.line_text, len);
     const int n = static_cast<int>(len);

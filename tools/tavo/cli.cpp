@@ -371,7 +371,10 @@ int compile_command(int argc, char** argv, Command command) {
     if (command == Command::build && !bad && !o.depfile.empty()) {
         std::string rule =
             make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
-        for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
+        for (const std::string& dep : res.dependencies) {
+            rule += ' ';
+            rule += make_escape(dep);  // (" " + ... trips gcc 12's -Wrestrict at -O3)
+        }
         rule += "\n";
         if (!write_file(o.depfile, rule)) {
             fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
