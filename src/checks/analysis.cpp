@@ -232,6 +232,9 @@ struct Analysis::Impl {
     std::vector<ProgramInfo> programs;
     std::vector<LabelSeen> labels;
     std::unordered_set<int> referenced;
+    // Some statement starts or stops a program by name: the source starts
+    // its programs itself (else the host starts them all).
+    bool starts_programs = false;
     std::vector<VarSet> program_writes;                      // by program, in source order
     std::vector<std::pair<int, uint8_t>> subroutine_splits;  // address, temporaries split
     std::vector<LoopCandidate> loop_candidates;
@@ -452,9 +455,9 @@ struct Analysis::Impl {
                 std::optional<double> p0;
                 const size_t arg = static_cast<size_t>(linear_argument(k, 0));
                 if (arg < spans.size()) {
-                    const StatementNumber n = parse_number(s.text.substr(
-                        static_cast<size_t>(spans[arg].start),
-                        static_cast<size_t>(spans[arg].end - spans[arg].start)));
+                    const StatementNumber n = parse_number(
+                        s.text.substr(static_cast<size_t>(spans[arg].start),
+                                      static_cast<size_t>(spans[arg].end - spans[arg].start)));
                     if (n.ok) p0 = std::trunc(n.value);
                 }
                 continuity(s, k, axis, prof, p0);
@@ -943,6 +946,7 @@ struct Analysis::Impl {
             }
             case KW_RUN:
             case KW_STOP:
+                starts_programs = true;
                 for (int i = 1; i < s.word_count && i <= 2; ++i)
                     referenced.insert(s.words[i] & 0xFFFF);
                 return;
@@ -1014,7 +1018,7 @@ struct Analysis::Impl {
             if (subroutine)
                 add(Rule::unused_subroutine, l.site,
                     "subroutine " + l.name + " is never called: no call in this source names it");
-            else
+            else if (starts_programs)
                 add(Rule::unused_label, l.site,
                     "program " + l.name +
                         " is never started in this source (no run_m_program or stop_m_program "

@@ -13,6 +13,7 @@
 #include "core/diagnostics.h"
 #include "core/output.h"
 #include "lexer/keywords.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -195,8 +196,8 @@ namespace {
 // Pass 2 formats the listing and the download file in blocks; they go out
 // however the pass ends (a fatal stop unwinds through here).
 struct OutputBlocks {
-    CompileContext& ctx;
-    explicit OutputBlocks(CompileContext& c) : ctx(c) { begin_output_blocks(ctx); }
+    PassContext& ctx;
+    explicit OutputBlocks(PassContext& c) : ctx(c) { begin_output_blocks(ctx); }
     ~OutputBlocks() { end_output_blocks(ctx); }
     OutputBlocks(const OutputBlocks&) = delete;
     OutputBlocks& operator=(const OutputBlocks&) = delete;
@@ -228,7 +229,7 @@ void clear_instruction(Instruction& ins) {
 
 }  // namespace
 
-void compile_pass(CompileContext& ctx, int pass) {
+void compile_pass(PassContext& ctx, int pass) {
     Lexer& lx = ctx.lex;
     std::optional<OutputBlocks> blocks;
     if (pass == 2) blocks.emplace(ctx);
@@ -244,8 +245,9 @@ void compile_pass(CompileContext& ctx, int pass) {
         StatementEvent event;
         if (observer) {
             event.keyword = code;
-            event.start = lx.pos - 1 - static_cast<int>(strnlen(lx.token_text, sizeof lx.token_text));
-            event.line_number = lx.source_line_number;
+            event.start =
+                lx.pos - 1 - static_cast<int>(strnlen(lx.token_text, sizeof lx.token_text));
+            event.line_number = ctx.line.number;
             event.address = ctx.instruction_counter;
         }
         const int errors_before = ctx.error_count;

@@ -17,13 +17,13 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/compile.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/reference.h"
 #include "lsp/symbols.h"
 #include "lsp/values.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 

@@ -7,10 +7,10 @@
 
 namespace tavoc {
 
-ChecksFeed::ChecksFeed(const checks::Settings& settings, const CompileContext& ctx)
+ChecksFeed::ChecksFeed(const checks::Settings& settings, const PassContext& ctx)
     : ctx_(ctx), analysis_(settings, *this) {}
 
-void ChecksFeed::begin(const CompileContext& ctx) {
+void ChecksFeed::begin(const PassContext& ctx) {
     begun_ = true;
     // The label table of pass 1 is complete when pass 2 starts.
     std::vector<checks::ProgramInfo> programs;
@@ -22,7 +22,7 @@ void ChecksFeed::begin(const CompileContext& ctx) {
     analysis_.begin(std::move(programs));
 }
 
-void ChecksFeed::statement(const CompileContext& ctx, const StatementEvent& e) {
+void ChecksFeed::statement(const PassContext& ctx, const StatementEvent& e) {
     if (!begun_) begin(ctx);
     const Lexer& lx = ctx.lex;
     checks::Statement s;
@@ -34,13 +34,14 @@ void ChecksFeed::statement(const CompileContext& ctx, const StatementEvent& e) {
         s.words = ctx.cur.args + 1;
         s.word_count = std::min(std::max(ctx.cur.arg_count(), 0), kMaxArgs);
     }
+    const SourceLine& line = ctx.line;
     size_t len =
-        static_cast<size_t>(std::clamp(lx.line_len, 0, static_cast<int>(sizeof lx.line_text) - 1));
-    while (len > 0 && (lx.line_text[len - 1] == '\n' || lx.line_text[len - 1] == '\r')) --len;
-    s.text = std::string_view(lx.line_text, len);
+        static_cast<size_t>(std::clamp(line.length, 0, static_cast<int>(sizeof line.text) - 1));
+    while (len > 0 && (line.text[len - 1] == '\n' || line.text[len - 1] == '\r')) --len;
+    s.text = std::string_view(line.text, len);
     const int n = static_cast<int>(len);
     s.line_number = e.line_number;
-    if (lx.source_line_number == e.line_number) {
+    if (line.number == e.line_number) {
         s.start = std::clamp(e.start, 0, n);
         s.end = std::clamp(lx.pos - 1, s.start, n);
         if (lx.current_char == '\n' || lx.current_char == '\r') s.end = n;
@@ -56,7 +57,7 @@ void ChecksFeed::statement(const CompileContext& ctx, const StatementEvent& e) {
         s.start = at == std::string_view::npos ? 0 : static_cast<int>(at);
         s.end = std::min(n, s.start + static_cast<int>(s.label.size()) + 1);
     }
-    s.place = {lx.origin.file, lx.origin.line, lx.origin.offset};
+    s.place = {line.origin.file, line.origin.line, line.origin.offset};
     analysis_.statement(s);
 }
 

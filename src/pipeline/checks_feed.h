@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "checks/analysis.h"
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
 class ChecksFeed : public StatementObserver, public checks::SourceAccess {
   public:
-    ChecksFeed(const checks::Settings& settings, const CompileContext& ctx);
-    void statement(const CompileContext& ctx, const StatementEvent& event) override;
+    ChecksFeed(const checks::Settings& settings, const PassContext& ctx);
+    void statement(const PassContext& ctx, const StatementEvent& event) override;
     std::string file_name(uint32_t file) const override;
     bool user_line(const checks::Place& place, std::string& out) const override;
     // After a compilation that ran to its end.
     std::vector<checks::Finding> finish();
 
   private:
-    void begin(const CompileContext& ctx);
+    void begin(const PassContext& ctx);
 
-    const CompileContext& ctx_;
+    const PassContext& ctx_;
     checks::Analysis analysis_;
     bool begun_ = false;
 };

@@ -1,5 +1,4 @@
-// The checks on the examples and the fuzzing seeds: the examples give no
-// finding, and the seeds only the one listed here, which is true.
+// The checks on the examples and the fuzzing seeds: neither gives a finding.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,14 +43,11 @@ TEST(ChecksCorpus, ExamplesGiveNoFinding) {
         EXPECT_EQ(findings_of(p), std::vector<std::string>{});
 }
 
-TEST(ChecksCorpus, FuzzSeedsGiveOnlyTheListedFindings) {
-    // settings.hll is a list of statements in a motion program that no
-    // statement of the seed starts: the note is true.
-    const std::vector<std::string> expected = {"settings.hll:1 unused-label"};
+TEST(ChecksCorpus, FuzzSeedsGiveNoFinding) {
     std::vector<std::string> got;
     for (const fs::path& p : sources("tests/fuzz/corpus"))
         for (const std::string& f : findings_of(p, false)) got.push_back(f);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, std::vector<std::string>{});
 }
 
 }  // namespace

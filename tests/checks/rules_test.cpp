@@ -176,7 +176,8 @@ const std::vector<Case>& fire_cases() {
                                       "    ret()\nend\n"},
         {Rule::unused_label, prog("    var1 = 1\n") + "`n:\n    var1 = 2\nend\n"},
         {Rule::unused_label, prog("    var1 = 1\n") + "`n1:\nend\n`n2:\nend\n"},
-        {Rule::unused_label, "`m:\n    var1 = 1\nend\nplc_program:\nend\n"},
+        {Rule::unused_label,
+         "`m:\n    var1 = 1\nend\nplc_program:\n    run_m_program(n)\nend\nn:\nend\n"},
         // invariant-loop: at the while.
         {Rule::invariant_loop, prog("    `while (var5 == 0)\n        var6 = 1\n    wend\n")},
         {Rule::invariant_loop, prog("    `while (var5 < 10)\n    wend\n")},
@@ -244,6 +245,8 @@ const std::vector<Case>& near_misses() {
         {Rule::unused_label, prog("    var1 = 1\n")},
         {Rule::unused_label, "plc_program:\n    stop_m_program(n, m)\nend\nm:\nend\nn:\nend\n"},
         {Rule::unused_label, "plc_program:\nend\n"},
+        // No statement starts a program: the host starts them all.
+        {Rule::unused_label, "m:\n    var1 = 1\nend\nplc_program:\nend\n"},
         {Rule::invariant_loop, prog("    while (var5 == 0)\n        var5 = var6\n    wend\n")},
         {Rule::invariant_loop, prog("    while (pos1 < 1000)\n    wend\n")},
         {Rule::invariant_loop,

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -72,7 +71,7 @@ TEST(TavoChecks, LevelsAndExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const ShellOutcome r = run_shell(dir.path(), kTavo + " " + c.args);
+        const Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const std::string& line : c.lines)
             EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
@@ -86,7 +85,7 @@ TEST(TavoChecks, LevelsAndExitStatuses) {
 TEST(TavoChecks, JsonAndSarifDocuments) {
     WorkDir dir;
     dir.write("p.hll", kProgram);
-    const ShellOutcome j = run_shell(dir.path(), kTavo + " check p.hll --format=json");
+    const Outcome j = dir.run(kTavo + " check p.hll --format=json");
     EXPECT_EQ(j.status, 0);
     EXPECT_EQ(j.err, "");
     const auto doc = nlohmann::json::parse(j.out);
@@ -101,7 +100,7 @@ TEST(TavoChecks, JsonAndSarifDocuments) {
     EXPECT_EQ(first["axis_end_ms"]["2"], 500.0);
     EXPECT_EQ(doc["warnings"], 2);
 
-    const ShellOutcome s = run_shell(dir.path(), kTavo + " check p.hll --format=sarif");
+    const Outcome s = dir.run(kTavo + " check p.hll --format=sarif");
     EXPECT_EQ(s.status, 0);
     const auto sarif = nlohmann::json::parse(s.out);
     EXPECT_EQ(sarif["version"], "2.1.0");
