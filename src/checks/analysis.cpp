@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_set>
 
 #include "checks/arguments.h"
@@ -79,17 +80,26 @@ struct VarToken {
 // Calls `fn` with every `varN` word of text[start, end).
 template <typename Fn>
 void for_each_var(std::string_view t, int start, int end, Fn fn) {
-    end = std::min(end, static_cast<int>(t.size()));
-    for (int i = std::max(0, start); i + 3 < end; ++i) {
-        if (t[static_cast<size_t>(i)] != 'v' || (i > 0 && word_char(t[static_cast<size_t>(i - 1)])))
+    const size_t stop = std::min(static_cast<size_t>(std::max(end, 0)), t.size());
+    size_t i = static_cast<size_t>(std::max(start, 0));
+    // A word starts at a 'v' with at least one character after "var".
+    while (i + 3 < stop) {
+        const void* hit = memchr(t.data() + i, 'v', stop - 3 - i);
+        if (!hit) return;
+        i = static_cast<size_t>(static_cast<const char*>(hit) - t.data());
+        if ((i > 0 && word_char(t[i - 1])) || t[i + 1] != 'a' || t[i + 2] != 'r') {
+            ++i;
             continue;
-        if (t.substr(static_cast<size_t>(i), 3) != "var") continue;
-        int j = i + 3, n = 0;
-        while (j < end && digit(t[static_cast<size_t>(j)]) && n < 1000)
-            n = n * 10 + (t[static_cast<size_t>(j++)] - '0');
-        if (j == i + 3 || (j < end && word_char(t[static_cast<size_t>(j)]))) continue;
-        if (n >= 1 && n <= 128) fn(VarToken{n, i, j});
-        i = j - 1;
+        }
+        size_t j = i + 3;
+        int n = 0;
+        while (j < stop && digit(t[j]) && n < 1000) n = n * 10 + (t[j++] - '0');
+        if (j == i + 3 || (j < stop && word_char(t[j]))) {
+            ++i;
+            continue;
+        }
+        if (n >= 1 && n <= 128) fn(VarToken{n, static_cast<int>(i), static_cast<int>(j)});
+        i = j;
     }
 }
 
@@ -186,7 +196,6 @@ struct PendingRead {
 };
 
 struct LastMove {
-    bool valid = false;
     double p1 = 0;     // counts
     double v_end = 0;  // counts/s
     uint32_t line = 0;
@@ -258,6 +267,7 @@ struct Analysis::Impl {
     Site plc_site;
 
     std::array<LastMove, kMaxAxes> last{};
+    unsigned followed = 0;  // bit a: last[a] holds a move nothing has interrupted
 
     bool any_limits = false;
     // Room reused from move to move.
@@ -419,10 +429,7 @@ struct Analysis::Impl {
 
     // ------------------------------------------------------------ motion --
 
-    void motion_barrier(unsigned axes = 0xFF) {
-        for (int a = 0; a < kMaxAxes; ++a)
-            if (axes & (1u << a)) last[static_cast<size_t>(a)].valid = false;
-    }
+    void motion_barrier(unsigned axes = 0xFF) { followed &= ~axes; }
 
     void linear(const Statement& s) {
         words.resize(static_cast<size_t>(s.word_count));
@@ -442,13 +449,14 @@ struct Analysis::Impl {
         for (size_t k = 0; k < rec.blocks.size(); ++k) {
             const int axis = rec.axes[k];
             const size_t ax = static_cast<size_t>(axis - 1);
+            const unsigned bit = 1u << ax;
             if (!planned[k]) {
-                last[ax].valid = false;
+                followed &= ~bit;
                 continue;
             }
             const Profile& prof = profiles[k];
             path.push_back(&prof);
-            if (last[ax].valid) {
+            if (followed & bit) {
                 if (!numbers_read) spans = argument_spans(s.text, s.start, s.end);
                 numbers_read = true;
                 // The start the statement asks for, as written.
@@ -464,8 +472,8 @@ struct Analysis::Impl {
             }
             reversed_end(s, k, axis, rec.blocks[k], prof);
             limits(s, k, axis, prof);
-            last[ax] = {true, static_cast<double>(rec.blocks[k].p1), prof.end_velocity,
-                        s.place.line};
+            last[ax] = {static_cast<double>(rec.blocks[k].p1), prof.end_velocity, s.place.line};
+            followed |= bit;
         }
         synchronisation(s, rec, profiles, planned, rec.blocks.size());
         if (path.size() >= 2) deviation(s, rec, path);
@@ -473,8 +481,8 @@ struct Analysis::Impl {
 
     void continuity(const Statement& s, size_t k, int axis, const Profile& prof,
                     std::optional<double> requested_p0) {
+        if (!(followed & (1u << (axis - 1)))) return;
         const LastMove& before = last[static_cast<size_t>(axis - 1)];
-        if (!before.valid) return;
         const double p0 = requested_p0 ? *requested_p0 : std::round(prof.start_position);
         const std::string where = before.line ? " (line " + std::to_string(before.line) + ")" : "";
         if (std::fabs(p0 - before.p1) >= 1) {
@@ -978,8 +986,10 @@ struct Analysis::Impl {
             if ((s.words[0] & 0xFFFF) == kLinearCode) {
                 linear(s);
             } else {
-                const unsigned axes = motion_axes(s.words, s.word_count);
-                motion_barrier(axes ? axes : 0xFF);
+                if (followed) {
+                    const unsigned axes = motion_axes(s.words, s.word_count);
+                    motion_barrier(axes ? axes : 0xFF);
+                }
                 unplanned(s);
             }
         }

@@ -25,15 +25,16 @@ void ChecksFeed::begin(const PassContext& ctx) {
 void ChecksFeed::statement(const PassContext& ctx, const StatementEvent& e) {
     if (!begun_) begin(ctx);
     const Lexer& lx = ctx.lex;
-    checks::Statement s;
+    // Filled field by field: clearing the whole statement first costs more
+    // than the rest of this function.
+    checks::Statement& s = statement_;
     s.keyword = e.keyword;
     s.address = e.address;
     s.failed = e.failed;
-    if (e.wrote) {
-        s.opcode = ctx.cur.hllcode & 0xFF;
-        s.words = ctx.cur.args + 1;
-        s.word_count = std::min(std::max(ctx.cur.arg_count(), 0), kMaxArgs);
-    }
+    s.opcode = e.wrote ? ctx.cur.hllcode & 0xFF : 0;
+    s.words = e.wrote ? ctx.cur.args + 1 : nullptr;
+    s.word_count = e.wrote ? std::min(std::max(ctx.cur.arg_count(), 0), kMaxArgs) : 0;
+    s.label = {};
     const SourceLine& line = ctx.line;
     size_t len =
         static_cast<size_t>(std::clamp(line.length, 0, static_cast<int>(sizeof line.text) - 1));

@@ -24,6 +24,7 @@ class ChecksFeed : public StatementObserver, public checks::SourceAccess {
 
     const PassContext& ctx_;
     checks::Analysis analysis_;
+    checks::Statement statement_;  // the one being handed on
     bool begun_ = false;
 };
 
