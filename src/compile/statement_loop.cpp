@@ -238,6 +238,8 @@ void compile_pass(PassContext& ctx, int pass) {
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
     StatementObserver* const observer = pass == 2 ? ctx.statement_observer : nullptr;
+    // The located diagnostics of pass 2 name the statement's keyword.
+    const bool locate = pass == 2 && (ctx.terminal_diagnostics || ctx.diagnostics);
     while (lx.current_char != kEndChar) {
         clear_instruction(ctx.cur);
         next_token(ctx);
@@ -251,6 +253,10 @@ void compile_pass(PassContext& ctx, int pass) {
             event.address = ctx.instruction_counter;
         }
         const int errors_before = ctx.error_count;
+        if (locate) {
+            ctx.about = About{};
+            ctx.statement_keyword = current_token(ctx);
+        }
         if (code != TK_END && code != TK_ERROR) {
             const DispatchEntry& e = code >= 0 && code <= kMaxTokenCode ? entries[code] : kNoEntry;
             if (e.handler == nullptr) {
@@ -280,7 +286,8 @@ void compile_pass(PassContext& ctx, int pass) {
         } else if (pass == 1) {
             ++ctx.instruction_counter;
         } else if (ctx.in_plc_program && plc_illegal_opcode(ctx.cur.hllcode)) {
-            report_error(ctx, 56);
+            // About the statement, whose keyword the PLC program may not hold.
+            report_error_about(ctx, 56, ctx.statement_keyword);
             if (observer) {
                 event.failed = true;
                 observer->statement(ctx, event);

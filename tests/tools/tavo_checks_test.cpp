@@ -58,7 +58,11 @@ TEST(TavoChecks, LevelsAndExitStatuses) {
          1,
          {"p.hll:5:59: error: axis 2 ends", "1 error and 1 warning generated."},
          {}},
-        {"check p.hll --werror", 1, {"[axis-desync]"}, {}},
+        // --werror promotes the checks' warnings too, named as gcc names them.
+        {"check p.hll --werror",
+         1,
+         {"p.hll:5:59: error: axis 2 ends", "[-Werror=axis-desync]", "2 errors and 0 warnings"},
+         {}},
         {"check p.hll -W no-all -W unused-subroutine",
          0,
          {"p.hll:7:1: warning: subroutine s is never called"},
@@ -66,7 +70,7 @@ TEST(TavoChecks, LevelsAndExitStatuses) {
         {"check p.hll --checks=none", 0, {}, {"["}},
         {"check quiet.hll --werror", 0, {}, {"[axis-desync]", "[path-deviation]"}},
         {"check p.hll -Wbogus", 2, {"tavo check: unknown check 'bogus'"}, {}},
-        {"check p.hll --checks=some", 2, {"invalid argument 'some' for --checks"}, {}},
+        {"check p.hll --checks=some", 2, {"invalid argument 'some' for '--checks'"}, {}},
         {"build p.hll -Werror=axis-desync", 1, {"error: axis 2 ends"}, {}},
     };
     for (const Case& c : cases) {

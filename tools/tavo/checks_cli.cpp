@@ -9,10 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/terminal.h"
+#include "core/version.h"
 
-#ifndef TAVO_PROJECT_VERSION
-#define TAVO_PROJECT_VERSION "0"
-#endif
 #ifndef TAVO_SOURCE_DOCS
 #define TAVO_SOURCE_DOCS ""
 #endif
@@ -25,13 +23,6 @@ using tavoc::Diagnostic;
 using tavoc::Severity;
 namespace checks = tavoc::checks;
 
-const char* const kChecksOptionsHelp =
-    "  -W RULE            report the check RULE as a warning (-Wno-RULE: not at\n"
-    "                     all, -Werror=RULE: as an error, -Wnote=RULE: as a note;\n"
-    "                     RULE may be 'all'); see docs/checks.md\n"
-    "  --checks=WHICH     all (default) or none: run the checks or skip them\n"
-    "  --format=FORMAT    text (default), json or sarif (on standard output)\n";
-
 bool checks_level_option(ChecksOptions& o, const char* arg, std::string& error) {
     return checks::apply_level_option(o.settings, arg, error);
 }
@@ -42,7 +33,7 @@ bool checks_enable_option(ChecksOptions& o, const char* arg, std::string& error)
     } else if (strcmp(arg, "none") == 0) {
         o.settings.enabled = false;
     } else {
-        error = std::string("invalid argument '") + arg + "' for --checks (all, none)";
+        error = std::string("invalid argument '") + arg + "' for '--checks' (all, none)";
         return false;
     }
     return true;
@@ -142,7 +133,7 @@ Diagnostic finding_diagnostic(const checks::Finding& f) {
     d.column = f.column;
     d.end_column = f.end_line == f.line ? f.end_column : static_cast<int>(f.source_line.size()) + 1;
     d.source_line = f.source_line;
-    d.notes = f.notes;
+    for (const std::string& n : f.notes) d.notes.push_back({n, {}});
     d.record = f.record;
     return d;
 }
@@ -171,7 +162,7 @@ std::string results_json(const CompileResult& res) {
                         {"rule", nullptr},
                         {"message", utf8(d.text)},
                         {"notes", json::array()}});
-        for (const std::string& n : d.notes) list.back()["notes"].push_back(utf8(n));
+        for (const tavoc::Note& n : d.notes) list.back()["notes"].push_back(utf8(n.text));
     }
     for (const checks::Finding& f : res.findings) {
         json one = {{"file", utf8(f.file)},       {"line", f.line},
@@ -276,21 +267,19 @@ std::string results_sarif(const CompileResult& res, const std::string& tool_vers
     return doc.dump(2) + "\n";
 }
 
-void write_results(const CompileResult& res, OutputFormat format, bool color, FILE* out) {
+void write_results(const CompileResult& res, OutputFormat format,
+                   const tavoc::RenderOptions& render, int program_errors, FILE* out) {
     if (format == OutputFormat::json) {
         fputs(results_json(res).c_str(), out);
         return;
     }
     if (format == OutputFormat::sarif) {
-        fputs(results_sarif(res, TAVO_PROJECT_VERSION).c_str(), out);
+        fputs(results_sarif(res, tavoc::toolchain_version()).c_str(), out);
         return;
     }
-    for (const Diagnostic& d : all_diagnostics(res)) tavoc::render_diagnostic(stderr, d, color);
-    const int errors = res.error_count + res.check_errors;
-    const int warnings = res.warning_count + res.check_warnings;
-    if (errors || warnings)
-        fprintf(stderr, "%d error%s and %d warning%s generated.\n", errors, errors == 1 ? "" : "s",
-                warnings, warnings == 1 ? "" : "s");
+    for (const Diagnostic& d : all_diagnostics(res)) tavoc::render_diagnostic(stderr, d, render);
+    tavoc::render_summary(stderr, program_errors + res.check_errors,
+                          res.warning_count + res.check_warnings, render.werror);
 }
 
 }  // namespace tavo

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checks/checks.h"
+#include "core/terminal.h"
 #include "pipeline/compile.h"
 
 namespace tavo {
@@ -24,14 +25,14 @@ bool checks_level_option(ChecksOptions& o, const char* arg, std::string& error);
 bool checks_enable_option(ChecksOptions& o, const char* arg, std::string& error);
 bool checks_format_option(ChecksOptions& o, const char* arg, std::string& error);
 
-extern const char* const kChecksOptionsHelp;
-
 // The compiler's diagnostic form of a finding ("[rule]" after the text).
 tavoc::Diagnostic finding_diagnostic(const tavoc::checks::Finding& f);
 
 // Writes the compilation's diagnostics and findings in `format` (JSON and
-// SARIF to `out`, text to standard error with the summary line).
-void write_results(const tavoc::CompileResult& res, OutputFormat format, bool color, FILE* out);
+// SARIF to `out`, text to standard error with the summary line, counting
+// `program_errors` of the compiler's errors).
+void write_results(const tavoc::CompileResult& res, OutputFormat format,
+                   const tavoc::RenderOptions& render, int program_errors, FILE* out);
 
 // The JSON and SARIF documents.
 std::string results_json(const tavoc::CompileResult& res);
