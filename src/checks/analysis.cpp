@@ -11,31 +11,11 @@
 #include "checks/arguments.h"
 #include "checks/motion.h"
 #include "checks/profile.h"
+#include "lang/statements.h"
 
 namespace tavoc::checks {
 
 namespace {
-
-// Token codes of the statements the analysis tells apart.
-enum Keyword : int {
-    KW_IF = 21,
-    KW_ELSE = 22,
-    KW_ENDIF = 23,
-    KW_WHILE = 24,
-    KW_WEND = 25,
-    KW_CALL = 28,
-    KW_RET = 29,
-    KW_RUN = 330,
-    KW_STOP = 331,
-    KW_PLC = 326,
-    KW_END_PROGRAM = 327,
-    KW_LABEL = 328,
-    KW_END = 333,
-    KW_VAR1 = 105,
-    KW_VAR128 = 232,
-    KW_TABLE_P = 350,
-    KW_TABLE_V = 351,
-};
 
 bool is_assignment(int keyword) {
     return (keyword >= KW_VAR1 && keyword <= KW_VAR128) || keyword == KW_TABLE_P ||
@@ -782,7 +762,7 @@ struct Analysis::Impl {
         }
         in_program = true;
         program_failed = false;
-        program_is_plc = s.keyword == KW_PLC;
+        program_is_plc = s.keyword == KW_PLC_PROGRAM;
         program_address = s.address;
         program_splits = 0;
         reachable = true;
@@ -803,7 +783,7 @@ struct Analysis::Impl {
 
     void statement(const Statement& s) {
         if (!is_assignment(s.keyword) || s.failed) flush_run();
-        if (s.keyword == KW_LABEL || s.keyword == KW_PLC) {
+        if (s.keyword == KW_LABEL_DEF || s.keyword == KW_PLC_PROGRAM) {
             motion_barrier();
             if (!s.failed) open_program(s);
             return;
@@ -952,8 +932,8 @@ struct Analysis::Impl {
                     if (b.loop) b.calls = true;
                 return;
             }
-            case KW_RUN:
-            case KW_STOP:
+            case KW_RUN_M_PROGRAM:
+            case KW_STOP_M_PROGRAM:
                 starts_programs = true;
                 for (int i = 1; i < s.word_count && i <= 2; ++i)
                     referenced.insert(s.words[i] & 0xFFFF);
@@ -982,8 +962,8 @@ struct Analysis::Impl {
         } else {
             other_effects(s);
         }
-        if (s.opcode == kCommandRecord && s.word_count >= 1) {
-            if ((s.words[0] & 0xFFFF) == kLinearCode) {
+        if (s.opcode == lang::kCommandOpcode && s.word_count >= 1) {
+            if ((s.words[0] & 0xFFFF) == kLinearCommand) {
                 linear(s);
             } else {
                 if (followed) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "checks/profile.h"
+
 namespace tavoc::checks {
 
 namespace {
@@ -203,7 +205,7 @@ bool unplanned_move(const int* w, int count, std::vector<AxisRequest>& out) {
 unsigned motion_axes(const int* w, int count) {
     if (count < 2) return 0;
     const int code = w[0] & 0xFFFF;
-    if (code == kLinearCode || code == 184 /* circle */ || move_layout(code))
+    if (code == kLinearCommand || code == 184 /* circle */ || move_layout(code))
         return static_cast<unsigned>(w[1]) & 0xFF;
     return 0;
 }

@@ -50,10 +50,6 @@ inline int linear_argument(size_t k, int value) {
     return 1 + 6 * static_cast<int>(k) + value;
 }
 
-// Command codes (word 1 of a controller command record) of the moves.
-inline constexpr int kCommandRecord = 5;
-inline constexpr int kLinearCode = 186;
-
 // What one axis of an unplanned move (axmove and its relatives,
 // linear_move, linear_move_t) asks of the controller, from the record's
 // words: literal values only (a variable operand is known at run time).

@@ -51,9 +51,9 @@ void ChecksFeed::statement(const PassContext& ctx, const StatementEvent& e) {
         s.start = 0;
         s.end = n;
     }
-    if (e.keyword == 328 || e.keyword == 326) {
-        s.label =
-            e.keyword == 326 ? std::string_view("plc_program") : std::string_view(lx.token_word);
+    if (e.keyword == KW_LABEL_DEF || e.keyword == KW_PLC_PROGRAM) {
+        s.label = e.keyword == KW_PLC_PROGRAM ? std::string_view("plc_program")
+                                              : std::string_view(lx.token_word);
         const size_t at = s.text.find(s.label);
         s.start = at == std::string_view::npos ? 0 : static_cast<int>(at);
         s.end = std::min(n, s.start + static_cast<int>(s.label.size()) + 1);
