@@ -61,6 +61,9 @@ const char* level_name(Level level);                        // allow, note, warn
 // anchor is the rule's name.
 std::string rule_doc_path(Rule rule);
 std::string rule_doc_url(Rule rule, const std::string& doc_file);
+// Where the rules' documentation is installed beside the running program
+// (../share/doc/tavo/checks.md), else where it stands in the source tree.
+std::string doc_file();
 
 // Machine limits of one axis, in counts, counts/s, counts/s^2 and counts/s^3;
 // an empty value is not checked.

@@ -1,4 +1,8 @@
 // The rules, their names and levels.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "checks/checks.h"
@@ -111,6 +115,24 @@ bool apply_level_option(Settings& settings, std::string_view text, std::string& 
     }
     settings.set_level(*rule, level);
     return true;
+}
+
+#ifndef TAVO_SOURCE_DOCS
+#define TAVO_SOURCE_DOCS ""
+#endif
+
+std::string doc_file() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = '\0';
+        std::string dir(exe);
+        dir = dir.substr(0, dir.rfind('/'));
+        const std::string installed = dir + "/../share/doc/tavo/checks.md";
+        char real[PATH_MAX];
+        if (access(installed.c_str(), R_OK) == 0 && realpath(installed.c_str(), real)) return real;
+    }
+    return TAVO_SOURCE_DOCS;
 }
 
 }  // namespace tavoc::checks

@@ -11,10 +11,6 @@
 #include "core/terminal.h"
 #include "core/version.h"
 
-#ifndef TAVO_SOURCE_DOCS
-#define TAVO_SOURCE_DOCS ""
-#endif
-
 namespace tavo {
 
 using nlohmann::json;
@@ -185,22 +181,8 @@ std::string results_json(const CompileResult& res) {
     return doc.dump(2) + "\n";
 }
 
-std::string checks_doc_file() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        std::string dir(exe);
-        dir = dir.substr(0, dir.rfind('/'));
-        const std::string installed = dir + "/../share/doc/tavo/checks.md";
-        char real[PATH_MAX];
-        if (access(installed.c_str(), R_OK) == 0 && realpath(installed.c_str(), real)) return real;
-    }
-    return TAVO_SOURCE_DOCS;
-}
-
 std::string results_sarif(const CompileResult& res, const std::string& tool_version) {
-    const std::string docs = checks_doc_file();
+    const std::string docs = checks::doc_file();
     json rules = json::array();
     std::vector<std::string> ids;
     auto rule_index = [&](const std::string& id, const std::string& text, const char* level,

@@ -38,7 +38,4 @@ void write_results(const tavoc::CompileResult& res, OutputFormat format,
 std::string results_json(const tavoc::CompileResult& res);
 std::string results_sarif(const tavoc::CompileResult& res, const std::string& tool_version);
 
-// Where the rules' documentation is installed (or stands in the source tree).
-std::string checks_doc_file();
-
 }  // namespace tavo
