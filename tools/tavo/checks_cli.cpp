@@ -10,6 +10,7 @@
 
 #include "core/terminal.h"
 #include "core/version.h"
+#include "pipeline/findings.h"
 
 namespace tavo {
 
@@ -50,19 +51,6 @@ bool checks_format_option(ChecksOptions& o, const char* arg, std::string& error)
 }
 
 namespace {
-
-Severity severity_of(checks::Level level) {
-    switch (level) {
-        case checks::Level::error:
-            return Severity::error;
-        case checks::Level::warning:
-            return Severity::warning;
-        case checks::Level::note:
-        case checks::Level::allow:
-            break;
-    }
-    return Severity::note;
-}
 
 const char* severity_text(Severity s) {
     switch (s) {
@@ -114,32 +102,6 @@ std::string absolute_uri(const std::string& file) {
             out += b;
         }
     }
-    return out;
-}
-
-}  // namespace
-
-Diagnostic finding_diagnostic(const checks::Finding& f) {
-    Diagnostic d;
-    d.severity = severity_of(f.level);
-    d.text = f.message;
-    d.flag = checks::rule_info(f.rule).name;
-    d.file = f.file;
-    d.line = f.line;
-    d.column = f.column;
-    d.end_column = f.end_line == f.line ? f.end_column : static_cast<int>(f.source_line.size()) + 1;
-    d.source_line = f.source_line;
-    for (const std::string& n : f.notes) d.notes.push_back({n, {}});
-    d.record = f.record;
-    return d;
-}
-
-namespace {
-
-// Both kinds of message as the compiler's diagnostics.
-std::vector<Diagnostic> all_diagnostics(const CompileResult& res) {
-    std::vector<Diagnostic> out = res.diagnostics;
-    for (const checks::Finding& f : res.findings) out.push_back(finding_diagnostic(f));
     return out;
 }
 
@@ -259,7 +221,8 @@ void write_results(const CompileResult& res, OutputFormat format,
         fputs(results_sarif(res, tavoc::toolchain_version()).c_str(), out);
         return;
     }
-    for (const Diagnostic& d : all_diagnostics(res)) tavoc::render_diagnostic(stderr, d, render);
+    for (const Diagnostic& d : tavoc::diagnostics_and_findings(res))
+        tavoc::render_diagnostic(stderr, d, render);
     tavoc::render_summary(stderr, program_errors + res.check_errors,
                           res.warning_count + res.check_warnings, render.werror);
 }

@@ -25,9 +25,6 @@ bool checks_level_option(ChecksOptions& o, const char* arg, std::string& error);
 bool checks_enable_option(ChecksOptions& o, const char* arg, std::string& error);
 bool checks_format_option(ChecksOptions& o, const char* arg, std::string& error);
 
-// The compiler's diagnostic form of a finding ("[rule]" after the text).
-tavoc::Diagnostic finding_diagnostic(const tavoc::checks::Finding& f);
-
 // Writes the compilation's diagnostics and findings in `format` (JSON and
 // SARIF to `out`, text to standard error with the summary line, counting
 // `program_errors` of the compiler's errors).
