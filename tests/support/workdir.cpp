@@ -115,6 +115,14 @@ Outcome WorkDir::run(const std::string& command) const {
     return r;
 }
 
+std::string tavo_command() {
+    return std::string("'") + TAVO_BINARY + "'";
+}
+
+std::string tavoc_command() {
+    return std::string("'") + TAVOC_BINARY + "'";
+}
+
 std::string mask_dates(const std::string& listing) {
     static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
     return std::regex_replace(listing, date, "DATE\n");
