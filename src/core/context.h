@@ -15,12 +15,14 @@
 #include "base/files.h"
 #include "core/diagnostic.h"
 #include "core/record_sink.h"
+#include "lod/lod.h"
 
 namespace tavoc {
 
-// The compiler version the download header and the log's banner carry.
-inline constexpr uint16_t kCompilerVersionMajor = 5;
-inline constexpr uint16_t kCompilerVersionMinor = 0;
+// The compiler version the download header and the log's banner carry (the
+// header's field is the download format's, lod/lod.h).
+inline constexpr uint16_t kCompilerVersionMajor = lod::kVersionMajor;
+inline constexpr uint16_t kCompilerVersionMinor = lod::kVersionMinor;
 
 // Longest piece of a text line that one read delivers.
 inline constexpr int kLinePiece = 255;

@@ -42,7 +42,7 @@ const char* const kMainHelp =
     "  build SOURCE    compile SOURCE into NAME.LOD and NAME.LST\n"
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
-    "  dump FILE.LOD   print the header and records of a download file\n"
+    "  dump FILE.LOD   print a download file, every record decoded (--source, --diff)\n"
     "  lsp             run the language server on standard input and output\n"
     "  help [COMMAND]  show this help, or the help of COMMAND\n"
     "\n"
