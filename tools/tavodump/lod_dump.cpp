@@ -329,14 +329,16 @@ std::string format_diff(const LodFile& a, const LodFile& b, const std::string& a
 
 namespace {
 
+// "-" is standard input (a download file piped in, a git textconv).
 bool read_file(const char* path, std::string& bytes) {
-    FILE* f = fopen(path, "rb");
+    const bool from_stdin = strcmp(path, "-") == 0;
+    FILE* f = from_stdin ? stdin : fopen(path, "rb");
     if (!f) return false;
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
     const bool ok = !ferror(f);
-    fclose(f);
+    if (!from_stdin) fclose(f);
     return ok;
 }
 
