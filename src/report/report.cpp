@@ -266,6 +266,12 @@ svg .tl-cursor{stroke:#111;stroke-width:1}
 .tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
 .tl-readout table{font-variant-numeric:tabular-nums}
 tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
+figure.path{margin:10px 0}figure.path figcaption{font-weight:600}
+svg .path-samples{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scaling-stroke}
+svg .path-held{fill:none;stroke:#05a;stroke-width:1.6;stroke-dasharray:5 4;vector-effect:non-scaling-stroke}
+svg .path-segment{stroke:#888;stroke-width:1;vector-effect:non-scaling-stroke}
+svg .path-band{stroke:#b8923a;stroke-opacity:0.25;stroke-linecap:butt}
+svg .path-stop circle{fill:#fff;stroke:#c00;stroke-width:2}svg .path-stop text{fill:#c00}
 @media print{.tl-tools,.tl-readout{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 

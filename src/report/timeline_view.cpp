@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/path_view.h"
 #include "report/report.h"
 #include "report/timeline.h"
 
@@ -322,6 +323,7 @@ std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
                  ": arrow keys move the cursor, + and - zoom, 0 shows the whole program\">";
             for (int axis : tl.axes) axis_view(p, tl, view, axis);
             p += "</div><div class=\"tl-readout\" aria-live=\"polite\"></div>\n";
+            p += render_path_view(tl, view);
         }
         if (tl.entries.empty())
             p += "<p>No planned move, delay or gap.</p>\n";
