@@ -51,10 +51,7 @@ std::vector<ProgramTimeline> build_timelines(const CompileResult& result);
 
 // Position, velocity, acceleration and jerk of one axis at program time
 // `t_ms`; false when no move of the timeline drives the axis then.
-struct AxisState {
-    double position = 0, velocity = 0, acceleration = 0, jerk = 0;
-};
-bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, AxisState& out);
+bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, ProfilePoint& out);
 
 // The page section "Program timeline" (HTML): per program and axis the
 // stacked charts, the list of its moves, delays and gaps, and the data block

@@ -16,7 +16,10 @@
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "pipeline/compile.h"
+#include "report/export.h"
 #include "report/report.h"
+#include "report/timeline.h"
+#include "report_json.h"
 
 namespace tavo {
 
@@ -192,14 +195,20 @@ int compile_command(int argc, char** argv, Command command) {
                 size_t slash = source.rfind('/');
                 bool has_ext =
                     dot != std::string::npos && (slash == std::string::npos || dot > slash);
-                page = (has_ext ? source.substr(0, dot) : source) + ".html";
+                page = (has_ext ? source.substr(0, dot) : source) + "." + o.format;
             }
         }
         tavoc::ReportOptions report;
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!write_file(page, tavoc::render_report(res, report))) {
+        const bool written = command == kBuild;
+        const std::string text =
+            command == kReport && o.format == "csv"
+                ? tavoc::profiles_csv(tavoc::build_timelines(res), o.sample_every)
+            : command == kReport && o.format == "json" ? report_json(res, source, written)
+                                                       : tavoc::render_report(res, report);
+        if (!write_file(page, text)) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
