@@ -44,8 +44,17 @@ constexpr double kWidth = 1000, kHeight = 520, kLeft = 84, kRight = 14, kTop = 1
 
 std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
     std::vector<PathMove> out;
+    // All samples of the view, for one thinning over all of them.
+    long total = 0;
+    for (const TimelineEntry& e : tl.entries)
+        if (e.kind == TimelineEntry::Kind::move)
+            total +=
+                std::lround(e.end_ms * kSamplesPerMs) - std::lround(e.start_ms * kSamplesPerMs);
+    const int least_step =
+        static_cast<int>(std::max(1L, (total + kPathTotalPoints - 1) / kPathTotalPoints));
     for (const TimelineEntry& e : tl.entries) {
         if (e.kind != TimelineEntry::Kind::move) continue;
+        if (out.size() == kPathMoves) break;
         const auto ix = std::find(e.axes.begin(), e.axes.end(), xa) - e.axes.begin();
         const auto iy = std::find(e.axes.begin(), e.axes.end(), ya) - e.axes.begin();
         if (ix == static_cast<long>(e.axes.size()) || iy == static_cast<long>(e.axes.size()))
@@ -58,7 +67,7 @@ std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
         const int nx = static_cast<int>(std::lround(px.total_ms * kSamplesPerMs));
         const int ny = static_cast<int>(std::lround(py.total_ms * kSamplesPerMs));
         m.samples = std::max(nx, ny);
-        m.step = std::max(1, (m.samples + kPathPoints - 1) / kPathPoints);
+        m.step = std::max({1, (m.samples + kPathPoints - 1) / kPathPoints, least_step});
         if (nx != ny) {
             m.stop_sample = std::min(nx, ny);
             m.first_done = nx < ny ? 0 : 1;
@@ -184,10 +193,18 @@ std::string render_path_view(const ProgramTimeline& tl, int view) {
          "each move's start to its end; shaded: the band of its largest deviation. Where one "
          "axis reaches the end of its block first (a circle), the rest is dashed: that axis is "
          "drawn held at its end position, which the record does not state.</p>\n";
+    if (moves.size() == kPathMoves)
+        p += "<p class=\"note\">The first " + std::to_string(kPathMoves) +
+             " moves of the program in the plane are drawn.</p>\n";
     p += "<table class=\"path-moves\"><tr><th>Move</th><th>From (ms)</th><th>Samples</th>"
          "<th>Point every</th><th>Start → end (counts)</th><th>Largest deviation "
          "(counts)</th><th>Axes ending first</th></tr>\n";
     for (const PathMove& m : moves) {
+        if (&m - moves.data() == 200) {
+            p += "<tr><td colspan=\"7\">… and " + std::to_string(moves.size() - 200) +
+                 " more moves</td></tr>\n";
+            break;
+        }
         p += "<tr><td><a href=\"#move-" + std::to_string(m.move) + "\">move " +
              std::to_string(m.move) + "</a></td><td class=\"n\">" + g(m.start_ms, 8) +
              "</td><td class=\"n\">" + std::to_string(m.samples) + "</td><td class=\"n\">" +

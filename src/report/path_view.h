@@ -28,8 +28,11 @@ struct PathMove {
     int first_done = -1;
 };
 
-// Points of one move at most (more samples are thinned to every step-th).
+// Points of one move at most, and of all the moves of a view (more samples
+// are thinned to every step-th); moves of a view at most.
 inline constexpr int kPathPoints = 400;
+inline constexpr long kPathTotalPoints = 10000;
+inline constexpr size_t kPathMoves = 2000;
 
 // The moves of `timeline` that name both axes, in order. After an axis
 // reaches the end of its block it is held at its end position until the

@@ -58,6 +58,11 @@ bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, Prof
 // the page's script reads.
 std::string render_timelines(const std::vector<ProgramTimeline>& timelines);
 
+// Per move number 1..moves: true when the data block of the page carries
+// the move's phases (it carries at most kDataMoves moves a program).
+inline constexpr int kDataMoves = 5000;
+std::vector<bool> timeline_data_moves(const std::vector<ProgramTimeline>& timelines, size_t moves);
+
 // The script of the timeline and path views (hover values, zoom, keyboard);
 // the views are complete without it.
 const char* timeline_script();

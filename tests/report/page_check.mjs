@@ -254,6 +254,15 @@ async function main() {
         });
     }
 
+    // A panel drawn when opened: three series for each axis of its record.
+    const lazy = await evaluate(`(() => { const d = [...document.querySelectorAll('details.lazy')].filter(e => e.querySelector('.lazy-body')).pop();
+        if (!d) return null; d.open = true; return +d.getAttribute('data-move'); })()`);
+    if (lazy !== null) {
+        await new Promise(ok => setTimeout(ok, 200));  // the toggle event runs after the change
+        const series = await evaluate(`document.getElementById('move-${lazy}').querySelectorAll('path.series').length`);
+        if (series !== 3 * records[lazy - 1].size) fail(`opened move ${lazy} shows ${series} series`);
+    }
+
     for (const [selector, file] of shots) {
         const box = await evaluate(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
             if (!e) return null; if (e.tagName === 'DETAILS') e.open = true;

@@ -129,7 +129,8 @@ TEST(Timeline, PageStatesTheAssumptionAndCarriesTheDataOfTheScript) {
     EXPECT_NE(page.find("<a href=\"#move-1\">move 1</a>"), std::string::npos);
     // One data block; a move as [start, end, number, [[axis, [phases]]]].
     EXPECT_NE(page.find("<script type=\"application/json\" id=\"tl-data\">[{\"name\":\"m\","
-                        "\"span\":200,\"axes\":[1],\"moves\":[[0,200,1,[[1,[[0,200,0,5000,0,0]]]]]]"
+                        "\"span\":200,\"axes\":[1],\"truncated\":false,\"moves\":[[0,200,1,[[1,[[0,"
+                        "200,0,5000,0,0]]]]]]"
                         "}]</script>"),
               std::string::npos);
 }
