@@ -62,6 +62,11 @@ int read_fast(FILE* f, char* buf, int limit) {
             continue;
         }
         size_t k = static_cast<size_t>(stop - p);
+        if (*stop == '\n') {  // no carriage return before it: the line ends here
+            memcpy(buf + n, p, k + 1);
+            f->_IO_read_ptr = p + k + 1;
+            return n + static_cast<int>(k) + 1;
+        }
         memcpy(buf + n, p, k);
         n += static_cast<int>(k);
         f->_IO_read_ptr = p + k;
@@ -154,6 +159,12 @@ std::string echo_text(std::string_view line) {
     std::string echo(line.substr(0, nul));
     if (!line.empty() && line.back() == '\n') echo += '\n';
     return echo;
+}
+
+void read_in_blocks(FILE* f, std::unique_ptr<char[]>& owner) {
+    if (!f) return;
+    owner.reset(new char[kReadBlock]);
+    setvbuf(f, owner.get(), _IOFBF, kReadBlock);
 }
 
 void write_text(FILE* f, const char* buf, int length) {
