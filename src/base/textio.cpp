@@ -153,14 +153,6 @@ size_t read_raw(FILE* f, char* buf, size_t limit) {
     return n;
 }
 
-std::string echo_text(std::string_view line) {
-    size_t nul = line.find('\0');
-    if (nul == std::string_view::npos) return std::string(line);
-    std::string echo(line.substr(0, nul));
-    if (!line.empty() && line.back() == '\n') echo += '\n';
-    return echo;
-}
-
 void read_in_blocks(FILE* f, std::unique_ptr<char[]>& owner) {
     if (!f) return;
     owner.reset(new char[kReadBlock]);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +13,10 @@
 #include "core/diagnostics.h"
 #include "core/origins.h"
 #include "core/output.h"
+#include "core/terminal.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 
 namespace tavoc {
 
@@ -160,6 +164,19 @@ int word_end(const char* line, int from, int limit) {
     return end;
 }
 
+// "did you mean 'axmove'?" for a word that is no keyword, with the nearest
+// keywords; "" when none is near.
+std::string did_you_mean(const char* word) {
+    std::vector<std::string> near = nearest_keywords(word);
+    if (near.empty()) return "";
+    std::string text = "did you mean ";
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (i > 0) text += i + 1 == near.size() ? " or " : ", ";
+        text += "'" + near[i] + "'";
+    }
+    return text + "?";
+}
+
 void read_word(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     // The word is taken from the line a run at a time: its characters are
@@ -198,7 +215,11 @@ void read_word(LexContext& ctx) {
     if (lookup_keyword(ctx) || lookup_label(ctx)) return;
     int saved = ctx.line.column;
     ctx.line.column -= lx.token_len;
-    report_error_for_word(ctx, 16, lx.token_len);
+    std::string hint;
+    // (A label reference names a program, for which keywords are no help.)
+    if (ctx.output_enabled && !lx.label_reference_mode && locating(ctx))
+        hint = did_you_mean(lx.token_word);
+    report_error_for_word(ctx, 16, lx.token_len, hint.empty() ? nullptr : hint.c_str());
     ctx.line.column = saved;
     lx.token_code = TK_ERROR;
 }
@@ -320,9 +341,7 @@ bool fetch_line(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
 #if defined(__GLIBC__)
-    if (lx.input && (len = read_plain_line(lx.input, ctx.line.text)) > 0) {
-        ctx.line.has_nul = false;
-    } else
+    if (!lx.input || (len = read_plain_line(lx.input, ctx.line.text)) <= 0)
 #endif
     {
         // At the end of the input the last line stays the one most recently
@@ -332,8 +351,6 @@ bool fetch_line(LexContext& ctx) {
             ctx.line.text[0] = first;
             return false;
         }
-        ctx.line.has_nul = memchr(ctx.line.text, '\0', static_cast<size_t>(len)) != nullptr;
-        if (ctx.line.has_nul) ctx.line.echo = echo_text(std::string_view(ctx.line.text, len));
     }
     ctx.line.length = len;
     // Only pass 2 reports; reset_reader rewinds the map before it.
@@ -342,14 +359,11 @@ bool fetch_line(LexContext& ctx) {
     ++ctx.line.number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass); a fatal
-    // stop in pass 1 writes them afterwards (list_lines_read).
-    if (ctx.output_enabled) {
-        if (ctx.line.has_nul)
-            list_source_line(ctx, ctx.line.number, ctx.listing_address, echo_line(ctx.line));
-        else
-            list_source_text(ctx, ctx.line.number, ctx.listing_address, ctx.line.text,
-                             static_cast<size_t>(len));
-    }
+    // stop in pass 1 writes them afterwards (list_lines_read). The line is
+    // echoed as read, NUL bytes included: the compile pass reads past them.
+    if (ctx.output_enabled)
+        list_source_text(ctx, ctx.line.number, ctx.listing_address, ctx.line.text,
+                         static_cast<size_t>(len));
     return true;
 }
 
@@ -362,11 +376,7 @@ void list_lines_read(LexContext& ctx) {
     for (int number = 1; number <= ctx.line.number; ++number) {
         int len = 0;
         if (!read_line(lx.input, line, kLinePiece, &len)) break;
-        if (memchr(line, '\0', static_cast<size_t>(len)))
-            list_source_line(ctx, number, ctx.listing_address,
-                             echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
-        else
-            list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
+        list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
     }
     end_output_blocks(ctx);
 }
@@ -496,7 +506,8 @@ __attribute__((noinline)) void next_other_token(LexContext& ctx, int c) {
             }
             return;
         default:
-            report_error(ctx, 16);
+            // About the character itself, which is the current one.
+            report_error_for_word(ctx, 16, 1);
             lx.token_code = TK_ERROR;
             next_char(ctx);
             return;

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "core/version.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
@@ -269,7 +270,7 @@ class Server {
                   {"documentSymbolProvider", true},
                   {"workspaceSymbolProvider", true},
                   {"completionProvider", {{"resolveProvider", false}}}}},
-                {"serverInfo", {{"name", "tavo"}, {"version", "5.0"}}}};
+                {"serverInfo", {{"name", "tavo"}, {"version", version_text()}}}};
     }
 
     // --- documents --------------------------------------------------------
@@ -300,15 +301,15 @@ class Server {
             auto it = docs_.find(uri);
             if (it == docs_.end()) throw RequestError{kInvalidParams, "document not open: " + uri};
             Document& doc = it->second;
+            std::vector<TextChange> edits;
+            edits.reserve(changes.size());
             for (const json& c : changes) {
-                std::string text = utf8_to_latin1(c.at("text").get<std::string>());
-                if (c.contains("range")) {
-                    Range r = range_from(c["range"]);
-                    doc.change(&r, text);
-                } else {
-                    doc.change(nullptr, text);
-                }
+                TextChange edit;
+                edit.text = utf8_to_latin1(c.at("text").get_ref<const std::string&>());
+                if (c.contains("range")) edit.range = range_from(c["range"]);
+                edits.push_back(std::move(edit));
             }
+            doc.apply(std::move(edits));
             if (td.contains("version") && td["version"].is_number_integer())
                 doc.version = td["version"].get<int>();
         }
@@ -366,9 +367,10 @@ class Server {
         Outline outline;
     };
 
-    // A file read from disk (kept for this request only).
+    // A file read from disk (kept for this request only); never a FIFO or a
+    // device, which could block the server.
     const DiskFile* disk_file(const std::string& path) {
-        FILE* f = fopen(path.c_str(), "rb");
+        FILE* f = DiskFileSystem().open(path, "rb");
         if (!f) return nullptr;
         auto file = std::make_unique<DiskFile>();
         char buf[65536];
@@ -797,7 +799,8 @@ class Server {
             std::string uri = uri_in(snap, path);
             json& list = out.diagnostics[uri];
             if (!list.is_array()) list = json::array();
-            list.push_back(to_lsp(d, uri));
+            list.push_back(to_lsp(
+                d, uri, [&](const std::string& file) { return uri_in(snap, absolute(file)); }));
         }
         return out;
     }
@@ -813,31 +816,45 @@ class Server {
         return path_to_uri(path);
     }
 
-    static json to_lsp(const Diagnostic& d, const std::string& uri) {
-        int line = d.line > 0 ? d.line - 1 : 0;
-        int start = d.column > 0 ? d.column - 1 : 0;
-        int end = d.end_column > d.column ? d.end_column - 1 : start;
+    // A place of the user's files as an LSP range (columns are byte
+    // offsets there; a place without an extent covers its token).
+    static Range range_of(const Location& at) {
+        int line = at.line > 0 ? at.line - 1 : 0;
+        int start = at.column > 0 ? at.column - 1 : 0;
+        int end = at.end_column > at.column ? at.end_column - 1 : start;
         if (end == start) {
             // No extent known: the token that starts there, or one character.
-            std::string_view s = d.source_line;
+            std::string_view s = at.source_line;
             LineToken t;
             if (token_at(s, start, t) && t.begin == start) {
                 end = t.end;
             } else {
                 end = start + 1;
             }
-            if (d.line <= 0) end = start;
+            if (at.line <= 0) end = start;
         }
-        json j = {{"range", to_json(Range{{line, start}, {line, end}})},
-                  {"severity", d.severity == Severity::warning ? 2 : 1},
+        return Range{{line, start}, {line, end}};
+    }
+
+    // `uri_of` gives the URI of a file a note names.
+    template <class UriOf>
+    static json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of) {
+        Location here{d.file, d.line, d.column, d.end_column, d.source_line};
+        json range = to_json(range_of(here));
+        int severity = d.severity == Severity::warning ? 2 : d.severity == Severity::note ? 3 : 1;
+        json j = {{"range", range},
+                  {"severity", severity},
                   {"source", "tavo"},
                   {"message", latin1_to_utf8(d.text)}};
         if (d.number >= 0) j["code"] = d.number;
         if (!d.notes.empty()) {
             json related = json::array();
-            for (const std::string& n : d.notes)
-                related.push_back({{"location", {{"uri", uri}, {"range", j["range"]}}},
-                                   {"message", latin1_to_utf8(n)}});
+            for (const Note& n : d.notes) {
+                json location = n.where.file.empty() ? json{{"uri", uri}, {"range", range}}
+                                                     : json{{"uri", uri_of(n.where.file)},
+                                                            {"range", to_json(range_of(n.where))}};
+                related.push_back({{"location", location}, {"message", latin1_to_utf8(n.text)}});
+            }
             j["relatedInformation"] = related;
         }
         return j;

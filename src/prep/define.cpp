@@ -13,6 +13,7 @@
 #include "base/textio.h"
 #include "core/origins.h"
 #include "core/stop.h"
+#include "core/terminal.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
@@ -50,8 +51,9 @@ class DefineTable {
 
     bool empty() const { return defs_.empty(); }
 
-    // Parses one definition line (already lower case) and enters it.
-    void add(std::string_view line) {
+    // Parses one definition line (already lower case) and enters it; the
+    // located diagnostics of the lines that use it name its origin.
+    void add(std::string_view line, const Origin& origin) {
         size_t pos = 0;
         std::string_view keyword, name, replacement, extra;
         if (!next_word(line, pos, " \t\n", keyword) || keyword != "#define") illegal(line);
@@ -67,6 +69,8 @@ class DefineTable {
         }
         int index = static_cast<int>(defs_.size());
         defs_.push_back({std::string(name), std::string(replacement)});
+        if (locating(ctx_))
+            ctx_.definition_places.push_back({std::string(name), std::string(replacement), origin});
         by_name_[std::string(name)].push_back(index);
         names_.add(name);
     }
@@ -120,7 +124,8 @@ class DefineTable {
 
     void append(std::string& out, std::string_view text) {
         if (out.size() + text.size() > kMaxExpandedLine) {
-            log_printf(ctx_, "\n%s", echo_text(line_).c_str());
+            log_printf(ctx_, "\n");
+            log_text(ctx_, line_);
             log_printf(ctx_, "ERROR: Line too long after #define substitution.\n");
             stop(ctx_);
         }
@@ -128,13 +133,15 @@ class DefineTable {
     }
 
     [[noreturn]] void too_long(std::string_view line) {
-        log_printf(ctx_, "\n%s", echo_text(line).c_str());
+        log_printf(ctx_, "\n");
+        log_text(ctx_, line);
         log_printf(ctx_, "ERROR: Too many characters in #define string.\n");
         stop(ctx_);
     }
 
     [[noreturn]] void illegal(std::string_view line) {
-        log_printf(ctx_, "\n%s", echo_text(line).c_str());
+        log_printf(ctx_, "\n");
+        log_text(ctx_, line);
         log_printf(ctx_, "ERROR: Illegal #define statement\n");
         log_printf(ctx_, "       All #define statements should have the\n");
         log_printf(ctx_, "         following format:\n\n");
@@ -185,7 +192,8 @@ class Normaliser {
         wrote_cr_ = wrote_cr_ || text.find('\r') != std::string_view::npos;
         bool is_define = contains(text, "#define");
         if (is_define && !at_top_) {
-            log_printf(ctx_, "%s\n", echo_text(std::string_view(line, len)).c_str());
+            log_text(ctx_, std::string_view(line, len));
+            log_printf(ctx_, "\n");
             log_printf(ctx_, "ERROR: All #define statements must be together at the top of the\n");
             log_printf(ctx_, "       .HLL file (%s) specified on the command line.\n",
                        ctx_.source_name.c_str());
@@ -248,7 +256,7 @@ void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool def
             if (defines_only_at_top && !only_blanks(line)) break;
             continue;
         }
-        table.add(line);
+        table.add(line, in.origin());
         out.set_origin(in.origin());
         out.write(line);
         after_last = ftell(ctx.aux);
@@ -299,7 +307,7 @@ class SubstituteStage : public PieceStage {
         if (at_top_) {
             if (contains(text, "#define")) {
                 held_.clear();
-                table_.add(text);
+                table_.add(text, origin);
                 out_.set_origin(origin);
                 out_.write(text);
                 return;
