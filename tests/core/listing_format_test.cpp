@@ -96,14 +96,14 @@ TEST(ListingFormat, CountedNumbersAndPagesMatchThePrintfFormats) {
         expected += text;
     };
     ctx->listing_out.line_on_page = line_on_page;
-    const int starts[] = {0, 7, 95, 995, 9995, 99995, -5, 2147483636, 5, 65530, 1048570, -3};
+    const int starts[] = {0, 7, 95, 995, 9995, 99995, -5, 2147483635, 5, 65530, 1048570, -3};
     for (int start : starts) {
         for (int i = 0; i < 12; ++i) {
             const int number = start + i;
             const int address = start + i / 2;  // each address twice
             list_source_line(*ctx, number, address, "x = 1\n");
             entry(printf_text("%4d %4d: %s", number, address, "x = 1\n"));
-            const int count = (i * 37 + start) % 60 < 0 ? 1 : (i * 37 + start) % 60;
+            const int count = (i * 37 + (start & 0xFF)) % 60;
             ctx->listing_address = number;
             ctx->cur.hllcode = 35;
             ctx->cur.set_arg_count(count);
