@@ -876,56 +876,25 @@ const MotionLayout* motion_layout(int code) {
             const lang::Layout& l = *f.layout;
             MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF};
             bool after_flags = false, motion = false;
-            // Every quantity is listed: a new one fails the build until the
-            // report decides whether it is a motion value.
             auto kind_of = [&](const lang::Arg& a, Kind& k) {
-                switch (a.quantity) {
-                    case lang::Quantity::acceleration:
+                switch (lang::quantity_info(a.quantity).motion) {
+                    case lang::Motion::acceleration:
                         k = Kind::acc;
                         return true;
-                    case lang::Quantity::position:
+                    case lang::Motion::position:
                         k = Kind::pos;
                         return true;
-                    case lang::Quantity::velocity:
+                    case lang::Motion::velocity:
                         k = Kind::vel;
                         return true;
-                    case lang::Quantity::time:
+                    case lang::Motion::time:
                         k = Kind::time;
                         return true;
-                    case lang::Quantity::ratio:
+                    case lang::Motion::ratio:
                         k = Kind::ratio;
                         return true;
-                    case lang::Quantity::number:
-                    case lang::Quantity::voltage:
-                    case lang::Quantity::scale:
-                    case lang::Quantity::current_limit:
-                    case lang::Quantity::pwm_divisor:
-                    case lang::Quantity::encoder_ratio:
-                    case lang::Quantity::planned_acceleration:
-                    case lang::Quantity::jerk:
-                    case lang::Quantity::axis_mask:
-                    case lang::Quantity::master_axis:
-                    case lang::Quantity::slave_mask:
-                    case lang::Quantity::var_flags:
-                    case lang::Quantity::variable:
-                    case lang::Quantity::command:
-                    case lang::Quantity::zero:
-                    case lang::Quantity::turbo_input:
-                    case lang::Quantity::jump_offset:
-                    case lang::Quantity::jump_target:
-                    case lang::Quantity::program:
-                    case lang::Quantity::count:
-                    case lang::Quantity::character:
-                    case lang::Quantity::choice:
-                    case lang::Quantity::operand_var:
-                    case lang::Quantity::operand_state:
-                    case lang::Quantity::register_word:
-                    case lang::Quantity::bit_mask:
-                    case lang::Quantity::constant:
-                    case lang::Quantity::table:
-                    case lang::Quantity::table_index:
-                    case lang::Quantity::comparisons:
-                    case lang::Quantity::signature:
+                    case lang::Motion::voltage:
+                    case lang::Motion::none:
                         break;
                 }
                 return false;

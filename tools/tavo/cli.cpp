@@ -130,6 +130,11 @@ int compile_command(int argc, char** argv, Command command) {
         req.return_outputs = false;
         req.collect_records = true;
     } else {
+        // The outputs are several files: standard output cannot hold them.
+        if (o.output == "-")
+            return usage_error(name,
+                               "-o names a directory; standard output ('-') takes the log, "
+                               "the depfile or the report");
         if (!o.output.empty()) {
             // A missing output directory is made, as make rules expect.
             std::error_code ec;

@@ -67,7 +67,8 @@ const std::vector<OptionRow> kRows = {
      }},
     {"library", 0, Argument::required, "FILE", kCompiling,
      "the macro library (default: hll/system.lib beside the\n"
-     "source, else in the working directory)",
+     "source, else in the working directory, else the\n"
+     "installation's " TAVO_INSTALLED_LIBRARY ")",
      [](Options& o, const char* a, std::string&) { return o.request.macro_library = a, true; }},
     {"options", 0, Argument::required, "FILE", kCompiling,
      "the controller options, a registry export (default:\n"
@@ -235,7 +236,10 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & kCompiling) o.request.options_file = tavoc::default_options_file();
+    if (o.command & kCompiling) {
+        o.request.options_file = tavoc::default_options_file();
+        o.request.installed_library = TAVO_INSTALLED_LIBRARY;
+    }
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;
