@@ -134,7 +134,9 @@ const CommandInfo kCommands[] = {
      "standard error; writes no files.\n"},
     {kReport, "report", "tavo report [OPTIONS] SOURCE",
      "Compiles SOURCE and writes a self-contained HTML page: the diagnostics, the\n"
-     "program map, and position, velocity and acceleration of every planned move.\n"},
+     "program map, each motion program's timeline and path, and position, velocity\n"
+     "and acceleration of every planned move (or the profiles as CSV, the model as\n"
+     "JSON).\n"},
     {kLsp, "lsp", "tavo lsp [--stdio]",
      "Runs the language server (LSP 3.17) over standard input and output.\n"},
 };
