@@ -97,7 +97,8 @@ cp "$root/examples/demo.hll" "$root/examples/axes.inc" "$out/"
 mkdir -p "$out/hll" && cp "$root/examples/hll/system.lib" "$out/hll/"
 if [ -n "$shots" ]; then
     mkdir -p "$shots"
-    check demo --shot "#tl-2=$shots/report-timeline.png"
+    check demo --shot "#tl-2 .tl-views=$shots/report-timeline.png" \
+        --shot "#tl-2 .tl-readout=$shots/report-pointer.png"
 else
     check demo
 fi
@@ -122,4 +123,8 @@ desync:
   linear(3, 2000, 1.0, 2500, 0, 1000, 0.0015, 1500, 1.0, 2000, 0, 1000, 0.0015)
 end
 EOF2
-check desync
+if [ -n "$shots" ]; then
+    check desync --shot "#path-1=$shots/report-path.png"
+else
+    check desync
+fi

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/version.h"
@@ -174,6 +175,37 @@ TEST(Tavo, OutputDirectoryIncludeDirectoriesAndLog) {
     EXPECT_NE(r.err.find("src/prog.hll:1:1: error: Unable to open INCLUDE FILE axes.inc!"),
               std::string::npos)
         << r.err;
+}
+
+TEST(Tavo, ReportExportsTheProfilesAsCsvAndTheModelAsJson) {
+    WorkDir dir;
+    // 200 ms at 1 count/sample: 1000 samples, then a branch.
+    dir.write("m.hll",
+              "plc_program:\nend\nm:\n  linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n"
+              "  if (var1 > 0)\n  endif\nend\n");
+    Outcome r = dir.run(kTavo + " report --format=csv --every=250 m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("m.csv"),
+              "program,move,record,file,line,axis,t_ms,move_t_ms,position,velocity,"
+              "acceleration,jerk\n"
+              "m,1,2,m.hll,4,1,0,0,0,5000,0,0\nm,1,2,m.hll,4,1,50,50,250,5000,0,0\n"
+              "m,1,2,m.hll,4,1,100,100,500,5000,0,0\nm,1,2,m.hll,4,1,150,150,750,5000,0,0\n"
+              "m,1,2,m.hll,4,1,200,200,1000,5000,0,0\n");
+    r = dir.run(kTavo + " report --format=json -o model.json m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json model = nlohmann::json::parse(dir.read("model.json"));
+    ASSERT_EQ(model["programs"].size(), 1u);
+    const nlohmann::json& entries = model["programs"][0]["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["kind"], "move");
+    EXPECT_EQ(entries[0]["axes"][0]["block"]["tl"], 1000);
+    EXPECT_EQ(entries[0]["axes"][0]["phases"][0]["v0"], 5000.0);
+    EXPECT_EQ(entries[1]["kind"], "gap");
+    EXPECT_EQ(entries[1]["from_ms"], 200.0);
+    EXPECT_EQ(model["download_written"], false);
+    r = dir.run(kTavo + " report --format=xml m.hll");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("invalid argument 'xml' for '--format'"), std::string::npos);
 }
 
 TEST(Tavo, StandardInput) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks_cli.h"
 #include "pipeline/compile.h"
 
 namespace tavo {
@@ -30,17 +31,20 @@ struct Options {
     std::string output;                 // -o: a directory (build) or the page (report)
     std::string depfile;
     std::string report;
+    std::string format = "html";  // of `tavo report`: html, csv or json
+    int sample_every = 1;         // --every: servo samples between CSV rows
     std::string stdin_name = "<stdin>";
     bool werror = false;
     ColorMode color = ColorMode::automatic;
     bool help = false;
+    ChecksOptions checks;
 };
 
 // The argument an option takes.
 enum class Argument { none, required, optional };
 
 struct OptionRow {
-    const char* name;  // the long name, without "--"
+    const char* name;  // the long name, without "--"; null: only the letter
     char letter;       // the short name; 0: none
     Argument argument;
     const char* argument_name;  // "DIR" in the help
