@@ -216,7 +216,9 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     OutputSet own_outputs;
     OutputSet* outputs = req.outputs ? req.outputs : &own_outputs;
     const bool on_disk = !req.files;
-    const std::string passing = "." + random_name_part() + ".part";
+    std::string passing = ".";
+    passing += random_name_part();
+    passing += ".part";
     const std::string download_part = join(out_dir, "." + stem + ".LOD" + passing);
     const std::string listing_part = join(out_dir, "." + stem + ".LST" + passing);
     if (req.write_outputs) {
