@@ -25,8 +25,7 @@ std::string make_rule(const CompileResult& res) {
     std::string phony;
     for (const std::string& dep : res.dependencies) {
         if (!named.insert(dep).second) continue;
-        rule += ' ';
-        rule += make_escape(dep);
+        rule += " " + make_escape(dep);
         // The source itself is the target's own rule's business.
         if (named.size() > 1) {
             phony += '\n';
