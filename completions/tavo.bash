@@ -40,13 +40,31 @@ _tavo()
             _filedir
             return
             ;;
+        --checks)
+            COMPREPLY=($(compgen -W "all none" -- "$cur"))
+            return
+            ;;
+        --format)
+            if [[ $command == report ]]; then
+                COMPREPLY=($(compgen -W "html csv json" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "text json sarif" -- "$cur"))
+            fi
+            return
+            ;;
+        --every | -W)
+            return
+            ;;
         --color | --colour)
             COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
             return
             ;;
     esac
     if [[ $split == true ]]; then
-        [[ $prev == --colo?(u)r ]] && COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
+        case $prev in
+            --color | --colour) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
+            --checks) COMPREPLY=($(compgen -W "all none" -- "$cur")) ;;
+        esac
         return
     fi
 

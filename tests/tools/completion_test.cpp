@@ -27,7 +27,13 @@ std::string offered(const WorkDir& dir, const std::string& line) {
                          "line='" +
                          line +
                          "'\n"
-                         "read -ra COMP_WORDS <<< \"$line\"\n"
+                         "read -ra raw <<< \"$line\"\n"
+                         // bash breaks words at '=' too (COMP_WORDBREAKS).
+                         "COMP_WORDS=()\n"
+                         "for w in \"${raw[@]}\"; do\n"
+                         "  if [[ $w == --*=* ]]; then COMP_WORDS+=(\"${w%%=*}\" = \"${w#*=}\")\n"
+                         "  else COMP_WORDS+=(\"$w\"); fi\n"
+                         "done\n"
                          "[[ $line == *' ' ]] && COMP_WORDS+=('')\n"
                          "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                          "COMP_LINE=$line; COMP_POINT=${#line}\n"
@@ -58,7 +64,12 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         {"tavo check --st", "--stdin-name=\n"},
         {"tavo build --col", "--color\n"},
         {"tavo build --color ", "always auto never\n"},
+        // --option=value: bash splits the word at the '='.
+        {"tavo build --checks=", "all none\n"},
+        {"tavo build --color=al", "always\n"},
         {"tavo help ", "build check dump lsp report\n"},
+        {"tavo check --format ", "json sarif text\n"},
+        {"tavo report --format ", "csv html json\n"},
         // Files by kind: sources, download files, directories.
         {"tavo build ", "cell.hll inc\n"},
         {"tavo dump ", "cell.LOD inc\n"},
