@@ -95,7 +95,8 @@ struct RootResult {
 
 class Server {
   public:
-    Server(FILE* in, FILE* out) : in_(in), writer_(out) {
+    Server(FILE* in, FILE* out, std::string installed_library)
+        : in_(in), writer_(out), installed_library_(std::move(installed_library)) {
         char buf[4096];
         if (getcwd(buf, sizeof buf)) cwd_ = buf;
     }
@@ -791,6 +792,9 @@ class Server {
         req.write_outputs = false;
         std::string base = root_dir_.empty() ? parent_dir(root.path) : root_dir_;
         req.macro_library = join_path(base, "hll/system.lib");
+        if (!installed_library_.empty() &&
+            files->kind(files->resolve_case(req.macro_library)) != FileKind::regular)
+            req.macro_library = installed_library_;
         if (!root_dir_.empty()) req.include_dirs.push_back(root_dir_);
         const checks::Settings settings;
         req.checks = &settings;
@@ -985,6 +989,7 @@ class Server {
     MessageWriter writer_;
     std::string cwd_;
     std::string root_dir_;
+    const std::string installed_library_;
     const std::string rule_pages_ = checks::doc_file();  // linked from the findings
     bool initialized_ = false;
     bool shutdown_ = false;
@@ -1007,11 +1012,11 @@ class Server {
 
 }  // namespace
 
-int run_language_server(FILE* in, FILE* out) {
+int run_language_server(FILE* in, FILE* out, const std::string& installed_library) {
     // A client that goes away must not end the process with SIGPIPE; the
     // failed write is noticed instead.
     signal(SIGPIPE, SIG_IGN);
-    Server server(in, out);
+    Server server(in, out, installed_library);
     return server.run();
 }
 

@@ -253,7 +253,7 @@ int language_server(int argc, char** argv) {
     }
     if (!o.operands.empty())
         return usage_error("lsp", "unexpected argument '" + o.operands[0] + "'");
-    return tavoc::run_language_server(stdin, stdout);
+    return tavoc::run_language_server(stdin, stdout, TAVO_INSTALLED_LIBRARY);
 }
 
 int unknown_command(const std::string& command) {
