@@ -17,13 +17,13 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/compile.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/framing.h"
 #include "lsp/reference.h"
 #include "lsp/symbols.h"
 #include "lsp/values.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 
@@ -93,7 +93,8 @@ struct RootResult {
 
 class Server {
   public:
-    Server(FILE* in, FILE* out) : in_(in), writer_(out) {
+    Server(FILE* in, FILE* out, const BuildSettings& settings)
+        : in_(in), writer_(out), settings_(settings) {
         char buf[4096];
         if (getcwd(buf, sizeof buf)) cwd_ = buf;
     }
@@ -783,10 +784,18 @@ class Server {
         req.source = root.path;
         req.files = files;
         req.write_outputs = false;
-        std::string base = root_dir_.empty() ? parent_dir(root.path) : root_dir_;
-        req.macro_library = join_path(base, "hll/system.lib");
-        if (!root_dir_.empty()) req.include_dirs.push_back(root_dir_);
-        CompileResult res = compile(req);
+        tavo::ProjectError project_error;
+        CompileResult res;
+        if (resolve_build(settings_, req, project_error)) {
+            res = compile(req);
+        } else {
+            Diagnostic d;
+            d.file = project_error.file;
+            d.line = project_error.line;
+            d.column = project_error.column;
+            d.text = project_error.message;
+            res.diagnostics.push_back(d);
+        }
 
         RootResult out;
         out.programs = res.programs;
@@ -883,6 +892,7 @@ class Server {
 
     FILE* in_;
     MessageWriter writer_;
+    BuildSettings settings_;
     std::string cwd_;
     std::string root_dir_;
     bool initialized_ = false;
@@ -906,11 +916,11 @@ class Server {
 
 }  // namespace
 
-int run_language_server(FILE* in, FILE* out) {
+int run_language_server(FILE* in, FILE* out, const BuildSettings& settings) {
     // A client that goes away must not end the process with SIGPIPE; the
     // failed write is noticed instead.
     signal(SIGPIPE, SIG_IGN);
-    Server server(in, out);
+    Server server(in, out, settings);
     return server.run();
 }
 

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "core/context.h"
-#include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
+#include "pipeline/resolve.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -105,15 +106,7 @@ CompileResult compile(const CompileRequest& req) {
     ctx->fs = fs.get();
     ctx->options_file = req.options_file;
     ctx->macro_library = req.macro_library;
-    if (ctx->macro_library.empty()) {
-        std::string beside = dir_of(req.source) + "hll";
-        beside = lower->resolve_case(beside);
-        ctx->macro_library =
-            !dir_of(req.source).empty() &&
-                    lower->kind(lower->resolve_case(beside + "/system.lib")) == FileKind::regular
-                ? beside + "/system.lib"
-                : "hll/system.lib";
-    }
+    if (ctx->macro_library.empty()) ctx->macro_library = default_macro_library(*lower, req.source);
     ctx->include_from_including_dir = req.include_from_including_dir;
     ctx->staged_preparation = req.staged_preparation;
     ctx->include_dirs = req.include_dirs;

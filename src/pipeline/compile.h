@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
+#include "project/project.h"
 
 namespace tavoc {
 
@@ -42,7 +43,8 @@ struct CompileRequest {
     std::vector<std::string> include_dirs;
     bool include_from_including_dir = true;
     // The macro library; used when it exists. Empty: hll/system.lib beside
-    // the source, or else below the working directory.
+    // the source, or else below the working directory (see resolve.h, which
+    // fills this and the fields around it for the front ends).
     std::string macro_library;
     // The registry export with the controller options; empty: none.
     std::string options_file;
@@ -63,6 +65,9 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // The project file governing the source (null: none): the checks read
+    // its rule levels and axis limits.
+    std::shared_ptr<const tavo::Project> project;
     // Run the preparation stages one after another through working files
     // rather than as one chain (the same result, slower; for comparison).
     bool staged_preparation = false;

@@ -2,42 +2,18 @@
 // where they go, include directories, standard input, the depfile read back
 // by a real make, and one clear line for every input it cannot take.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in `dir` with standard error kept apart.
-Outcome sh(const std::string& dir, const std::string& command) {
-    std::string err_file = dir + "/.stderr";
-    std::string line = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' " + command +
-                       " 2>'" + err_file + "'";
-    Outcome r;
-    FILE* p = popen(line.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    FILE* e = fopen(err_file.c_str(), "r");
-    while (e && (n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    if (e) fclose(e);
-    fs::remove(err_file);
-    return r;
-}
 
 const std::string kTavo = std::string("'") + TAVO_BINARY + "'";
 

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/compile.h"
 #include "core/options.h"
 #include "core/terminal.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
+#include "pipeline/compile.h"
+#include "pipeline/resolve.h"
+#include "project/project.h"
 #include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION
@@ -45,6 +48,7 @@ const char* const kMainHelp =
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
     "  dump FILE.LOD   print the header and records of a download file\n"
+    "  init [DIR]      write a commented starter project file tavo.toml\n"
     "  lsp             run the language server on standard input and output\n"
     "\n"
     "options:\n"
@@ -63,6 +67,9 @@ const char* const kCompileOptions =
     "                     source, else in the working directory)\n"
     "  --options FILE     the controller options, a registry export (default:\n"
     "                     $XDG_CONFIG_HOME/orvik/registry.reg)\n"
+    "  --project FILE     the project file (default: tavo.toml in the source's\n"
+    "                     directory or the nearest directory above it)\n"
+    "  --no-project       read no project file\n"
     "  --color=WHEN       colour the diagnostics: auto (default), always, never\n"
     "  -h, --help         show this help\n";
 
@@ -102,6 +109,7 @@ enum class Command { build, check, report };
 struct Options {
     Command command = Command::build;
     CompileRequest request;
+    tavoc::BuildSettings settings;
     std::string source;
     std::string output_dir;
     std::string depfile;
@@ -159,7 +167,19 @@ void print_diagnostics(const CompileResult& res, bool color) {
 // Returns -1 to go on, or the exit status.
 int parse(int argc, char** argv, Options& o) {
     const char* name = argv[0];
-    enum { kTurbo = 256, kWerror, kDepfile, kLog, kColor, kStdinName, kLibrary, kOpts, kReport };
+    enum {
+        kTurbo = 256,
+        kWerror,
+        kDepfile,
+        kLog,
+        kColor,
+        kStdinName,
+        kLibrary,
+        kOpts,
+        kReport,
+        kProject,
+        kNoProject
+    };
     static const option kLong[] = {
         {"help", no_argument, nullptr, 'h'},
         {"output", required_argument, nullptr, 'o'},
@@ -174,9 +194,10 @@ int parse(int argc, char** argv, Options& o) {
         {"library", required_argument, nullptr, kLibrary},
         {"options", required_argument, nullptr, kOpts},
         {"report", required_argument, nullptr, kReport},
+        {"project", required_argument, nullptr, kProject},
+        {"no-project", no_argument, nullptr, kNoProject},
         {nullptr, 0, nullptr, 0},
     };
-    o.request.options_file = tavoc::default_options_file();
     optind = 1;
     opterr = 0;
     int c;
@@ -197,10 +218,10 @@ int parse(int argc, char** argv, Options& o) {
                 o.output_dir = optarg;
                 break;
             case 'I':
-                o.request.include_dirs.emplace_back(optarg);
+                o.settings.include_dirs.emplace_back(optarg);
                 break;
             case kTurbo:
-                o.request.turbo = true;
+                o.settings.turbo = true;
                 break;
             case kWerror:
                 o.werror = true;
@@ -222,10 +243,16 @@ int parse(int argc, char** argv, Options& o) {
                 o.stdin_name = optarg;
                 break;
             case kLibrary:
-                o.request.macro_library = optarg;
+                o.settings.macro_library = optarg;
                 break;
             case kOpts:
-                o.request.options_file = optarg;
+                o.settings.options_file = optarg;
+                break;
+            case kProject:
+                o.settings.project_file = optarg;
+                break;
+            case kNoProject:
+                o.settings.no_project = true;
                 break;
             case kColor:
                 if (strcmp(optarg, "auto") == 0)
@@ -263,6 +290,15 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// mkdir -p.
+void make_directories(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (!is_directory(part)) mkdir(part.c_str(), 0777);
+        if (slash == std::string::npos) break;
+    }
+}
+
 int compile_command(int argc, char** argv, Command command) {
     Options o;
     o.command = command;
@@ -290,15 +326,25 @@ int compile_command(int argc, char** argv, Command command) {
         req.write_outputs = false;
         req.return_outputs = false;
         req.collect_records = true;
-    } else {
-        if (!o.output_dir.empty()) {
-            if (!is_directory(o.output_dir)) {
-                fprintf(stderr, "tavo build: %s: %s\n", o.output_dir.c_str(),
-                        access(o.output_dir.c_str(), F_OK) == 0 ? "not a directory"
-                                                                : "no such directory");
+    }
+    if (command == Command::build && !o.output_dir.empty()) o.settings.output_dir = o.output_dir;
+    tavo::ProjectError project_error;
+    if (!tavoc::resolve_build(o.settings, req, project_error)) {
+        fprintf(stderr, "%s\n", project_error.text().c_str());
+        return kUsage;
+    }
+    if (command == Command::build) {
+        // The project's output directory is made when it is missing; one
+        // named on the command line must exist.
+        if (!o.settings.output_dir && !req.output_dir.empty() && !is_directory(req.output_dir))
+            make_directories(req.output_dir);
+        if (!req.output_dir.empty()) {
+            if (!is_directory(req.output_dir)) {
+                fprintf(stderr, "tavo build: %s: %s\n", req.output_dir.c_str(),
+                        access(req.output_dir.c_str(), F_OK) == 0 ? "not a directory"
+                                                                  : "no such directory");
                 return kUsage;
             }
-            req.output_dir = o.output_dir;
         }
         std::string dir = req.output_dir;
         if (dir.empty()) {
@@ -361,6 +407,44 @@ int compile_command(int argc, char** argv, Command command) {
     return bad ? kProgramErrors : kOk;
 }
 
+// tavo init [DIR]: the commented starter project file, never over an
+// existing one.
+int init_command(int argc, char** argv) {
+    std::string dir = ".";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            fputs(
+                "usage: tavo init [DIR]\n\nWrites a commented starter project file tavo.toml "
+                "into DIR (default: the\nworking directory); an existing one is left alone.\n",
+                stdout);
+            return kOk;
+        }
+        if (!a.empty() && a[0] == '-') return usage_error("init", "unknown option '%s'", argv[i]);
+        if (i + 1 < argc) return usage_error("init", "more than one directory given%s");
+        dir = a;
+    }
+    std::string path = dir + "/" + tavo::kProjectFileName;
+    if (dir == ".") path = tavo::kProjectFileName;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        fprintf(stderr, "tavo init: %s: %s\n", path.c_str(),
+                errno == EEXIST ? "a project file is there already; it is left as it is"
+                                : strerror(errno));
+        return kUsage;
+    }
+    const std::string text = tavo::starter_project_text();
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        fprintf(stderr, "tavo init: %s: cannot write: %s\n", path.c_str(), strerror(errno));
+        unlink(path.c_str());
+        return kUsage;
+    }
+    printf("wrote %s\n", path.c_str());
+    return kOk;
+}
+
 int version() {
     printf("tavo %s\nTAVO compiler version 5.000\n", TAVO_PROJECT_VERSION);
     return kOk;
@@ -391,18 +475,30 @@ int run_tavo(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
         return tavodump::run_tavodump(static_cast<int>(args.size()), args.data(), stdout, stderr);
     }
+    if (command == "init") return init_command(sub_argc, sub_argv);
     if (command == "lsp") {
+        tavoc::BuildSettings settings;
         for (int i = 2; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "-h" || a == "--help") {
                 puts(
-                    "usage: tavo lsp [--stdio]\n\nRuns the language server over standard input "
-                    "and output.");
+                    "usage: tavo lsp [--stdio] [--project FILE | --no-project]\n\nRuns the "
+                    "language server over standard input and output. Each source is\ncompiled "
+                    "with the project file governing it (tavo.toml in its directory or\nabove), "
+                    "or with FILE, or with none.");
                 return kOk;
             }
-            if (a != "--stdio") return usage_error("lsp", "unknown option '%s'", argv[i]);
+            if (a == "--project" && i + 1 < argc) {
+                settings.project_file = argv[++i];
+            } else if (a.rfind("--project=", 0) == 0) {
+                settings.project_file = a.substr(strlen("--project="));
+            } else if (a == "--no-project") {
+                settings.no_project = true;
+            } else if (a != "--stdio") {
+                return usage_error("lsp", "unknown option '%s'", argv[i]);
+            }
         }
-        return tavoc::run_language_server(stdin, stdout);
+        return tavoc::run_language_server(stdin, stdout, settings);
     }
     fprintf(stderr, "tavo: unknown command '%s'\nTry 'tavo --help' for more information.\n",
             command.c_str());

@@ -1,0 +1,55 @@
+#include "pipeline/resolve.h"
+
+#include "base/paths.h"
+#include "core/options.h"
+
+namespace tavoc {
+
+std::string default_macro_library(FileSystem& fs, const std::string& source) {
+    size_t slash = source.rfind('/');
+    if (slash != std::string::npos) {
+        std::string beside = fs.resolve_case(source.substr(0, slash + 1) + "hll");
+        std::string library = fs.resolve_case(beside + "/system.lib");
+        if (fs.kind(library) == FileKind::regular) return library;
+    }
+    return "hll/system.lib";
+}
+
+bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::ProjectError& error) {
+    std::shared_ptr<FileSystem> fs = req.files ? req.files : std::make_shared<DiskFileSystem>();
+    std::shared_ptr<tavo::Project> project;
+    if (!settings.no_project) {
+        std::string file = settings.project_file;
+        if (file.empty()) file = tavo::find_project_file(*fs, parent_dir(req.source));
+        if (!file.empty()) {
+            project = std::make_shared<tavo::Project>();
+            if (!tavo::load_project(*fs, file, *project, error)) return false;
+        }
+    }
+    req.project = project;
+
+    req.include_dirs = settings.include_dirs;
+    if (project)
+        req.include_dirs.insert(req.include_dirs.end(), project->include.begin(),
+                                project->include.end());
+    if (settings.macro_library)
+        req.macro_library = *settings.macro_library;
+    else if (project && project->library)
+        req.macro_library = *project->library;
+    else
+        req.macro_library = default_macro_library(*fs, req.source);
+    if (settings.options_file)
+        req.options_file = *settings.options_file;
+    else if (project && project->options)
+        req.options_file = *project->options;
+    else
+        req.options_file = default_options_file();
+    req.turbo = settings.turbo ? *settings.turbo : project && project->turbo.value_or(false);
+    if (settings.output_dir)
+        req.output_dir = *settings.output_dir;
+    else if (project && project->output)
+        req.output_dir = *project->output;
+    return true;
+}
+
+}  // namespace tavoc
