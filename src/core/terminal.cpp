@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/charset.h"
+
 namespace tavoc {
 
 namespace {
@@ -57,23 +59,6 @@ void deliver(CompileContext& ctx, Diagnostic&& d) {
 
 const char* kind_text(Severity s) {
     return s == Severity::error ? "error" : s == Severity::warning ? "warning" : "fatal error";
-}
-
-// Text of the controller's character set for a UTF-8 terminal.
-std::string utf8(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u == 0xE6)
-            out += "\xC2\xB5";
-        else if (u == 0xFD)
-            out += "\xC2\xB2";
-        else if (u >= 0x80)
-            out += '?';
-        else
-            out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -169,12 +154,12 @@ void render_diagnostic(FILE* out, const Diagnostic& d, bool color) {
         snprintf(place, sizeof place, ":%d", d.line);
     std::string where = file + place;
     fprintf(out, "%s%s:%s %s%s:%s %s\n", bold, where.c_str(), reset, tint, kind_text(d.severity),
-            reset, utf8(d.text).c_str());
+            reset, controller_text_to_utf8(d.text).c_str());
     for (const std::string& note : d.notes)
         fprintf(out, "%s%s:%s %snote:%s %s\n", bold, where.c_str(), reset,
-                color ? "\033[1;36m" : "", reset, utf8(note).c_str());
+                color ? "\033[1;36m" : "", reset, controller_text_to_utf8(note).c_str());
     if (d.line > 0 && col > 0) {
-        fprintf(out, " %s\n", utf8(shown).c_str());
+        fprintf(out, " %s\n", controller_text_to_utf8(shown).c_str());
         fprintf(out, " %*s%s^%s\n", col - 1, "", green, reset);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/charset.h"
 #include "compile/record_names.h"
 #include "report/profile.h"
 
@@ -16,32 +17,6 @@ namespace tavoc {
 namespace {
 
 // ---------------------------------------------------------------- text --
-
-// Bytes 0x80..0xFF of the DOS code page the compiler's notes are written in
-// (µ is 0xE6, ² is 0xFD), for text that is not UTF-8.
-const char* const kCp437High[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ",
-    "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ",
-    "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕",
-    "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦",
-    "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐",
-    "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±",
-    "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
-};
-
-// Length of the valid UTF-8 sequence at s[i], 0 when there is none.
-size_t utf8_length(const std::string& s, size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    const auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-        (c == 0xF4 && c1 >= 0x90))
-        return 0;  // overlong forms, surrogates, beyond U+10FFFF
-    return n;
-}
 
 std::string fmt(const char* format, double v) {
     char buf[64];
@@ -977,14 +952,14 @@ std::string html_escape(const std::string& text) {
             ++i;
             continue;
         }
-        size_t n = utf8_length(text, i);
+        size_t n = utf8_sequence_length(text, i);
         if (n > 0) {
             // C1 controls (U+0080..U+009F) are not allowed in HTML text.
             if (!(n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0))
                 out.append(text, i, n);
             i += n;
         } else {
-            out += kCp437High[c - 0x80];
+            out += controller_char_utf8(c);
             ++i;
         }
     }
