@@ -8,6 +8,7 @@
 #include "compile/conditions.h"
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
+#include "core/terminal.h"
 
 namespace tavoc {
 
@@ -63,16 +64,32 @@ bool read_block_condition(CompileContext& ctx, Condition& cond) {
     return read_condition(ctx, cond);
 }
 
+// Pass 2 of an opening and a closing statement: where it stands, for the
+// end-of-compile checks.
+void trace_opening(CompileContext& ctx, std::vector<Origin>& open) {
+    if (locating(ctx)) open.push_back(ctx.lex.origin);
+}
+
+void trace_closing(CompileContext& ctx, std::vector<Origin>& open, Origin& stray) {
+    if (!locating(ctx)) return;
+    if (!open.empty()) {
+        open.pop_back();
+    } else if (stray.file == 0) {
+        stray = ctx.lex.origin;
+    }
+}
+
 // Pass 2 of IF and WHILE: the record with the offset that pass 1 stored
 // for the `count`-th opening of this kind.
 void compile_opening(CompileContext& ctx, const BlockEntry* array, int& count, int overflow_error,
-                     int hllcode) {
+                     int hllcode, std::vector<Origin>& open) {
     Condition cond;
     if (!read_block_condition(ctx, cond)) return;
     if (count >= kBlockArraySize) fatal_error(ctx, overflow_error);
     const BlockEntry& e = array[count];
     condition_record(ctx, hllcode ? hllcode : e.kind, e.offset, cond);
     ++count;
+    trace_opening(ctx, open);
 }
 
 // Pass 1 of IF and WHILE: the opening goes on its stack with the address
@@ -100,7 +117,7 @@ void if_collect(CompileContext& ctx, int) {
 
 void if_compile(CompileContext& ctx, int) {
     // An IF that pass 1 never closed has kind 0 and is not emitted.
-    compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0);
+    compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0, ctx.structure.open_ifs);
 }
 
 void else_collect(CompileContext& ctx, int) {
@@ -120,6 +137,9 @@ void else_compile(CompileContext& ctx, int) {
     ctx.cur.set(1, b.else_array[b.else_count].offset);
     ctx.cur.set_arg_count(1);
     ++b.else_count;
+    StructureOrigins& s = ctx.structure;
+    if (locating(ctx) && s.open_ifs.empty() && s.stray_else.file == 0)
+        s.stray_else = ctx.lex.origin;
 }
 
 void endif_collect(CompileContext& ctx, int) {
@@ -142,6 +162,7 @@ void endif_collect(CompileContext& ctx, int) {
 
 void endif_compile(CompileContext& ctx, int) {
     closing_record(ctx, 18, ctx.blocks.endif_count);
+    trace_closing(ctx, ctx.structure.open_ifs, ctx.structure.stray_endif);
 }
 
 void while_collect(CompileContext& ctx, int) {
@@ -149,7 +170,8 @@ void while_collect(CompileContext& ctx, int) {
 }
 
 void while_compile(CompileContext& ctx, int) {
-    compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20);
+    compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20,
+                    ctx.structure.open_whiles);
 }
 
 void wend_collect(CompileContext& ctx, int) {
@@ -164,6 +186,7 @@ void wend_collect(CompileContext& ctx, int) {
 
 void wend_compile(CompileContext& ctx, int) {
     closing_record(ctx, 21, ctx.blocks.wend_count);
+    trace_closing(ctx, ctx.structure.open_whiles, ctx.structure.stray_wend);
 }
 
 // The same in both passes: the jump word is the address of the next record.

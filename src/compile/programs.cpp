@@ -49,6 +49,7 @@ bool define(CompileContext& ctx, const char* name) {
     }
     snprintf(p.pass2_names[p.label_count], sizeof p.pass2_names[0], "%s", name);
     ++p.label_count;
+    ctx.structure.last_label = ctx.lex.origin;
     return true;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
 
 namespace tavoc {
 
@@ -163,6 +163,16 @@ struct ProgramState {
     int plc_address = -1;
 };
 
+// Where the blocks and programs of pass 2 open, so that the end-of-compile
+// checks can point at an unmatched one (kept only where diagnostics are
+// located): the IF and WHILE statements not yet closed, the first closing
+// statement that found nothing open, the last program label defined.
+struct StructureOrigins {
+    std::vector<Origin> open_ifs, open_whiles;
+    Origin stray_endif, stray_else, stray_wend;
+    Origin last_label;
+};
+
 // The macro library below the working directory, named in full as the log
 // names it.
 std::string working_dir_library();
@@ -251,6 +261,7 @@ struct CompileContext {
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;
     ProgramState programs;
+    StructureOrigins structure;
 
     // --- origins of prepared lines (terminal diagnostics) -------------------
     FILE* origin_map = nullptr;             // map of the current temporary file

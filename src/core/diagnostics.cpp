@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "pipeline/run.h"
 #include "core/output.h"
 #include "core/terminal.h"
 #include "lexer/tokenizer.h"
+#include "pipeline/run.h"
 
 namespace tavoc {
 
@@ -217,7 +217,11 @@ void fatal_error(CompileContext& ctx, int n) {
 }
 
 void check_structure(CompileContext& ctx) {
-    auto fail = [&ctx](const char* fmt, int value) {
+    // Each message goes to the listing and the log as it always has; where
+    // diagnostics are located it points at the statement that opened the
+    // unmatched block (or the closing one that found none open), with the
+    // number of the error that says so for one statement.
+    auto fail = [&ctx](const char* fmt, int value, int number, const Origin& at) {
         ++ctx.error_count;
         list_printf(ctx, fmt, value);
         log_printf(ctx, fmt, value);
@@ -226,25 +230,32 @@ void check_structure(CompileContext& ctx) {
             snprintf(text, sizeof text, fmt, value);
             std::string t = text + strlen("\n ***ERROR: ");
             while (!t.empty() && (t.back() == '\n' || t.back() == '.')) t.pop_back();
-            terminal_message(ctx, Severity::error, t.c_str());
+            terminal_statement_message(ctx, Severity::error, number, t.c_str(), at);
         }
     };
     const BlockState& b = ctx.blocks;
+    const StructureOrigins& s = ctx.structure;
+    const Origin none;
     if (b.if_count > b.endif_count)
-        fail("\n ***ERROR: %d IF statement without ENDIF statement.\n", b.if_count - b.endif_count);
+        fail("\n ***ERROR: %d IF statement without ENDIF statement.\n", b.if_count - b.endif_count,
+             22, s.open_ifs.empty() ? none : s.open_ifs.front());
     else if (b.if_count < b.endif_count)
-        fail("\n ***ERROR: %d ENDIF statement without IF statement.\n", b.endif_count - b.if_count);
+        fail("\n ***ERROR: %d ENDIF statement without IF statement.\n", b.endif_count - b.if_count,
+             21, s.stray_endif);
     if (b.else_count > b.if_count)
-        fail("\n ***ERROR: %d ELSE statement without IF statement.\n", b.else_count - b.if_count);
+        fail("\n ***ERROR: %d ELSE statement without IF statement.\n", b.else_count - b.if_count,
+             21, s.stray_else);
     if (b.while_count > b.wend_count)
         fail("\n ***ERROR: %d WHILE statement without WEND statement.\n",
-             b.while_count - b.wend_count);
+             b.while_count - b.wend_count, 20,
+             s.open_whiles.empty() ? none : s.open_whiles.front());
     else if (b.while_count < b.wend_count)
         fail("\n ***ERROR: %d WEND statement without WHILE statement.\n",
-             b.wend_count - b.while_count);
+             b.wend_count - b.while_count, 19, s.stray_wend);
     const ProgramState& p = ctx.programs;
     if (p.end_count < p.label_count)
-        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count);
+        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count, 50,
+             s.last_label);
     if (p.plc_address < 0) {
         ++ctx.error_count;
         list_printf(ctx, "\n ***ERROR: PLC program missing\n");

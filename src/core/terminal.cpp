@@ -127,6 +127,32 @@ void terminal_message(CompileContext& ctx, Severity severity, const char* text,
     deliver(ctx, std::move(d));
 }
 
+void terminal_statement_message(CompileContext& ctx, Severity severity, int number,
+                                const char* text, const Origin& origin) {
+    Diagnostic d;
+    d.severity = severity;
+    d.number = number;
+    d.text = text;
+    d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
+    if (origin.file != 0 && origin.file <= ctx.origin_files.size()) {
+        d.file = ctx.origin_files[origin.file - 1];
+        d.line = static_cast<int>(origin.line);
+        if (user_line(ctx, origin, d.source_line)) {
+            const std::string& s = d.source_line;
+            size_t first = s.find_first_not_of(" \t");
+            if (first == std::string::npos) first = 0;
+            size_t end = first;
+            while (end < s.size() &&
+                   (isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_' || s[end] == '#'))
+                ++end;
+            if (end == first) end = s.size();
+            d.column = static_cast<int>(first) + 1;
+            d.end_column = static_cast<int>(end) + 1;
+        }
+    }
+    deliver(ctx, std::move(d));
+}
+
 void terminal_summary(CompileContext& ctx) {
     fprintf(stderr, "tavoc: %d error%s, %d warning%s; wrote %s\n", ctx.error_count,
             ctx.error_count == 1 ? "" : "s", ctx.warning_count, ctx.warning_count == 1 ? "" : "s",

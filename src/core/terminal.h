@@ -23,6 +23,11 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
 // `origin` when it is known, else at the source file.
 void terminal_message(CompileContext& ctx, Severity severity, const char* text,
                       const Origin& origin = Origin{});
+// An end-of-compile diagnostic about the statement at `origin` (the opening
+// of an unmatched block): on its first word, with the error number that
+// says the same of one statement (-1: none).
+void terminal_statement_message(CompileContext& ctx, Severity severity, int number,
+                                const char* text, const Origin& origin);
 // The closing line: counts and the download file written.
 void terminal_summary(CompileContext& ctx);
 
