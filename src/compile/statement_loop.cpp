@@ -237,6 +237,7 @@ void compile_pass(CompileContext& ctx, int pass) {
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
     while (lx.current_char != kEndChar) {
+        if (ctx.cancel && ctx.cancel->load(std::memory_order_relaxed)) throw StopRun{0, {}};
         clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;

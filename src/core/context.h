@@ -5,6 +5,7 @@
 // mutable state and any stage can be driven from a test.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -257,6 +258,10 @@ struct CompileContext {
     // Writes full blocks to their streams while the pass formats the next.
     class OutputThread;
     std::shared_ptr<OutputThread> output_thread;
+
+    // Set by another thread when the result is no longer wanted (a newer
+    // edit in the language server): the run stops at the next statement.
+    const std::atomic<bool>* cancel = nullptr;
 
     // --- blocks and programs ----------------------------------------------
     BlockState blocks;

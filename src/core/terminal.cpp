@@ -52,6 +52,23 @@ int byte_column(const std::string& line, int col) {
     return static_cast<int>(line.size()) + 1;
 }
 
+// A place without an extent (a caret after a token, between tokens) is
+// given the extent of what stands there: the word or number that starts
+// there, else one character.
+void extend_to_token(Diagnostic& d) {
+    if (d.column <= 0 || d.end_column > d.column) return;
+    const std::string& s = d.source_line;
+    size_t i = static_cast<size_t>(d.column - 1);
+    if (i >= s.size()) return;
+    auto word = [](char c) {
+        return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+    };
+    size_t end = i + 1;
+    if (word(s[i]))
+        while (end < s.size() && word(s[end])) ++end;
+    d.end_column = static_cast<int>(end) + 1;
+}
+
 void deliver(CompileContext& ctx, Diagnostic&& d) {
     if (ctx.terminal_diagnostics) render_diagnostic(stderr, d, false);
     if (ctx.diagnostics) ctx.diagnostics->push_back(std::move(d));
@@ -106,6 +123,7 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
         d.column = col;
         d.end_column = length > 0 ? col + length : col;
     }
+    extend_to_token(d);
     deliver(ctx, std::move(d));
 }
 

@@ -5,7 +5,7 @@ namespace tavoc::lsp {
 
 const char* reference_text() {
     return
-    R"tavoref(# TAVO language reference
+        R"tavoref(# TAVO language reference
 
 This is the user's reference for TAVO, the language of the Orvik four-axis
 motion-controller card, as accepted by the compiler `tavoc`. It covers the
@@ -43,7 +43,7 @@ registers · 7 Assignments · 8 Conditions and blocks · 9 Timing and interrupts
   reach the console in lower case).
 - A comment runs from `;` to the end of the line. A `;` also cuts a string.
 - Words consist of )tavoref"
-    R"tavoref(letters, digits, `_` and `#` and start with a letter, `_`
+        R"tavoref(letters, digits, `_` and `#` and start with a letter, `_`
   or `#`. A word that is not a keyword and is immediately followed by `:` is a
   program label (section 3); any other unknown word is error 16.
 - Numbers:
@@ -90,7 +90,7 @@ with `end`:
 - `plc_program:` opens the **PLC program**, which every source needs exactly
   once ("PLC program missing" otherwise). The card starts it on its own: the
   first record of the down)tavoref"
-    R"tavoref(load file carries its address. Inside the PLC program
+        R"tavoref(load file carries its address. Inside the PLC program
   the statements that produce controller command records (all settings, moves,
   `outp_time`, `inp_state`), `delay`, `wait_until_rtc`, `call` and `ret` are
   refused with error 56. Console, output, assignment, block and interrupt
@@ -138,7 +138,7 @@ stops the run (section 19.3).
 - All definitions must stand together at the top of the main source, before
   any other line (blank and comment lines may precede them).
 )tavoref"
-    R"tavoref(- The form is exactly `#define NAME TEXT`: no further text, no trailing blank
+        R"tavoref(- The form is exactly `#define NAME TEXT`: no further text, no trailing blank
   and no comment on the line. Name and text are single words of at most 60
   characters. At most 256 definitions.
 - Every later occurrence of `NAME` as a whole word is replaced by `TEXT`.
@@ -178,7 +178,7 @@ holds up to 50 macros:
 | voltage (`trq_limit`, `ddac`) | volts, −10 to 9.9997 | 16-bit converter code |
 
 Velocities as written lie within ±256 counts per sample )tavoref"
-    R"tavoref(and accelerations
+        R"tavoref(and accelerations
 within 0 to 2 counts per sample²; larger values are error 9.
 
 Axis masks select axes by bits: 1 = axis 1, 2 = axis 2, 4 = axis 3, 8 =
@@ -228,7 +228,7 @@ automatically (7.4). Each assignment becomes one controller instruction.
 | Right side | Example |
 |---|---|
 | constant, `pi`, or consta)tavoref"
-    R"tavoref(nt expression | `var1 = 2.5`, `var2 = -pi + 1`, `var3 = 5 / 0.5` |
+        R"tavoref(nt expression | `var1 = 2.5`, `var2 = -pi + 1`, `var3 = 5 / 0.5` |
 | variable or state variable, optionally negated | `var1 = var2`, `var1 = -pos1` |
 | `a + b`, `a - b`, `a * b`, `a / b` | `var1 = var2 * var3`, `var1 = pos1 - 5`, `var1 = 4 / var2` |
 | `a & b`, `a \| b`, `a ^ b` (AND, OR, XOR) of variables, or of a variable and a mask 0..65535 | `var1 = var2 & 0xFF` |
@@ -271,7 +271,7 @@ scaling of section 5.
 A line with `=` and two or more operators is rewritten before compilation into
 a chain of simple assignments through the temporary variables `var121` to
 `var128)tavoref"
-    R"tavoref(`:
+        R"tavoref(`:
 
     var1 = var2 + var3 * var4
 
@@ -321,7 +321,7 @@ becomes
 
 | Statement | Meaning |
 |---|---|)tavoref"
-    R"tavoref(
+        R"tavoref(
 | `if (condition)` … `endif` | runs the statements when the condition holds |
 | `if (condition)` … `else` … `endif` | two branches |
 | `while (condition)` … `wend` | repeats while the condition holds |
@@ -363,7 +363,7 @@ the end of the compilation.
   the corrected values and the jerk. Numbers only.
 - `linear_move` passes a target position and velocity per axis,
   `linear_move_t` a p)tavoref"
-    R"tavoref(osition and time (0..8388607 samples). Both accept
+        R"tavoref(osition and time (0..8388607 samples). Both accept
   variables.
 - `i_linear`, `i_linearmove` and `i_linear_move` are reserved words without a
   statement (error 1).
@@ -423,7 +423,7 @@ business; the compiler checks and converts them.
 | Statement | n |
 |---|---|
 | `)tavoref"
-    R"tavoref(offset(n)` | 1, 2, 4 or 8 |
+        R"tavoref(offset(n)` | 1, 2, 4 or 8 |
 | `en_bufbrk(n)` | 1..255 |
 | `en_motcp(n)`, `start(n)`, `stop(n)`, `stepper_on(n)` | axis mask 1..15 |
 | `clear_pos_table(n)`, `clear_vel_table(n)` | axis mask 1..15 |
@@ -473,7 +473,7 @@ q 0 or 1.
 | `cprintstr("text")`, `prints("text")` | a string of at most 98 characters |
 | `cprintstrxy(x, y, "text")` | coordinates and a string of at most 95 characters |
 | `cprintvarxy(x, y, var)tavoref"
-    R"tavoref()` | coordinates and a variable |
+        R"tavoref()` | coordinates and a variable |
 | `cprintcursor(x, y)` | moves the cursor |
 | `cprintchar(c)` | prints character code c |
 | `cprintcommand(n)` | sends console command n (a number, error 5 otherwise) |
@@ -516,7 +516,7 @@ Values may be variables except in `table_sel`. `cam_off`, `cam_off_acc`,
 | `curr_pid` | three current-loop gains 0..32767, numbers only |
 | `motor_tech` | `dc`, `ac_ind` or `brushless_dc` (error 24 otherwise) |
 |)tavoref"
-    R"tavoref( `encod_mag` | three numbers: a 0..32767, b 0..40, c 0 or 1 |
+        R"tavoref( `encod_mag` | three numbers: a 0..32767, b 0..40, c 0 or 1 |
 
 The statements above accept variables where the value is a number, except
 `curr_limit`, `curr_pid`, `motor_tech` and `encod_mag`.
@@ -561,7 +561,7 @@ turbo-mode compilation always reports at least the `turbo_on()` line.
 
 In turbo mode `en_enchlt`, `en_errhlt`, `gear_pos`, `gear_probe`, `cam_pos`
 and `cam_probe` are refused (error 82), and condition)tavoref"
-    R"tavoref(s and assignments carry
+        R"tavoref(s and assignments carry
 the input group or analog channel that they read.
 
 ## 17 Controller options file
@@ -603,7 +603,7 @@ Old markers are deleted when a run starts. A run has succeeded when
 ## 19 Messages
 
 Messages go to the log )tavoref"
-    R"tavoref(and the listing:
+        R"tavoref(and the listing:
 
      ***ERROR: Syntax error.
      ***WARNING: T is too small.
@@ -633,7 +633,7 @@ warnings the run is aborted.
 | 13 | Invalid assignment statement | no `=` after the variable or table element; a table store of anything but a number or variable |
 | 14 | Missing identifier | not reported |
 | 15 | Undefined identifier | not reported |)tavoref"
-    R"tavoref(
+        R"tavoref(
 | 16 | Invalid identifier | an unknown word or character (`*` outside an assignment, `[`); a name in a label position that is no label; `!` not followed by `=` |
 | 17 | Stack overflow | not reported |
 | 18 | Invalid Statement | a table index that is neither a number nor a variable |
@@ -663,7 +663,7 @@ warnings the run is aborted.
 | 42 | IF stack overflow | IF blocks nested deeper than 256 (fatal) |
 | 43 | IF array overflow | more than 1024 IF blocks (fatal) |
 | 44 | WHILE stack overflow | WHILE blocks nest)tavoref"
-    R"tavoref(ed deeper than 256 (fatal) |
+        R"tavoref(ed deeper than 256 (fatal) |
 | 45 | WHILE array overflow | more than 1024 WHILE blocks (fatal) |
 | 46 | ELSE stack overflow | ELSE branches nested deeper than 256 (fatal) |
 | 47 | ELSE array overflow | more than 1024 ELSE branches (fatal) |
@@ -692,7 +692,7 @@ warnings the run is aborted.
 | 70 | Invalid M for slave | a slave mask that is not a number or includes the master |
 | 71 | Invalid ratio | not reported |
 | 72 | Ratio too small | a gear ratio that rou)tavoref"
-    R"tavoref(nds to 0 |
+        R"tavoref(nds to 0 |
 | 73 | Ratio too large | a gear ratio outside −256..255.9921875 |
 | 74 | Wrong CAM table number 0 or 1 | not reported |
 | 75 | Invalid block transfer rate | `cubic_rate` outside 5..511 |
@@ -724,7 +724,7 @@ blank.
 | 7 | T is truncated. T is not a multiple of 5ms | `linear` time not a multiple of 25 samples |
 | 8 | T is adjusted. S curve P-V-T requirement is not met | `linear` time or velocity did not fit the distance and was corrected |
 | 9 | T is too small | `linear` time )tavoref"
-    R"tavoref(below 100 samples (20 ms) |
+        R"tavoref(below 100 samples (20 ms) |
 
 Warnings 2, 3, 7 and 8 are followed by a line with the corrected value.
 
@@ -760,7 +760,7 @@ After the last statement the compiler reports, each as one error:
 - "N WHILE statement without WEND statement." and "N WEND statement without
   WHILE statement."
 - "N END statement missing": progra)tavoref"
-    R"tavoref(ms without `end`.
+        R"tavoref(ms without `end`.
 - "PLC program missing": no `plc_program:` in the source.
 
 ## 20 Inspecting a download file

@@ -110,6 +110,7 @@ CompileResult compile(const CompileRequest& req) {
     ctx->include_from_including_dir = req.include_from_including_dir;
     ctx->staged_preparation = req.staged_preparation;
     ctx->include_dirs = req.include_dirs;
+    ctx->cancel = req.cancel;
     ctx->diagnostics = &res.diagnostics;
     ctx->dependencies = &res.dependencies;
     if (req.collect_records) ctx->records = &res.records;
@@ -168,6 +169,7 @@ CompileResult compile(const CompileRequest& req) {
         for (const std::string& f : stop.delete_files) fs->remove(f);
     }
     ctx->close_all();
+    res.cancelled = req.cancel && req.cancel->load() && !res.finished;
 
     res.error_count = ctx->error_count;
     res.warning_count = ctx->warning_count;

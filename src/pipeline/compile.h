@@ -13,6 +13,7 @@
 // threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ struct CompileRequest {
     // The project file governing the source (null: none): the checks read
     // its rule levels and axis limits.
     std::shared_ptr<const tavo::Project> project;
+    // When it is set (by another thread), the compilation stops at the next
+    // statement and its result is marked cancelled.
+    const std::atomic<bool>* cancel = nullptr;
     // Run the preparation stages one after another through working files
     // rather than as one chain (the same result, slower; for comparison).
     bool staged_preparation = false;
@@ -79,6 +83,8 @@ struct CompileResult {
     // It could not start: the source is missing or unreadable, or an output
     // could not be created (diagnostics say which).
     bool failed = false;
+    // The request's cancel flag stopped it.
+    bool cancelled = false;
     int error_count = 0;
     int warning_count = 0;
     int instructions = 0;  // records, the initial record not counted

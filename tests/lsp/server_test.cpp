@@ -135,18 +135,24 @@ TEST(LspServer, EditorSession) {
     ASSERT_EQ((*ws)["result"].size(), 1u);
     EXPECT_EQ((*ws)["result"][0]["location"]["uri"], inc_uri);
 
-    // Completion: keywords as snippets, program names.
+    // Completion: statement keywords as snippets at the start of a
+    // statement; after call( the subroutines only.
     auto comp = c.request("textDocument/completion", at(main_uri, 6, 4));
     ASSERT_TRUE(comp.has_value());
-    bool axmove = false, blink = false;
+    bool axmove = false, blink = false, pos1 = false;
     for (const json& item : (*comp)["result"]["items"]) {
         if (item["label"] == "axmove")
             axmove =
                 item.value("insertText", "") == "axmove(${1:mask}, ${2:acc}, ${3:pos}, ${4:vel})$0";
         if (item["label"] == "blink") blink = true;
+        if (item["label"] == "pos1") pos1 = true;
     }
     EXPECT_TRUE(axmove);
-    EXPECT_TRUE(blink);
+    EXPECT_FALSE(blink || pos1);
+    comp = c.request("textDocument/completion", at(main_uri, 6, 9));
+    ASSERT_TRUE(comp.has_value());
+    EXPECT_EQ((*comp)["result"]["items"].size(), 1u) << (*comp)["result"];
+    EXPECT_EQ((*comp)["result"]["items"][0]["label"], "blink");
 
     auto down = c.request("shutdown", nullptr);
     ASSERT_TRUE(down.has_value());

@@ -1,0 +1,253 @@
+// Quick fixes for the diagnostics of a range: the planner's warnings write
+// the planned value into the source (T truncated or adjusted, acceleration
+// or velocity changed); an unknown word offers the nearest words of the
+// language and of the program; a call of an unknown label creates the
+// subroutine; a check finding (a diagnostic whose code is its rule's name)
+// gets the comment that allows it on its line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "lexer/keywords.h"
+#include "lsp/features.h"
+#include "lsp/positions.h"
+
+namespace tavoc::lsp {
+
+namespace {
+
+// Arguments of linear after the mask: P0, V0, P1, V1, T, A per axis.
+constexpr int kLinearGroup = 6;
+constexpr int kV0 = 1, kV1 = 3, kT = 4, kA = 5;
+
+bool is_linear(const std::string& keyword) {
+    return keyword == "linear" || keyword == "linearmove" || keyword == "linear_move_s";
+}
+
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// "  Truncated T = 1000.000000 * 1.000000 (200µs)": the value in the
+// user's units (the number times its factor).
+bool planned_value(const std::string& note, const char* what, double& value) {
+    size_t at = note.find(what);
+    if (at == std::string::npos) return false;
+    const char* s = note.c_str() + at + strlen(what);
+    char* end = nullptr;
+    double v = strtod(s, &end);
+    if (end == s) return false;
+    double factor = 1.0;
+    const char* star = strchr(end, '*');
+    if (star) {
+        char* fend = nullptr;
+        double f = strtod(star + 1, &fend);
+        if (fend != star + 1) factor = f;
+    }
+    value = v * factor;
+    return std::isfinite(value);
+}
+
+std::string number_text(double v, bool whole) {
+    char buf[64];
+    if (whole) {
+        snprintf(buf, sizeof buf, "%.0f", std::trunc(v));
+    } else {
+        snprintf(buf, sizeof buf, "%.6f", v);
+        std::string s = buf;
+        while (s.size() > 1 && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.push_back('0');
+        return s;
+    }
+    return buf;
+}
+
+json edit_action(const std::string& title, const std::string& uri, const json& diagnostic,
+                 json edits, bool preferred = false) {
+    json a = {{"title", source_text(title)},
+              {"kind", "quickfix"},
+              {"edit", {{"changes", {{uri, std::move(edits)}}}}}};
+    if (!diagnostic.is_null()) a["diagnostics"] = json::array({diagnostic});
+    if (preferred) a["isPreferred"] = true;
+    return a;
+}
+
+json text_edit(const Range& r, const std::string& text) {
+    return {{"range", to_json(r)}, {"newText", source_text(text)}};
+}
+
+class Actions {
+  public:
+    Actions(Workspace& ws, const Document& doc) : ws_(ws), doc_(doc) {}
+
+    void for_diagnostic(const json& d) {
+        Range r = range_from(d.at("range"));
+        const json code = d.contains("code") ? d["code"] : json();
+        if (code.is_string()) {
+            allow_finding(d, code.get<std::string>(), r.start.line);
+            return;
+        }
+        if (!code.is_number_integer()) return;
+        int number = code.get<int>();
+        bool warning = d.value("severity", 1) == 2;
+        if (warning && (number == 2 || number == 3 || number == 7 || number == 8))
+            planned_values(d, r);
+        else if (!warning && (number == 15 || number == 16 || number == 1))
+            did_you_mean(d, r);
+        else if (!warning && number == 53)
+            create_subroutine(d, r);
+    }
+
+    json take() { return std::move(out_); }
+
+  private:
+    // The planner's notes name the values it planned; each goes into its
+    // argument of the warned axis block.
+    void planned_values(const json& d, const Range& r) {
+        std::string_view line = doc_.line(r.start.line);
+        std::vector<LineToken> tokens = line_tokens(line);
+        size_t index = 0;
+        while (index < tokens.size() && tokens[index].end <= r.start.character) ++index;
+        ArgumentPlace place = argument_place(line, tokens, index);
+        if (!is_linear(place.keyword) || place.argument < 1) return;
+        std::vector<std::pair<size_t, size_t>> args =
+            argument_tokens(line, tokens, static_cast<size_t>(place.open_paren));
+        int block = (place.argument - 1) / kLinearGroup;
+        auto argument_range = [&](int k, Range& out) {
+            size_t i = static_cast<size_t>(1 + block * kLinearGroup + k);
+            if (i >= args.size() || args[i].second != args[i].first + 1) return false;
+            const LineToken& t = tokens[args[i].first];
+            if (t.kind != LineToken::number) return false;
+            out = {{r.start.line, t.begin}, {r.start.line, t.end}};
+            return true;
+        };
+        json edits = json::array();
+        std::string title;
+        if (!d.contains("relatedInformation")) return;
+        for (const json& info : d["relatedInformation"]) {
+            std::string note = utf8_to_latin1(info.value("message", ""));
+            double v = 0;
+            Range at;
+            if ((planned_value(note, "Truncated T =", v) ||
+                 planned_value(note, "Modified T =", v)) &&
+                argument_range(kT, at)) {
+                std::string text = number_text(v, true);
+                edits.push_back(text_edit(at, text));
+                title = "Write the planned T = " + text + " into the source";
+            } else if (planned_value(note, "New Acc. =", v) && argument_range(kA, at)) {
+                std::string text = number_text(v, false);
+                edits.push_back(text_edit(at, text));
+                title = "Write the planned acceleration A = " + text + " into the source";
+            } else if (planned_value(note, "Modified V =", v)) {
+                std::string text = number_text(v, false);
+                Range v0, v1;
+                if (argument_range(kV0, v0) && argument_range(kV1, v1)) {
+                    edits.push_back(text_edit(v0, text));
+                    edits.push_back(text_edit(v1, text));
+                    title = "Write the planned velocity V = " + text + " into the source";
+                }
+            }
+        }
+        if (!edits.empty()) out_.push_back(edit_action(title, doc_.uri, d, edits, true));
+    }
+
+    void did_you_mean(const json& d, const Range& r) {
+        std::string_view line = doc_.line(r.start.line);
+        LineToken t;
+        if (!token_at(line, r.start.character, t) || t.kind != LineToken::word) return;
+        std::string word = lower(token_text(line, t));
+        std::vector<std::string> names;
+        for (const KeywordEntry& e : all_keywords()) names.emplace_back(e.name);
+        for (const SourceFile& f : ws_.program_files(doc_)) {
+            for (const ProgramInfo& p : f.outline->programs) names.push_back(p.name);
+            for (const DefineInfo& def : f.outline->defines) names.push_back(def.name);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        size_t limit = std::max<size_t>(1, word.size() / 3);
+        std::vector<std::pair<size_t, std::string>> near;
+        for (const std::string& n : names) {
+            if (n == word) continue;
+            size_t dist = edit_distance(word, n);
+            if (dist <= limit) near.emplace_back(dist, n);
+        }
+        std::stable_sort(near.begin(), near.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (near.size() > 3) near.resize(3);
+        Range at{{r.start.line, t.begin}, {r.start.line, t.end}};
+        for (size_t k = 0; k < near.size(); ++k)
+            out_.push_back(edit_action("Did you mean '" + near[k].second + "'?", doc_.uri, d,
+                                       json::array({text_edit(at, near[k].second)}), k == 0));
+    }
+
+    void create_subroutine(const json& d, const Range& r) {
+        std::string_view line = doc_.line(r.start.line);
+        std::vector<LineToken> tokens = line_tokens(line);
+        size_t index = 0;
+        while (index < tokens.size() && tokens[index].begin < r.start.character) ++index;
+        ArgumentPlace place = argument_place(line, tokens, index);
+        LineToken t;
+        if (place.keyword != "call" || place.argument != 0 ||
+            !token_at(line, r.start.character, t) || t.kind != LineToken::word)
+            return;
+        std::string name = lower(token_text(line, t));
+        if (is_keyword(name)) return;
+        int indent = tavo::kDefaultIndent;
+        for (const ProgramResult* res : ws_.results_reading(doc_.path))
+            if (res->request.project) indent = res->request.project->format_indent();
+        int last = doc_.lines.line_count() - 1;
+        Position end{last, static_cast<int>(doc_.line(last).size())};
+        std::string text = doc_.line(last).empty() ? "" : "\n";
+        text +=
+            "\n" + name + ":\n" + std::string(static_cast<size_t>(indent), ' ') + "ret()\nend\n";
+        out_.push_back(edit_action("Create subroutine '" + name + "'", doc_.uri, d,
+                                   json::array({text_edit(Range{end, end}, text)}), true));
+    }
+
+    // `; tavo: allow RULE` on the finding's line (its own line above when
+    // the line has a comment already).
+    void allow_finding(const json& d, const std::string& rule, int line_number) {
+        std::string_view line = doc_.line(line_number);
+        std::string comment = "; tavo: allow " + utf8_to_latin1(rule);
+        json edit;
+        if (line.find(';') == std::string_view::npos) {
+            Position end{line_number, static_cast<int>(line.size())};
+            edit = text_edit(Range{end, end}, " " + comment);
+        } else {
+            size_t first = line.find_first_not_of(" \t");
+            std::string indent(line.substr(0, first == std::string_view::npos ? 0 : first));
+            Position start{line_number, 0};
+            edit = text_edit(Range{start, start}, indent + comment + "\n");
+        }
+        out_.push_back(edit_action("Allow '" + utf8_to_latin1(rule) + "' here", doc_.uri, d,
+                                   json::array({edit})));
+    }
+
+    Workspace& ws_;
+    const Document& doc_;
+    json out_ = json::array();
+};
+
+}  // namespace
+
+json code_actions(Workspace& ws, const json& params) {
+    const Document& doc = ws.require(params);
+    Actions actions(ws, doc);
+    if (params.contains("context") && params["context"].contains("diagnostics"))
+        for (const json& d : params["context"]["diagnostics"]) actions.for_diagnostic(d);
+    return actions.take();
+}
+
+}  // namespace tavoc::lsp
