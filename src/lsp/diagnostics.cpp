@@ -30,6 +30,8 @@ std::vector<json> Publisher::publish(const std::vector<const std::map<std::strin
                                      const std::map<std::string, int>& versions) {
     std::map<std::string, json> merged;
     for (const auto& [uri, list] : published_) merged[uri] = json::array();
+    // Every open document gets its list, an empty one too.
+    for (const auto& [uri, version] : versions) merged[uri] = json::array();
     for (const std::map<std::string, json>* program : lists) {
         for (const auto& [uri, list] : *program) {
             json& m = merged[uri];

@@ -32,30 +32,8 @@ const char* kIncBuffer =
     "end\n";
 const char* kIncDisk = "blink:\n    ret()\nend\n";
 
-json position(int line, int character) {
-    return {{"line", line}, {"character", character}};
-}
-
-json at(const std::string& uri, int line, int character) {
-    return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
-}
-
-void initialize(LspClient& c, const std::string& root) {
-    auto init = c.request(
-        "initialize",
-        {{"processId", nullptr},
-         {"rootUri", lsp::path_to_uri(root)},
-         {"capabilities",
-          {{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}}}}});
-    ASSERT_TRUE(init.has_value());
-    EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
-    c.notify("initialized", json::object());
-}
-
-void open(LspClient& c, const std::string& uri, const std::string& text, int version = 1) {
-    c.notify("textDocument/didOpen",
-             {{"textDocument",
-               {{"uri", uri}, {"languageId", "tavo"}, {"version", version}, {"text", text}}}});
+void open(LspClient& c, const std::string& uri, const std::string& text) {
+    open_document(c, uri, text);
 }
 
 TEST(LspServer, EditorSession) {
