@@ -52,6 +52,27 @@ int byte_column(const std::string& line, int col) {
     return static_cast<int>(line.size()) + 1;
 }
 
+// A diagnostic about a token read one character beyond it (a label read in
+// label-reference mode stands one column further on) is put back on the
+// token's first character.
+void on_token(Diagnostic& d, const char* token, int length) {
+    const std::string& s = d.source_line;
+    auto starts_at = [&](size_t at) {
+        if (at + static_cast<size_t>(length) > s.size()) return false;
+        for (int k = 0; k < length; ++k)
+            if (tolower(static_cast<unsigned char>(s[at + static_cast<size_t>(k)])) !=
+                tolower(static_cast<unsigned char>(token[k])))
+                return false;
+        return true;
+    };
+    size_t at = static_cast<size_t>(d.column - 1);
+    if (d.column < 2 || static_cast<int>(strlen(token)) != length || starts_at(at) ||
+        !starts_at(at - 1))
+        return;
+    --d.column;
+    --d.end_column;
+}
+
 // A place without an extent (a caret after a token, between tokens) is
 // given the extent of what stands there: the word or number that starts
 // there, else one character.
@@ -110,6 +131,7 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
             if (visual(d.source_line.c_str(), true) == prepared) {
                 d.column = byte_column(d.source_line, col);
                 d.end_column = length > 0 ? byte_column(d.source_line, col + length) : d.column;
+                if (length > 0) on_token(d, lx.token_text, length);
             } else {
                 // The line was rewritten (definitions substituted, split,
                 // a macro body): point at the start of the user's statement.

@@ -73,8 +73,8 @@ TEST(Origins, DiagnosticsPointAtTheUsersLine) {
          {{"prog.hll",
            "plc_program:\nend\nprog1:\n  linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\nend\n"}},
          "prog",
-         {"prog.hll:4:36: warning: T is truncated. T is not a multiple of 5ms\n"
-          "prog.hll:4:36: note:   Truncated T"}},
+         {"prog.hll:4:35: warning: T is truncated. T is not a multiple of 5ms\n"
+          "prog.hll:4:35: note:   Truncated T"}},
         {"turbo directives",
          {{"prog.hll",
            "plc_program:\n  if (pos1 > 100)\n    var1 = 1\n  endif\n  *\nend\n"

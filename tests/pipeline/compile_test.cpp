@@ -64,7 +64,7 @@ TEST(CompileApi, WarningsCarryTheirNotesAndRecord) {
     const Diagnostic& d = res.diagnostics[0];
     EXPECT_EQ(d.severity, Severity::warning);
     EXPECT_EQ(d.number, 7);
-    EXPECT_EQ(d.column, 36);
+    EXPECT_EQ(d.column, 35);
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].find("Truncated T"), std::string::npos);
     // The warning names the record its statement wrote.

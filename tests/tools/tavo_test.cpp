@@ -34,7 +34,7 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     };
     const std::vector<Case> cases = {
         {"build good.hll", 0, ""},
-        {"build warns.hll", 0, "warns.hll:4:36: warning: T is truncated."},
+        {"build warns.hll", 0, "warns.hll:4:35: warning: T is truncated."},
         {"build --werror warns.hll", 1, "warning: T is truncated."},
         {"build bad.hll", 1, "bad.hll:2:3: error: Invalid identifier\n   bogus(1)\n   ^\n"},
         {"check bad.hll", 1, "1 error and 0 warnings generated."},
