@@ -52,23 +52,21 @@ int byte_column(const std::string& line, int col) {
     return static_cast<int>(line.size()) + 1;
 }
 
-// A diagnostic about a token read one character beyond it (a label read in
-// label-reference mode stands one column further on) is put back on the
-// token's first character.
-void on_token(Diagnostic& d, const char* token, int length) {
+// A diagnostic about a word or number that the tokenizer had read one
+// character beyond (a label read as a reference, a literal ended by the
+// character after it) covers the token's tail and the character after it;
+// it is put back on the token's first character. A span on a whole token
+// starts after a separator and ends on a word character, so it stays.
+void back_onto_token(Diagnostic& d) {
     const std::string& s = d.source_line;
-    auto starts_at = [&](size_t at) {
-        if (at + static_cast<size_t>(length) > s.size()) return false;
-        for (int k = 0; k < length; ++k)
-            if (tolower(static_cast<unsigned char>(s[at + static_cast<size_t>(k)])) !=
-                tolower(static_cast<unsigned char>(token[k])))
-                return false;
-        return true;
+    auto word = [&](size_t i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        return isalnum(c) || c == '_' || c == '.';
     };
+    if (d.column < 2 || d.end_column <= d.column) return;
     size_t at = static_cast<size_t>(d.column - 1);
-    if (d.column < 2 || static_cast<int>(strlen(token)) != length || starts_at(at) ||
-        !starts_at(at - 1))
-        return;
+    size_t last = static_cast<size_t>(d.end_column - 2);
+    if (at >= s.size() || !word(at - 1) || !word(at) || (last < s.size() && word(last))) return;
     --d.column;
     --d.end_column;
 }
@@ -109,7 +107,6 @@ bool terminal_wanted() {
 
 void terminal_report(CompileContext& ctx, Severity severity, int number, const char* text,
                      int column, int length, const char* note) {
-    const Lexer& lx = ctx.lex;
     Diagnostic d;
     d.severity = severity;
     d.number = number;
@@ -122,16 +119,16 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     int col = length > 0 ? column : column - 1;
     if (col < 1) col = 1;
     d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
-    d.line = lx.source_line_number;
-    std::string prepared = visual(lx.line_text, true);
-    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
-        d.file = ctx.origin_files[lx.origin.file - 1];
-        d.line = static_cast<int>(lx.origin.line);
-        if (user_line(ctx, lx.origin, d.source_line)) {
+    d.line = ctx.line.number;
+    std::string prepared = visual(ctx.line.text, true);
+    if (ctx.line.origin.file != 0 && ctx.line.origin.file <= ctx.origin_files.size()) {
+        d.file = ctx.origin_files[ctx.line.origin.file - 1];
+        d.line = static_cast<int>(ctx.line.origin.line);
+        if (user_line(ctx, ctx.line.origin, d.source_line)) {
             if (visual(d.source_line.c_str(), true) == prepared) {
                 d.column = byte_column(d.source_line, col);
                 d.end_column = length > 0 ? byte_column(d.source_line, col + length) : d.column;
-                if (length > 0) on_token(d, lx.token_text, length);
+                back_onto_token(d);
             } else {
                 // The line was rewritten (definitions substituted, split,
                 // a macro body): point at the start of the user's statement.

@@ -1,7 +1,7 @@
 // Rename of programs, subroutines, labels and #define names, in every file
 // of the program (include files too), never inside comments or strings; a
 // keyword is refused with the reason.
-#include "core/context.h"
+#include "lexer/lexer.h"
 #include "lsp/features.h"
 #include "lsp/positions.h"
 

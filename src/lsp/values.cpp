@@ -88,7 +88,7 @@ bool layout_of(int code, Layout& out) {
 }
 
 struct Reader {
-    std::unique_ptr<CompileContext> ctx = std::make_unique<CompileContext>();
+    std::unique_ptr<PassContext> ctx = std::make_unique<PassContext>();
     std::string text;
     explicit Reader(std::string_view number) : text(number) {
         text.push_back('\n');

@@ -11,8 +11,8 @@
 
 #include "base/textio.h"
 #include "core/origins.h"
+#include "core/stop.h"
 #include "core/terminal.h"
-#include "pipeline/run.h"
 #include "prep/include_path.h"
 #include "prep/prep.h"
 #include "prep/text.h"

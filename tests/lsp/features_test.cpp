@@ -16,21 +16,21 @@ namespace {
 using json = nlohmann::json;
 
 const char kMain[] =
-    "#define SPEED 2.0\n"                                                        // 0
-    "#include \"inc.hll\"\n"                                                     // 1
-    "plc_program:\n"                                                             // 2
-    "    run_m_program(cycle)\n"                                                 // 3
-    "end\n"                                                                      // 4
-    "cycle:\n"                                                                   // 5
+    "#define SPEED 2.0\n"                                                       // 0
+    "#include \"inc.hll\"\n"                                                    // 1
+    "plc_program:\n"                                                            // 2
+    "    run_m_program(cycle)\n"                                                // 3
+    "end\n"                                                                     // 4
+    "cycle:\n"                                                                  // 5
     "    linear(3, 0, 0, 500, 1.0, 1010, 0.0015, 0, 0, 800, 1.0, 1000, 0.5)\n"  // 6
-    "    call(home)\n"                                                           // 7
-    "    call(park)\n"                                                           // 8
-    "    lineer(1, 0, 0, 500, 1.0, 1000, 0.5)\n"                                 // 9
-    "    axmove(1, 0.5, 0, SPEED)\n"                                             // 10
-    "    while (var1 < 3)\n"                                                     // 11
-    "        var121 = pos1 + 1\n"                                                // 12
-    "    wend\n"                                                                 // 13
-    "end\n";                                                                     // 14
+    "    call(home)\n"                                                          // 7
+    "    call(park)\n"                                                          // 8
+    "    lineer(1, 0, 0, 500, 1.0, 1000, 0.5)\n"                                // 9
+    "    axmove(1, 0.5, 0, SPEED)\n"                                            // 10
+    "    while (var1 < 3)\n"                                                    // 11
+    "        var121 = pos1 + 1\n"                                               // 12
+    "    wend\n"                                                                // 13
+    "end\n";                                                                    // 14
 
 const char kInc[] =
     "home:\n"
@@ -104,7 +104,8 @@ TEST_F(Features, DiagnosticsOnTheTokenWithCodesAndUtf8Notes) {
     start();
     json t = diagnostic(7, 6);
     EXPECT_EQ(t["range"], range(6, 36, 42));  // the A of the first axis block
-    EXPECT_EQ(t["relatedInformation"][0]["message"], "  Truncated T = 1000.000000 * 1.000000 (200µs)");
+    EXPECT_EQ(t["relatedInformation"][0]["message"],
+              "  Truncated T = 1000.000000 * 1.000000 (200µs)");
     // The unknown label: both errors on its first character on.
     EXPECT_EQ(diagnostic(16, 8)["range"], range(8, 9, 13));
     EXPECT_EQ(diagnostic(53, 8)["range"], range(8, 9, 13));
@@ -129,10 +130,9 @@ TEST_F(Features, RenameAcrossIncludeFilesNeverInComments) {
     json p = result("textDocument/prepareRename", at(main_, 7, 11));
     EXPECT_EQ(p["range"], range(7, 9, 13));
     EXPECT_EQ(p["placeholder"], "home");
-    json edit = result("textDocument/rename",
-                       {{"textDocument", {{"uri", main_}}},
-                        {"position", position(7, 11)},
-                        {"newName", "go_home"}});
+    json edit = result("textDocument/rename", {{"textDocument", {{"uri", main_}}},
+                                               {"position", position(7, 11)},
+                                               {"newName", "go_home"}});
     ASSERT_TRUE(edit["changes"].is_object());
     EXPECT_EQ(edit["changes"][main_],
               json::array({{{"range", range(7, 9, 13)}, {"newText", "go_home"}}}));
@@ -140,9 +140,9 @@ TEST_F(Features, RenameAcrossIncludeFilesNeverInComments) {
     EXPECT_EQ(edit["changes"][inc_],
               json::array({{{"range", range(0, 0, 4)}, {"newText", "go_home"}}}));
     // A definition: its line and its use.
-    edit = result("textDocument/rename", {{"textDocument", {{"uri", main_}}},
-                                          {"position", position(10, 23)},
-                                          {"newName", "FAST"}});
+    edit = result(
+        "textDocument/rename",
+        {{"textDocument", {{"uri", main_}}}, {"position", position(10, 23)}, {"newName", "FAST"}});
     EXPECT_EQ(edit["changes"][main_].size(), 2u);
 
     // Refusals, each with its reason.
@@ -201,12 +201,15 @@ TEST_F(Features, CodeActionsFixWhatTheDiagnosticsSay) {
     EXPECT_EQ(a[0]["title"], "Create subroutine 'park'");
     EXPECT_EQ(a[0]["edit"]["changes"][main_][0]["newText"], "\npark:\n    ret()\nend\n");
     // A check finding, whose code is its rule: the comment that allows it.
-    json finding = {{"range", range(10, 4, 10)}, {"severity", 2}, {"code", "axis-sync"},
+    json finding = {{"range", range(10, 4, 10)},
+                    {"severity", 2},
+                    {"code", "axis-sync"},
                     {"message", "a finding"}};
     a = actions_for(finding);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0]["edit"]["changes"][main_],
-              json::array({{{"range", range(10, 28, 28)}, {"newText", " ; tavo: allow axis-sync"}}}));
+    EXPECT_EQ(
+        a[0]["edit"]["changes"][main_],
+        json::array({{{"range", range(10, 28, 28)}, {"newText", " ; tavo: allow axis-sync"}}}));
 }
 
 TEST_F(Features, SignatureHelpFollowsTheAxisBlocks) {
@@ -217,12 +220,12 @@ TEST_F(Features, SignatureHelpFollowsTheAxisBlocks) {
         std::string parameter;
     };
     for (const Case& k : std::vector<Case>{
-             {6, 11, 0, "mask"},   // linear(|3
-             {6, 14, 1, "P0"},     // first block
-             {6, 32, 5, "T"},      // 1010
-             {6, 44, 1, "P0"},     // second block: P0 again
+             {6, 11, 0, "mask"},  // linear(|3
+             {6, 14, 1, "P0"},    // first block
+             {6, 32, 5, "T"},     // 1010
+             {6, 44, 1, "P0"},    // second block: P0 again
              {6, 67, 6, "A"},
-             {10, 23, 3, "vel"},   // axmove(1, 0.5, 0, SPEED)
+             {10, 23, 3, "vel"},  // axmove(1, 0.5, 0, SPEED)
          }) {
         SCOPED_TRACE(k.character);
         json h = result("textDocument/signatureHelp", at(main_, k.line, k.character));
@@ -230,8 +233,8 @@ TEST_F(Features, SignatureHelpFollowsTheAxisBlocks) {
         EXPECT_EQ(h["activeParameter"], k.active);
         const json& sig = h["signatures"][0];
         const json& range = sig["parameters"][k.active]["label"];
-        EXPECT_EQ(sig["label"].get<std::string>().substr(range[0], range[1].get<int>() -
-                                                                       range[0].get<int>()),
+        EXPECT_EQ(sig["label"].get<std::string>().substr(range[0],
+                                                         range[1].get<int>() - range[0].get<int>()),
                   k.parameter);
     }
     json h = result("textDocument/signatureHelp", at(main_, 6, 14));
@@ -247,9 +250,9 @@ TEST_F(Features, InlayHintsNameTheArgumentsOfLongStatements) {
     std::vector<std::string> labels;
     for (const json& h : hints) labels.push_back(h["label"]);
     // Axis 2 is named in the project file.
-    EXPECT_EQ(labels, (std::vector<std::string>{"mask:", "1.P0:", "1.V0:", "1.P1:", "1.V1:",
-                                                "1.T:", "1.A:", "Y.P0:", "Y.V0:", "Y.P1:",
-                                                "Y.V1:", "Y.T:", "Y.A:"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"mask:", "1.P0:", "1.V0:", "1.P1:", "1.V1:", "1.T:", "1.A:",
+                                        "Y.P0:", "Y.V0:", "Y.P1:", "Y.V1:", "Y.T:", "Y.A:"}));
     EXPECT_EQ(hints[1]["position"], position(6, 14));
     // Short statements get none; the values only when asked for.
     hints = result("textDocument/inlayHint",
@@ -281,14 +284,12 @@ TEST_F(Features, SemanticTokensFoldingAndHighlight) {
     }
     const int kKeyword = 0, kVariable = 1, kProperty = 2, kFunction = 4, kMacro = 5, kNumber = 6;
     const std::pair<int, int> none{-1, -1};
-    auto type = [&](int l, int s) {
-        return decoded.count({l, s}) ? decoded[{l, s}] : none;
-    };
-    EXPECT_EQ(type(6, 4).first, kKeyword);               // linear
-    EXPECT_EQ(type(6, 11).first, kNumber);               // 3
-    EXPECT_EQ(type(5, 0), std::make_pair(kFunction, 1));  // cycle: (declaration)
-    EXPECT_EQ(type(7, 9).first, kFunction);              // home in call(home)
-    EXPECT_EQ(type(10, 22).first, kMacro);               // SPEED
+    auto type = [&](int l, int s) { return decoded.count({l, s}) ? decoded[{l, s}] : none; };
+    EXPECT_EQ(type(6, 4).first, kKeyword);                  // linear
+    EXPECT_EQ(type(6, 11).first, kNumber);                  // 3
+    EXPECT_EQ(type(5, 0), std::make_pair(kFunction, 1));    // cycle: (declaration)
+    EXPECT_EQ(type(7, 9).first, kFunction);                 // home in call(home)
+    EXPECT_EQ(type(10, 22).first, kMacro);                  // SPEED
     EXPECT_EQ(type(11, 11), std::make_pair(kVariable, 0));  // var1
     EXPECT_EQ(type(12, 8), std::make_pair(kVariable, 4));   // var121: temporary
     EXPECT_EQ(type(12, 17).first, kProperty);               // pos1
@@ -296,7 +297,7 @@ TEST_F(Features, SemanticTokensFoldingAndHighlight) {
     json folds = result("textDocument/foldingRange", {{"textDocument", {{"uri", main_}}}});
     std::vector<std::pair<int, int>> spans;
     for (const json& f : folds) spans.emplace_back(f["startLine"], f["endLine"]);
-    EXPECT_NE(std::find(spans.begin(), spans.end(), std::make_pair(5, 14)), spans.end());  // cycle
+    EXPECT_NE(std::find(spans.begin(), spans.end(), std::make_pair(5, 14)), spans.end());   // cycle
     EXPECT_NE(std::find(spans.begin(), spans.end(), std::make_pair(11, 12)), spans.end());  // while
 
     json marks = result("textDocument/documentHighlight", at(main_, 3, 20));
@@ -324,8 +325,8 @@ TEST_F(Features, CompletionByContext) {
     bool speed = false;
     for (const json& item : r["items"])
         if (item["label"] == "SPEED" || item["label"] == "speed")
-            speed = item["labelDetails"]["description"] ==
-                    "vel: velocity, counts per sample × 65536";
+            speed =
+                item["labelDetails"]["description"] == "vel: velocity, counts per sample × 65536";
     EXPECT_TRUE(speed) << r;
     // A statement's start: statement keywords, no state variables.
     std::vector<std::string> start_words = labels(12, 8);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -52,28 +51,27 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     for (const std::string& where : {std::string("."), std::string("cell/src/deep")}) {
         SCOPED_TRACE(where);
         std::string src = where == "." ? "cell/src/deep/prog.hll" : "prog.hll";
-        Outcome r = sh(dir.path() + "/" + where, kTavo + " check " + src);
+        Outcome r = dir.run("cd '" + where + "' && " + kTavo + " check " + src);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }
-    Outcome r = sh(dir.path(), kTavo + " build cell/src/deep/prog.hll");
+    Outcome r = dir.run(kTavo + " build cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("cell/build/out/prog.LOD") && dir.exists("cell/build/out/prog.LST"));
     EXPECT_FALSE(dir.exists("cell/src/deep/prog.LOD"));
-    r = sh(dir.path(), kTavo + " report cell/src/deep/prog.hll -o page.html");
+    r = dir.run(kTavo + " report cell/src/deep/prog.hll -o page.html");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(dir.read("page.html").find("<th>Errors</th><td class=\"n\">0</td>"),
               std::string::npos);
     // Standard input given a name in the cell is governed by its project.
-    r = sh(dir.path(),
-           kTavo + " check --stdin-name cell/src/deep/prog.hll - < cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --stdin-name cell/src/deep/prog.hll - < cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 0) << r.err;
 
     // Without the project nothing is found; each key matters on its own.
-    r = sh(dir.path(), kTavo + " check --no-project cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --no-project cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Unable to open INCLUDE FILE axes.inc"), std::string::npos) << r.err;
-    r = sh(dir.path(), kTavo + " check --no-project -I cell/lib cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --no-project -I cell/lib cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 1);  // no macro lamp, no Acc4
     EXPECT_NE(r.err.find("prog.hll:3:3: error: Invalid identifier"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("prog.hll:4:"), std::string::npos) << r.err;
@@ -83,21 +81,21 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     dir.write("empty.lib", "");
     dir.write("none.reg", "");
     fs::create_directories(dir.path() + "/elsewhere");
-    r = sh(dir.path(), kTavo + " check --library empty.lib cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --library empty.lib cell/src/deep/prog.hll");
     EXPECT_NE(r.err.find("prog.hll:3:3: error: Invalid identifier"), std::string::npos) << r.err;
-    r = sh(dir.path(), kTavo + " check --options none.reg cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --options none.reg cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("prog.hll:4:"), std::string::npos) << r.err;
-    r = sh(dir.path(), kTavo + " build -o elsewhere cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " build -o elsewhere cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("elsewhere/prog.LOD"));
-    r = sh(dir.path(), kTavo + " check --turbo cell/src/deep/prog.hll");
+    r = dir.run(kTavo + " check --turbo cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 1);  // the turbo directive lines are no statements
     // --project names the file to use, wherever the source is.
     fs::copy_file(dir.path() + "/cell/src/deep/prog.hll", dir.path() + "/prog.hll");
-    r = sh(dir.path(), kTavo + " check prog.hll");
+    r = dir.run(kTavo + " check prog.hll");
     EXPECT_EQ(r.status, 2);
-    r = sh(dir.path(), kTavo + " check --project cell/tavo.toml prog.hll");
+    r = dir.run(kTavo + " check --project cell/tavo.toml prog.hll");
     EXPECT_EQ(r.status, 0) << r.err;
 
     // turbo = true in the file.
@@ -106,7 +104,7 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     std::string text = turbo.read("cell/tavo.toml");
     text.replace(text.find("turbo = false"), 13, "turbo = true");
     turbo.write("cell/tavo.toml", text);
-    r = sh(turbo.path(), kTavo + " check cell/src/deep/prog.hll");
+    r = turbo.run(kTavo + " check cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 1) << r.err;
 }
 
@@ -123,7 +121,7 @@ TEST(TavoProject, BadFileIsOneLocatedMessageAndStatusTwo) {
         write_cell(dir);
         dir.write("cell/tavo.toml", text);
         for (const char* command : {"build", "check", "report"}) {
-            Outcome r = sh(dir.path(), kTavo + " " + command + " cell/src/deep/prog.hll");
+            Outcome r = dir.run(kTavo + " " + command + " cell/src/deep/prog.hll");
             EXPECT_EQ(r.status, 2) << command;
             EXPECT_EQ(r.err.rfind(message, 0), 0u) << command << ": " << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -132,7 +130,7 @@ TEST(TavoProject, BadFileIsOneLocatedMessageAndStatusTwo) {
     }
     WorkDir dir;
     write_cell(dir);
-    Outcome r = sh(dir.path(), kTavo + " check --project missing.toml cell/src/deep/prog.hll");
+    Outcome r = dir.run(kTavo + " check --project missing.toml cell/src/deep/prog.hll");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "missing.toml: error: no such project file\n");
 }
@@ -140,15 +138,15 @@ TEST(TavoProject, BadFileIsOneLocatedMessageAndStatusTwo) {
 TEST(TavoProject, InitWritesAStarterOnce) {
     WorkDir dir;
     fs::create_directories(dir.path() + "/new");
-    Outcome r = sh(dir.path(), kTavo + " init new");
+    Outcome r = dir.run(kTavo + " init new");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string starter = dir.read("new/tavo.toml");
     EXPECT_NE(starter.find("# include = [\"lib\"]"), std::string::npos);
     dir.write("new/prog.hll", "plc_program:\nend\n");
-    EXPECT_EQ(sh(dir.path(), kTavo + " check new/prog.hll").status, 0);
+    EXPECT_EQ(dir.run(kTavo + " check new/prog.hll").status, 0);
     // Never over an existing file.
     dir.write("new/tavo.toml", "turbo = true\n");
-    r = sh(dir.path() + "/new", kTavo + " init");
+    r = dir.run("cd new && " + kTavo + " init");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("tavo.toml: a project file is there already"), std::string::npos);
     EXPECT_EQ(dir.read("new/tavo.toml"), "turbo = true\n");
