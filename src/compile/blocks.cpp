@@ -7,8 +7,8 @@
 // openings of each kind in the same order and takes the offsets from there.
 #include "compile/conditions.h"
 #include "compile/handlers.h"
+#include "compile/statement_loop.h"
 #include "core/diagnostics.h"
-#include "core/terminal.h"
 
 namespace tavoc {
 
@@ -64,32 +64,16 @@ bool read_block_condition(PassContext& ctx, Condition& cond) {
     return read_condition(ctx, cond);
 }
 
-// Pass 2 of an opening and a closing statement: where it stands, for the
-// end-of-compile checks.
-void trace_opening(PassContext& ctx, std::vector<Origin>& open) {
-    if (locating(ctx)) open.push_back(ctx.line.origin);
-}
-
-void trace_closing(PassContext& ctx, std::vector<Origin>& open, Origin& stray) {
-    if (!locating(ctx)) return;
-    if (!open.empty()) {
-        open.pop_back();
-    } else if (stray.file == 0) {
-        stray = ctx.line.origin;
-    }
-}
-
 // Pass 2 of IF and WHILE: the record with the offset that pass 1 stored
 // for the `count`-th opening of this kind.
 void compile_opening(PassContext& ctx, const BlockEntry* array, int& count, int overflow_error,
-                     int hllcode, std::vector<Origin>& open) {
+                     int hllcode) {
     Condition cond;
     if (!read_block_condition(ctx, cond)) return;
     if (count >= kBlockArraySize) fatal_error(ctx, overflow_error);
     const BlockEntry& e = array[count];
     condition_record(ctx, hllcode ? hllcode : e.kind, e.offset, cond);
     ++count;
-    trace_opening(ctx, open);
 }
 
 // Pass 1 of IF and WHILE: the opening goes on its stack with the address
@@ -117,7 +101,9 @@ void if_collect(PassContext& ctx, int) {
 
 void if_compile(PassContext& ctx, int) {
     // An IF that pass 1 never closed has kind 0 and is not emitted.
-    compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0, ctx.structure.open_ifs);
+    int before = ctx.blocks.if_count;
+    compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0);
+    if (ctx.blocks.if_count != before) note_block_opened(ctx, BlockKind::if_block, "if");
 }
 
 void else_collect(PassContext& ctx, int) {
@@ -137,9 +123,7 @@ void else_compile(PassContext& ctx, int) {
     ctx.cur.set(1, b.else_array[b.else_count].offset);
     ctx.cur.set_arg_count(1);
     ++b.else_count;
-    StructureOrigins& s = ctx.structure;
-    if (locating(ctx) && s.open_ifs.empty() && s.stray_else.file == 0)
-        s.stray_else = ctx.line.origin;
+    note_else(ctx);
 }
 
 void endif_collect(PassContext& ctx, int) {
@@ -162,7 +146,7 @@ void endif_collect(PassContext& ctx, int) {
 
 void endif_compile(PassContext& ctx, int) {
     closing_record(ctx, 18, ctx.blocks.endif_count);
-    trace_closing(ctx, ctx.structure.open_ifs, ctx.structure.stray_endif);
+    note_block_closed(ctx, BlockKind::if_block, "endif");
 }
 
 void while_collect(PassContext& ctx, int) {
@@ -170,8 +154,9 @@ void while_collect(PassContext& ctx, int) {
 }
 
 void while_compile(PassContext& ctx, int) {
-    compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20,
-                    ctx.structure.open_whiles);
+    int before = ctx.blocks.while_count;
+    compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20);
+    if (ctx.blocks.while_count != before) note_block_opened(ctx, BlockKind::while_block, "while");
 }
 
 void wend_collect(PassContext& ctx, int) {
@@ -186,7 +171,7 @@ void wend_collect(PassContext& ctx, int) {
 
 void wend_compile(PassContext& ctx, int) {
     closing_record(ctx, 21, ctx.blocks.wend_count);
-    trace_closing(ctx, ctx.structure.open_whiles, ctx.structure.stray_wend);
+    note_block_closed(ctx, BlockKind::while_block, "wend");
 }
 
 // The same in both passes: the jump word is the address of the next record.

@@ -42,25 +42,27 @@ struct ProgramState {
     int plc_address = -1;
 };
 
-// Where the blocks and programs of pass 2 open, so that the end-of-compile
-// checks can point at an unmatched one (kept only where diagnostics are
-// located): the IF and WHILE statements not yet closed, the first closing
-// statement that found nothing open, the last program label defined.
-struct StructureOrigins {
-    std::vector<Origin> open_ifs, open_whiles;
-    Origin stray_endif, stray_else, stray_wend;
-    Origin last_label;
+// Pass 2's record of the blocks and programs that the end-of-compile checks
+// may find unmatched (kept while the run locates its diagnostics).
+struct StructurePlaces {
+    std::vector<StatementPlace> open_ifs, open_whiles;
+    std::vector<StatementPlace> stray_endifs, stray_wends, extra_elses, unended_labels;
+    StatementPlace open_label;
+    bool label_open = false;
 };
 
 struct PassContext : LexContext {
     BlockState blocks;
     ProgramState programs;
-    StructureOrigins structure;
     // Pass 2, between `plc_program:` and `end`.
     bool in_plc_program = false;
     // The input-register group or ADC channel that a condition or an
     // assignment reads, carried in turbo mode.
     int turbo_input = 0;
+    // The keyword of the statement being compiled, and pass 2's record of
+    // the blocks and programs for the located end-of-compile checks.
+    TokenPlace statement_keyword;
+    StructurePlaces structure_places;
 };
 
 }  // namespace tavoc

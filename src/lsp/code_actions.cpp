@@ -25,21 +25,6 @@ bool is_linear(const std::string& keyword) {
     return keyword == "linear" || keyword == "linearmove" || keyword == "linear_move_s";
 }
 
-size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 // "  Truncated T = 1000.000000 * 1.000000 (200µs)": the value in the
 // user's units (the number times its factor).
 bool planned_value(const std::string& note, const char* what, double& value) {
@@ -168,28 +153,19 @@ class Actions {
         LineToken t;
         if (!token_at(line, r.start.character, t) || t.kind != LineToken::word) return;
         std::string word = lower(token_text(line, t));
-        std::vector<std::string> names;
+        // The language's words first, then the program's own names.
+        std::vector<std::string_view> names;
         for (const KeywordEntry& e : all_keywords()) names.emplace_back(e.name);
-        for (const SourceFile& f : ws_.program_files(doc_)) {
-            for (const ProgramInfo& p : f.outline->programs) names.push_back(p.name);
-            for (const DefineInfo& def : f.outline->defines) names.push_back(def.name);
+        const std::vector<SourceFile> files = ws_.program_files(doc_);  // keeps the outlines
+        for (const SourceFile& f : files) {
+            for (const ProgramInfo& p : f.outline->programs) names.emplace_back(p.name);
+            for (const DefineInfo& def : f.outline->defines) names.emplace_back(def.name);
         }
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        size_t limit = std::max<size_t>(1, word.size() / 3);
-        std::vector<std::pair<size_t, std::string>> near;
-        for (const std::string& n : names) {
-            if (n == word) continue;
-            size_t dist = edit_distance(word, n);
-            if (dist <= limit) near.emplace_back(dist, n);
-        }
-        std::stable_sort(near.begin(), near.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (near.size() > 3) near.resize(3);
+        std::vector<std::string> near = nearest_words(word, names);
         Range at{{r.start.line, t.begin}, {r.start.line, t.end}};
         for (size_t k = 0; k < near.size(); ++k)
-            out_.push_back(edit_action("Did you mean '" + near[k].second + "'?", doc_.uri, d,
-                                       json::array({text_edit(at, near[k].second)}), k == 0));
+            out_.push_back(edit_action("Did you mean '" + near[k] + "'?", doc_.uri, d,
+                                       json::array({text_edit(at, near[k])}), k == 0));
     }
 
     void create_subroutine(const json& d, const Range& r) {

@@ -174,7 +174,8 @@ class Round {
             std::string uri = uri_of(path);
             json& list = out->diagnostics[uri];
             if (!list.is_array()) list = json::array();
-            list.push_back(to_lsp(d, uri));
+            list.push_back(
+                to_lsp(d, uri, [&](const std::string& file) { return uri_of(absolute(file)); }));
         }
         return out;
     }

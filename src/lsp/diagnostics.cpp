@@ -2,25 +2,47 @@
 
 #include <algorithm>
 
+#include "lsp/positions.h"
+
 namespace tavoc::lsp {
 
-json to_lsp(const Diagnostic& d, const std::string& uri) {
-    int line = d.line > 0 ? d.line - 1 : 0;
-    int start = d.column > 0 ? d.column - 1 : 0;
-    int end = d.end_column > d.column ? d.end_column - 1 : start;
-    // A place without an extent is one character wide; a message of no
-    // line stands at the file's start.
-    if (end == start && d.line > 0 && d.column > 0) end = start + 1;
-    json j = {{"range", to_json(Range{{line, start}, {line, end}})},
-              {"severity", d.severity == Severity::warning ? 2 : 1},
+namespace {
+
+// A place of the user's files as a range (columns are byte offsets there);
+// a place without an extent covers the token that starts there, else one
+// character; a message of no line stands at the file's start.
+Range range_of(const Location& at) {
+    int line = at.line > 0 ? at.line - 1 : 0;
+    int start = at.column > 0 ? at.column - 1 : 0;
+    int end = at.end_column > at.column ? at.end_column - 1 : start;
+    if (end == start && at.line > 0 && at.column > 0) {
+        LineToken t;
+        end = token_at(at.source_line, start, t) && t.begin == start ? t.end : start + 1;
+    }
+    return Range{{line, start}, {line, end}};
+}
+
+}  // namespace
+
+json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of) {
+    json range = to_json(range_of({d.file, d.line, d.column, d.end_column, d.source_line}));
+    int severity = d.severity == Severity::warning ? 2 : d.severity == Severity::note ? 3 : 1;
+    json j = {{"range", range},
+              {"severity", severity},
               {"source", "tavo"},
               {"message", compiler_text(d.text)}};
     if (d.number >= 0) j["code"] = d.number;
     if (!d.notes.empty()) {
         json related = json::array();
-        for (const std::string& n : d.notes)
-            related.push_back({{"location", {{"uri", uri}, {"range", j["range"]}}},
-                               {"message", compiler_text(n)}});
+        for (const Note& n : d.notes) {
+            // A note of a place of its own (a macro body, a definition, a
+            // further unmatched block) points there.
+            json location =
+                n.where.file.empty() || !uri_of
+                    ? json{{"uri", uri}, {"range", range}}
+                    : json{{"uri", uri_of(n.where.file)}, {"range", to_json(range_of(n.where))}};
+            related.push_back({{"location", location}, {"message", compiler_text(n.text)}});
+        }
         j["relatedInformation"] = related;
     }
     return j;

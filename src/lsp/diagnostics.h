@@ -2,6 +2,7 @@
 // and the publishing of every file's list when it changed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ namespace tavoc::lsp {
 
 // One diagnostic of the compiler on the range the compiler gives it (the
 // user's token), with its number as the code and a warning's notes as
-// related information.
-json to_lsp(const Diagnostic& d, const std::string& uri);
+// related information; `uri_of` gives the URI of a file a note names.
+using UriOf = std::function<std::string(const std::string& file)>;
+json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of = {});
 
 // Keeps what was published last for every URI.
 class Publisher {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/paths.h"
+#include "core/version.h"
 #include "lsp/compile_rounds.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
@@ -257,7 +258,7 @@ class Server {
                   {"semanticTokensProvider",
                    {{"legend", semantic_tokens_legend()}, {"full", true}, {"range", true}}},
                   {"foldingRangeProvider", true}}},
-                {"serverInfo", {{"name", "tavo"}, {"version", "5.0"}}}};
+                {"serverInfo", {{"name", "tavo"}, {"version", version_text()}}}};
     }
 
     // The files whose change on disk matters: sources, include files,

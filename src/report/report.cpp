@@ -199,6 +199,8 @@ const char* severity_name(Severity s) {
             return "warning";
         case Severity::fatal:
             return "fatal";
+        case Severity::note:
+            return "note";
     }
     return "";
 }
@@ -317,9 +319,9 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
     p.text(d.text);
     const char* words = d.severity == Severity::warning ? warning_words(d.number) : "";
     if (*words) p << " <span class=\"note\">" << words << "</span>";
-    for (const std::string& note : d.notes) {
+    for (const Note& note : d.notes) {
         p << "<pre class=\"note\">";
-        p.text(note);
+        p.text(note.text);
         p << "</pre>";
     }
     source_line_with_mark(p, d);
@@ -346,9 +348,12 @@ void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t mov
     row("Warnings", int_str(r.warning_count), true);
     row("Instructions", int_str(r.instructions), true);
     row("Program size", int_str(r.program_size) + " words", true);
-    row("Checksum", "<code>" + hex32(r.checksum) + "</code>", true);
+    // A compilation with errors writes no download file: there is no file
+    // to name and no checksum that a controller would ever see.
+    const bool good = !r.failed && r.finished && r.error_count == 0;
+    if (good) row("Checksum", "<code>" + hex32(r.checksum) + "</code>", true);
     row("Turbo", o.turbo ? "yes" : "no");
-    if (!r.download_path.empty())
+    if (good && o.download_written && !r.download_path.empty())
         row("Download file", "<code>" + html_escape(r.download_path) + "</code>");
     row("Linear moves", int_str(static_cast<long long>(moves)), true);
     row("Other motion statements", int_str(static_cast<long long>(other)), true);

@@ -21,6 +21,9 @@ struct ReportOptions {
     std::string title;
     std::string source;  // the source as the user named it
     bool turbo = false;
+    // The build wrote the download file (named in the result) when it
+    // compiled without errors; a report of its own writes none.
+    bool download_written = false;
     // The move panels up to this many are open; when there are more, every
     // panel from this one on starts collapsed (a `<details>` element).
     int open_panels = 30;

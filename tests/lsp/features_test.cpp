@@ -103,9 +103,9 @@ json range(int line, int from, int to) {
 TEST_F(Features, DiagnosticsOnTheTokenWithCodesAndUtf8Notes) {
     start();
     json t = diagnostic(7, 6);
-    EXPECT_EQ(t["range"], range(6, 36, 42));  // the A of the first axis block
+    EXPECT_EQ(t["range"], range(6, 30, 34));  // the T of the first axis block
     EXPECT_EQ(t["relatedInformation"][0]["message"],
-              "  Truncated T = 1000.000000 * 1.000000 (200µs)");
+              "Truncated T = 1000.000000 * 1.000000 (200µs)");
     // The unknown label: both errors on its first character on.
     EXPECT_EQ(diagnostic(16, 8)["range"], range(8, 9, 13));
     EXPECT_EQ(diagnostic(53, 8)["range"], range(8, 9, 13));

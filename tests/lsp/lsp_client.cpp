@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/version.h"
 #include "lsp/text.h"
 
 extern char** environ;
@@ -204,6 +205,8 @@ void initialize(LspClient& c, const std::string& root, const json& options) {
     auto init = c.request("initialize", params);
     ASSERT_TRUE(init.has_value());
     EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
+    // The version every program of the toolchain reports.
+    EXPECT_EQ((*init)["result"]["serverInfo"]["version"], version_text());
     c.notify("initialized", json::object());
 }
 

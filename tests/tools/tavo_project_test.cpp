@@ -90,7 +90,7 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("elsewhere/prog.LOD"));
     r = dir.run(kTavo + " check --turbo cell/src/deep/prog.hll");
-    EXPECT_EQ(r.status, 1);  // the turbo directive lines are no statements
+    EXPECT_NE(r.err.find("note: turbo directive"), std::string::npos) << r.err;
     // --project names the file to use, wherever the source is.
     fs::copy_file(dir.path() + "/cell/src/deep/prog.hll", dir.path() + "/prog.hll");
     r = dir.run(kTavo + " check prog.hll");
@@ -105,7 +105,7 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     text.replace(text.find("turbo = false"), 13, "turbo = true");
     turbo.write("cell/tavo.toml", text);
     r = turbo.run(kTavo + " check cell/src/deep/prog.hll");
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("note: turbo directive"), std::string::npos) << r.err;
 }
 
 TEST(TavoProject, BadFileIsOneLocatedMessageAndStatusTwo) {
