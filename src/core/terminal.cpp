@@ -35,7 +35,7 @@ std::string file_name(const CompileContext& ctx, uint32_t file) {
 }
 
 // A line as the tokenizer sees it: tabs expanded to multiples of 8,
-// optionally lower case.
+// optionally lower case (a NUL byte is a character of the line).
 std::string visual(std::string_view text, bool lower) {
     std::string s;
     for (char c : text) {
@@ -274,6 +274,19 @@ const char* kind_text(Severity s) {
     return "fatal error";
 }
 
+// Text for a UTF-8 terminal: the controller's character set decoded, a NUL
+// shown as U+2400 (terminals would drop the NUL itself).
+std::string terminal_text(std::string_view s) {
+    std::string out;
+    for (char c : controller_text_to_utf8(s)) {
+        if (c == '\0')
+            out += "\xE2\x90\x80";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string plural(int n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -294,7 +307,8 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     d.text = trimmed(text);
     d.record = ctx.instruction_counter;
     if (ctx.about.token.column > 0) about = ctx.about.token;
-    std::string_view raw = without_line_end(echo_line(ctx.line));
+    std::string_view raw =
+        without_line_end(std::string_view(ctx.line.text, static_cast<size_t>(ctx.line.length)));
     if (about.column < 1) about = {static_cast<int>(statement_start(raw)) + 1, 0};
     const size_t p = byte_at_column(raw, about.column);
     const size_t length = std::min<size_t>(about.length > 0 ? about.length : 0, raw.size() - p);
@@ -434,7 +448,7 @@ void render_line(FILE* out, const Location& at, int col, const char* green, cons
         int end_col = static_cast<int>(visual(at.source_line.substr(0, end), false).size()) + 1;
         width = std::max(1, end_col - col);
     }
-    fprintf(out, " %s\n", controller_text_to_utf8(shown).c_str());
+    fprintf(out, " %s\n", terminal_text(shown).c_str());
     fprintf(out, " %*s%s^%s%s\n", col - 1, "", green, std::string(width - 1, '~').c_str(), reset);
 }
 
@@ -461,14 +475,14 @@ void render_diagnostic(FILE* out, const Diagnostic& d, const RenderOptions& opti
     int col = 0;
     std::string where = place_text(here, fallback, &col);
     fprintf(out, "%s%s:%s %s%s:%s %s%s\n", bold, where.c_str(), reset, tint, kind_text(shown),
-            reset, controller_text_to_utf8(d.text).c_str(), promoted ? " [-Werror]" : "");
+            reset, terminal_text(d.text).c_str(), promoted ? " [-Werror]" : "");
     render_line(out, here, col, green, reset);
     for (const Note& n : d.notes) {
         int note_col = 0;
         std::string note_where =
             n.where.file.empty() ? where : place_text(n.where, fallback, &note_col);
         fprintf(out, "%s%s:%s %snote:%s %s\n", bold, note_where.c_str(), reset,
-                color ? "\033[1;36m" : "", reset, controller_text_to_utf8(n.text).c_str());
+                color ? "\033[1;36m" : "", reset, terminal_text(n.text).c_str());
         if (!n.where.file.empty()) render_line(out, n.where, note_col, green, reset);
     }
 }

@@ -310,15 +310,15 @@ class Server {
             if (it == ws_.documents().end())
                 throw RequestError{kInvalidParams, "document not open: " + uri};
             Document& doc = it->second;
+            std::vector<TextChange> edits;
+            edits.reserve(changes.size());
             for (const json& c : changes) {
-                std::string text = utf8_to_latin1(c.at("text").get<std::string>());
-                if (c.contains("range")) {
-                    Range r = range_from(c["range"]);
-                    doc.change(&r, text);
-                } else {
-                    doc.change(nullptr, text);
-                }
+                TextChange edit;
+                edit.text = utf8_to_latin1(c.at("text").get_ref<const std::string&>());
+                if (c.contains("range")) edit.range = range_from(c["range"]);
+                edits.push_back(std::move(edit));
             }
+            doc.apply(std::move(edits));
             if (td.contains("version") && td["version"].is_number_integer())
                 doc.version = td["version"].get<int>();
             changed_.insert(doc.path);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/files.h"
 #include "base/paths.h"
 #include "prep/include_path.h"
 
@@ -75,7 +76,9 @@ std::shared_ptr<const DiskFile> DiskFiles::get(const std::string& path) {
         if (it != files_.end() && it->second->mtime_ns == mtime && it->second->size == st.st_size)
             return it->second;
     }
-    FILE* f = fopen(path.c_str(), "rb");
+    // Opened as the compiler opens its inputs: never a FIFO or a device,
+    // even one swapped in since the look above, which could block the server.
+    FILE* f = DiskFileSystem().open(path, "rb");
     if (!f) return nullptr;
     auto file = std::make_shared<DiskFile>();
     char buf[65536];

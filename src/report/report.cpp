@@ -9,8 +9,9 @@
 #include <map>
 
 #include "base/charset.h"
-#include "compile/record_names.h"
+#include "lang/statements.h"
 #include "report/profile.h"
+#include "report/timeline.h"
 
 namespace tavoc {
 
@@ -73,7 +74,7 @@ std::string where(const std::string& file, int line) {
 }
 
 bool is_linear(const RecordInfo& r) {
-    return r.opcode == kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
+    return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
 }
 
 // The numbers of the statement text, in controller units as the planner
@@ -232,7 +233,17 @@ svg .seg{stroke:#fff;stroke-width:1}
 .legend{font-size:12px;color:#333}
 .swatch{display:inline-block;width:26px;height:12px;border:1px solid #555;vertical-align:middle;margin:0 4px}
 #controls button{margin-right:8px}
-@media print{body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
+.assumption{background:#f6f3e8;border-left:4px solid #b8923a;padding:6px 10px}
+figure.tl-axis{margin:6px 0}figure.tl-axis figcaption{font-weight:600}
+svg .tl-series{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scaling-stroke}
+svg .tl-data .zero{vector-effect:non-scaling-stroke}
+svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
+svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
+svg .tl-cursor{stroke:#111;stroke-width:1}
+.tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
+.tl-readout table{font-variant-numeric:tabular-nums}
+tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
+@media print{.tl-tools,.tl-readout{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 
 // Opens every panel for printing and adds the two buttons; the page does not
@@ -811,23 +822,102 @@ struct MotionLayout {
     std::vector<Kind> cycle;        // the values of one axis (or slave)
     bool slaves;                    // count the cycles by the slave mask (word 3), else word 2
     bool once;                      // one cycle whatever the mask
+    unsigned bits;                  // the mask bits that select the cycles
 };
 
+// The motion statements' records whose values are motion
+// quantities, laid out as the statement table gives them; linear has a
+// section of its own.
 const MotionLayout* motion_layout(int code) {
-    using K = Kind;
     static const std::vector<MotionLayout> layouts = [] {
         std::vector<MotionLayout> v;
-        for (int c : {96, 117, 130, 137, 174, 183})
-            v.push_back({c, {"mask"}, 2, {K::acc, K::pos, K::vel}, false, false});
-        for (int c : {120, 143})
-            v.push_back({c, {"mask"}, 2, {K::acc, K::pos, K::time}, false, false});
-        v.push_back(
-            {184, {"mask"}, 2, {K::pos, K::pos, K::pos, K::vel, K::pos, K::pos}, false, true});
-        v.push_back({185, {"mask"}, 2, {K::pos, K::vel}, false, false});
-        v.push_back({187, {"mask"}, 2, {K::pos, K::time}, false, false});
-        v.push_back({156, {"master", "slaves"}, 3, {K::ratio}, true, false});
-        v.push_back({157, {"master", "slaves"}, 3, {K::ratio, K::pos}, true, false});
-        v.push_back({158, {"master", "slaves", "probe"}, 4, {K::ratio}, true, false});
+        for (const lang::RecordForm& f : lang::record_forms()) {
+            const lang::Statement* s = lang::statement(f.statement);
+            if (f.opcode != lang::kCommandOpcode || f.command == kLinearCommand || !s ||
+                std::string(s->kind) != "motion")
+                continue;
+            bool known = false;
+            for (const MotionLayout& m : v) known = known || m.code == f.command;
+            if (known) continue;
+            const lang::Layout& l = *f.layout;
+            MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF};
+            bool after_flags = false, motion = false;
+            // Every quantity is listed: a new one fails the build until the
+            // report decides whether it is a motion value.
+            auto kind_of = [&](const lang::Arg& a, Kind& k) {
+                switch (a.quantity) {
+                    case lang::Quantity::acceleration:
+                        k = Kind::acc;
+                        return true;
+                    case lang::Quantity::position:
+                        k = Kind::pos;
+                        return true;
+                    case lang::Quantity::velocity:
+                        k = Kind::vel;
+                        return true;
+                    case lang::Quantity::time:
+                        k = Kind::time;
+                        return true;
+                    case lang::Quantity::ratio:
+                        k = Kind::ratio;
+                        return true;
+                    case lang::Quantity::number:
+                    case lang::Quantity::voltage:
+                    case lang::Quantity::scale:
+                    case lang::Quantity::current_limit:
+                    case lang::Quantity::pwm_divisor:
+                    case lang::Quantity::encoder_ratio:
+                    case lang::Quantity::planned_acceleration:
+                    case lang::Quantity::jerk:
+                    case lang::Quantity::axis_mask:
+                    case lang::Quantity::master_axis:
+                    case lang::Quantity::slave_mask:
+                    case lang::Quantity::var_flags:
+                    case lang::Quantity::variable:
+                    case lang::Quantity::command:
+                    case lang::Quantity::zero:
+                    case lang::Quantity::turbo_input:
+                    case lang::Quantity::jump_offset:
+                    case lang::Quantity::jump_target:
+                    case lang::Quantity::program:
+                    case lang::Quantity::count:
+                    case lang::Quantity::character:
+                    case lang::Quantity::choice:
+                    case lang::Quantity::operand_var:
+                    case lang::Quantity::operand_state:
+                    case lang::Quantity::register_word:
+                    case lang::Quantity::bit_mask:
+                    case lang::Quantity::constant:
+                    case lang::Quantity::table:
+                    case lang::Quantity::table_index:
+                    case lang::Quantity::comparisons:
+                    case lang::Quantity::signature:
+                        break;
+                }
+                return false;
+            };
+            for (size_t i = 1; i < l.lead.size(); ++i) {
+                const lang::Arg& a = l.lead[i];
+                Kind k{};
+                if (a.quantity == lang::Quantity::var_flags) {
+                    m.flags = i;
+                    after_flags = true;
+                } else if (after_flags && kind_of(a, k)) {
+                    m.cycle.push_back(k);
+                    m.once = motion = true;
+                } else if (!after_flags) {
+                    m.head.push_back(a.name);
+                }
+            }
+            for (const lang::Arg& a : l.group) {
+                Kind k{};
+                if (kind_of(a, k)) m.cycle.push_back(k), motion = true;
+            }
+            if (!motion || m.flags == 0) continue;
+            m.slaves = l.repeat_by == 2;
+            m.bits = l.repeat == lang::Repeat::axes ? 0xFu : 0xFFu;
+            v.push_back(std::move(m));
+        }
         return v;
     }();
     for (const MotionLayout& l : layouts)
@@ -850,8 +940,7 @@ void motion_values(const RecordInfo& rec, const MotionLayout& l, std::string& us
     }
     const unsigned flags = w[l.flags];
     const int mask = l.slaves ? (w.size() > 2 ? w[2] & 0xF : 0) : (w.size() > 1 ? w[1] : 0);
-    const int groups =
-        l.once ? 1 : __builtin_popcount(static_cast<unsigned>(mask) & (l.slaves ? 0xFu : 0xFFu));
+    const int groups = l.once ? 1 : __builtin_popcount(static_cast<unsigned>(mask) & l.bits);
     size_t at = l.flags + 1;
     int value = 0;
     static const char* const kNames[] = {"a", "p", "v", "t", "ratio"};
@@ -917,7 +1006,7 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
         motion_values(*r, *l, user, ctrl);
         p << "<tr>";
         cell(p, int_str(r->address), true);
-        cell(p, "<code>" + html_escape(command_name(r->words[0])) + "</code>");
+        cell(p, "<code>" + html_escape(lang::command_name(r->words[0])) + "</code>");
         cell(p, "<code>" + html_escape(where(r->file, r->line)) + "</code>");
         cell(p, html_escape(user) + "<br/><code>" + html_escape(r->statement) + "</code>");
         cell(p, "<code>" + html_escape(ctrl) + "</code>");
@@ -927,6 +1016,10 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
 }
 
 }  // namespace
+
+bool is_motion_command(int command_code) {
+    return motion_layout(command_code) != nullptr;
+}
 
 std::string html_escape(const std::string& text) {
     std::string out;
@@ -976,7 +1069,8 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     for (const RecordInfo& rec : r.records) {
         if (is_linear(rec))
             moves.push_back(&rec);
-        else if (rec.opcode == kCommandOpcode && !rec.words.empty() && motion_layout(rec.words[0]))
+        else if (rec.opcode == lang::kCommandOpcode && !rec.words.empty() &&
+                 motion_layout(rec.words[0]))
             other.push_back(&rec);
     }
     std::map<int, std::vector<const Diagnostic*>> by_record;
@@ -992,10 +1086,13 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     p << "</title><style>" << kStyle << "</style></head>\n<body>" << kDefs << "\n<h1>";
     p.text(title);
     p << "</h1>\n<nav><a href=\"#summary\">Summary</a><a href=\"#map\">Program map</a>"
+         "<a href=\"#timeline\">Program timeline</a>"
          "<a href=\"#moves\">Linear moves</a><a href=\"#motion\">Other motion statements</a>"
          "</nav>\n";
     summary(p, r, o, moves.size(), other.size());
     map_section(p, r);
+    const std::vector<ProgramTimeline> timelines = build_timelines(r);
+    if (!r.records.empty()) p << render_timelines(timelines);
 
     p << "<section id=\"moves\"><h2>Linear moves</h2>\n";
     if (moves.empty()) {
@@ -1027,6 +1124,8 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
          "acceleration A in counts per sample² × 2<sup>30</sup>, the jerk J in counts per "
          "sample³ × 2<sup>32</sup>.</p></footer>\n";
     if (o.script && !moves.empty()) p << "<script>//<![CDATA[" << kScript << "//]]></script>\n";
+    if (o.script && !timelines.empty())
+        p << "<script>//<![CDATA[" << timeline_script() << "//]]></script>\n";
     p << "</body></html>\n";
     return std::move(p.out);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "pipeline/compile.h"
+#include "pipeline/depfile.h"
 #include "pipeline/resolve.h"
 #include "project/project.h"
 #include "report/report.h"
@@ -43,7 +45,7 @@ const char* const kMainHelp =
     "  build SOURCE    compile SOURCE into NAME.LOD and NAME.LST\n"
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
-    "  dump FILE.LOD   print the header and records of a download file\n"
+    "  dump FILE.LOD   print a download file, every record decoded (--source, --diff)\n"
     "  init [DIR]      write a commented starter project file tavo.toml\n"
     "  lsp             run the language server on standard input and output\n"
     "  help [COMMAND]  show this help, or the help of COMMAND\n"
@@ -65,29 +67,6 @@ bool want_color(ColorMode mode) {
     if (mode != ColorMode::automatic) return mode == ColorMode::always;
     const char* term = getenv("TERM");
     return isatty(STDERR_FILENO) == 1 && !getenv("NO_COLOR") && term && strcmp(term, "dumb") != 0;
-}
-
-// A make rule: targets and prerequisites with blanks, '#' and '$' escaped
-// as make reads them.
-std::string make_escape(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '#' || c == '\\') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-    std::string part = path + ".part";
-    FILE* f = fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fclose(f) == 0 && ok;
-    if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) remove(part.c_str());
-    return ok;
 }
 
 // The program's own errors: the turbo pass's directive lines count as errors
@@ -121,15 +100,6 @@ int parse(int argc, char** argv, Options& o) {
 bool is_directory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// mkdir -p.
-void make_directories(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (!is_directory(part)) mkdir(part.c_str(), 0777);
-        if (slash == std::string::npos) break;
-    }
 }
 
 int compile_command(int argc, char** argv, Command command) {
@@ -168,15 +138,17 @@ int compile_command(int argc, char** argv, Command command) {
         return kUsage;
     }
     if (command == kBuild) {
-        // The project's output directory is made when it is missing; one
-        // named on the command line must exist.
-        if (!o.settings.output_dir && !req.output_dir.empty() && !is_directory(req.output_dir))
-            make_directories(req.output_dir);
-        if (!req.output_dir.empty() && !is_directory(req.output_dir)) {
-            fprintf(stderr, "tavo build: %s: %s\n", req.output_dir.c_str(),
-                    access(req.output_dir.c_str(), F_OK) == 0 ? "not a directory"
-                                                              : "no such directory");
-            return kUsage;
+        if (!req.output_dir.empty()) {
+            // A missing output directory (named here or in the project
+            // file) is made, as make rules expect.
+            std::error_code ec;
+            if (access(req.output_dir.c_str(), F_OK) != 0)
+                std::filesystem::create_directories(req.output_dir, ec);
+            if (!is_directory(req.output_dir)) {
+                fprintf(stderr, "tavo build: %s: %s\n", req.output_dir.c_str(),
+                        ec ? ec.message().c_str() : "not a directory");
+                return kUsage;
+            }
         }
         std::string dir = req.output_dir;
         if (dir.empty()) {
@@ -191,19 +163,27 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = !o.report.empty();
     }
 
+    // Every file the command writes lands together at the end, or none.
+    tavoc::OutputSet outputs;
+    if (command != kCheck) req.outputs = &outputs;
     req.warnings_are_errors = o.werror;
     CompileResult res = tavoc::compile(req);
     tavoc::RenderOptions render;
     render.color = want_color(o.color);
     render.werror = o.werror;
-    if (res.failed) {
+    auto failed = [&] {
         for (const Diagnostic& d : res.diagnostics)
             if (d.severity == Severity::fatal)
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
-    }
+    };
+    if (res.failed) return failed();
     print_diagnostics(res, render);
 
+    // Turbo mode's directives are no statements and have no record: the
+    // download file of a turbo build cannot be made.
+    const bool no_download = res.turbo_directives > 0 && command == kBuild;
+    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
     if (command == kReport || !o.report.empty()) {
         std::string page = o.report;
         if (command == kReport) {
@@ -220,34 +200,31 @@ int compile_command(int argc, char** argv, Command command) {
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!write_file(page, tavoc::render_report(res, report))) {
+        if (!outputs.write(page, tavoc::render_report(res, report))) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
         }
     }
-
+    if (command == kBuild && (bad || no_download)) {
+        // Warnings made errors keep the download file and listing out too.
+        outputs.drop(res.download_path);
+        outputs.drop(res.listing_path);
+    }
+    if (command == kBuild && !bad && !no_download && res.finished && !o.depfile.empty() &&
+        !outputs.write(o.depfile, tavoc::make_rule(res))) {
+        fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
+                strerror(errno));
+        return kUsage;
+    }
+    if (!tavoc::land_outputs(outputs, req, res)) return failed();
     if (!res.finished) return kUsage;
-    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
-    if (res.turbo_directives > 0 && command == kBuild) {
-        // Turbo mode's directives are no statements and have no record: the
-        // download file of a turbo build cannot be made. Said once, plainly.
+    if (no_download) {
         fprintf(stderr,
                 "tavo build: no download file written: turbo directives have no instruction "
                 "encoding (%d in this program)\n",
                 res.turbo_directives);
         return kProgramErrors;
-    }
-    if (command == kBuild && !bad && !o.depfile.empty()) {
-        std::string rule =
-            make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
-        for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
-        rule += "\n";
-        if (!write_file(o.depfile, rule)) {
-            fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
-                    strerror(errno));
-            return kUsage;
-        }
     }
     return bad ? kProgramErrors : kOk;
 }
