@@ -111,8 +111,9 @@ class Actions {
             argument_tokens(line, tokens, static_cast<size_t>(place.open_paren));
         int block = (place.argument - 1) / kLinearGroup;
         auto argument_range = [&](int k, Range& out) {
-            size_t i = static_cast<size_t>(1 + block * kLinearGroup + k);
-            if (i >= args.size() || args[i].second != args[i].first + 1) return false;
+            const int index = 1 + block * kLinearGroup + k;
+            const size_t i = static_cast<size_t>(index);
+            if (index < 0 || i >= args.size() || args[i].second != args[i].first + 1) return false;
             const LineToken& t = tokens[args[i].first];
             if (t.kind != LineToken::number) return false;
             out = {{r.start.line, t.begin}, {r.start.line, t.end}};

@@ -20,16 +20,27 @@ std::string make_escape(const std::string& name) {
 }  // namespace
 
 std::string make_rule(const CompileResult& res) {
-    std::string rule = make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
+    // Built by appending: GCC 12's -Wrestrict misreads concatenations that
+    // start with a literal.
+    std::string rule = make_escape(res.download_path);
+    rule += ' ';
+    rule += make_escape(res.listing_path);
+    rule += ':';
     std::set<std::string> named;
     std::string phony;
     for (const std::string& dep : res.dependencies) {
         if (!named.insert(dep).second) continue;
-        rule += " " + make_escape(dep);
+        rule += ' ';
+        rule += make_escape(dep);
         // The source itself is the target's own rule's business.
-        if (named.size() > 1) phony += "\n" + make_escape(dep) + ":\n";
+        if (named.size() > 1) {
+            phony += '\n';
+            phony += make_escape(dep);
+            phony += ":\n";
+        }
     }
-    return rule + "\n" + phony;
+    rule += '\n';
+    return rule + phony;
 }
 
 }  // namespace tavoc
