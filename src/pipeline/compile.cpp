@@ -187,7 +187,8 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     ctx->fs = fs.get();
     take_request(*ctx, req, res);
     ctx->macro_library = req.macro_library;
-    if (ctx->macro_library.empty()) ctx->macro_library = default_macro_library(*lower, req.source);
+    if (ctx->macro_library.empty())
+        ctx->macro_library = default_macro_library(*lower, req.source, req.installed_library);
 
     // Names: the working files, the log and the markers live in memory; the
     // download file and the listing too, unless they are to be written.

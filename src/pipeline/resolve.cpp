@@ -5,14 +5,19 @@
 
 namespace tavoc {
 
-std::string default_macro_library(FileSystem& fs, const std::string& source) {
+std::string default_macro_library(FileSystem& fs, const std::string& source,
+                                  const std::string& installed) {
     size_t slash = source.rfind('/');
     if (slash != std::string::npos) {
         std::string beside = fs.resolve_case(source.substr(0, slash + 1) + "hll");
         std::string library = fs.resolve_case(beside + "/system.lib");
         if (fs.kind(library) == FileKind::regular) return library;
     }
-    return "hll/system.lib";
+    const std::string below = "hll/system.lib";
+    if (!installed.empty() && fs.kind(fs.resolve_case(below)) != FileKind::regular &&
+        fs.kind(installed) == FileKind::regular)
+        return installed;
+    return below;
 }
 
 bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::ProjectError& error) {
@@ -27,6 +32,7 @@ bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::Pro
         }
     }
     req.project = project;
+    req.installed_library = settings.installed_library;
 
     req.include_dirs = settings.include_dirs;
     if (project)
@@ -37,7 +43,7 @@ bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::Pro
     else if (project && project->library)
         req.macro_library = *project->library;
     else
-        req.macro_library = default_macro_library(*fs, req.source);
+        req.macro_library = default_macro_library(*fs, req.source, settings.installed_library);
     if (settings.options_file)
         req.options_file = *settings.options_file;
     else if (project && project->options)

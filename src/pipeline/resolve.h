@@ -30,11 +30,16 @@ struct BuildSettings {
     // source's directory. --no-project reads none.
     std::string project_file;
     bool no_project = false;
+    // The macro library of an installation, used when nothing names one and
+    // none stands beside the source or below the working directory.
+    std::string installed_library;
 };
 
 // The macro library of a source that nobody names one for: hll/system.lib
-// beside the source, else below the working directory (of `fs`).
-std::string default_macro_library(FileSystem& fs, const std::string& source);
+// beside the source, else below the working directory (of `fs`), else
+// `installed` when that one exists and the other does not.
+std::string default_macro_library(FileSystem& fs, const std::string& source,
+                                  const std::string& installed = {});
 
 // Fills `request` (whose `source` and `files` are set) with the include
 // directories, macro library, options file, turbo mode, output directory

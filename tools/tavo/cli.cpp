@@ -21,7 +21,10 @@
 #include "pipeline/depfile.h"
 #include "pipeline/resolve.h"
 #include "project/project.h"
+#include "report/export.h"
 #include "report/report.h"
+#include "report/timeline.h"
+#include "report_json.h"
 
 namespace tavo {
 
@@ -131,6 +134,11 @@ int compile_command(int argc, char** argv, Command command) {
         req.return_outputs = false;
         req.collect_records = true;
     }
+    // The outputs are several files: standard output cannot hold them.
+    if (command == kBuild && o.output == "-")
+        return usage_error(name,
+                           "-o names a directory; standard output ('-') takes the log, "
+                           "the depfile or the report");
     if (command == kBuild && !o.output.empty()) o.settings.output_dir = o.output;
     ProjectError project_error;
     if (!tavoc::resolve_build(o.settings, req, project_error)) {
@@ -193,14 +201,20 @@ int compile_command(int argc, char** argv, Command command) {
                 size_t slash = source.rfind('/');
                 bool has_ext =
                     dot != std::string::npos && (slash == std::string::npos || dot > slash);
-                page = (has_ext ? source.substr(0, dot) : source) + ".html";
+                page = (has_ext ? source.substr(0, dot) : source) + "." + o.format;
             }
         }
         tavoc::ReportOptions report;
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!outputs.write(page, tavoc::render_report(res, report))) {
+        const std::string text =
+            command == kReport && o.format == "csv"
+                ? tavoc::profiles_csv(tavoc::build_timelines(res), o.sample_every)
+            : command == kReport && o.format == "json"
+                ? report_json(res, source, report.download_written)
+                : tavoc::render_report(res, report);
+        if (!outputs.write(page, text)) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
