@@ -2,8 +2,8 @@
 // the planned value into the source (T truncated or adjusted, acceleration
 // or velocity changed); an unknown word offers the nearest words of the
 // language and of the program; a call of an unknown label creates the
-// subroutine; a check finding (a diagnostic whose code is its rule's name)
-// gets the comment that allows it on its line.
+// subroutine; a finding of the checks gets its suppression comment, which
+// the finding carries as its data.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,12 +78,13 @@ class Actions {
     Actions(Workspace& ws, const Document& doc) : ws_(ws), doc_(doc) {}
 
     void for_diagnostic(const json& d) {
-        Range r = range_from(d.at("range"));
-        const json code = d.contains("code") ? d["code"] : json();
-        if (code.is_string()) {
-            allow_finding(d, code.get<std::string>(), r.start.line);
+        if (!d.is_object()) return;
+        if (d.contains("data")) {
+            suppress_finding(d);
             return;
         }
+        Range r = range_from(d.at("range"));
+        const json code = d.contains("code") ? d["code"] : json();
         if (!code.is_number_integer()) return;
         int number = code.get<int>();
         bool warning = d.value("severity", 1) == 2;
@@ -193,23 +194,25 @@ class Actions {
                                    json::array({text_edit(Range{end, end}, text)}), true));
     }
 
-    // `; tavo: allow RULE` on the finding's line (its own line above when
-    // the line has a comment already).
-    void allow_finding(const json& d, const std::string& rule, int line_number) {
-        std::string_view line = doc_.line(line_number);
-        std::string comment = "; tavo: allow " + utf8_to_latin1(rule);
-        json edit;
-        if (line.find(';') == std::string_view::npos) {
-            Position end{line_number, static_cast<int>(line.size())};
-            edit = text_edit(Range{end, end}, " " + comment);
-        } else {
-            size_t first = line.find_first_not_of(" \t");
-            std::string indent(line.substr(0, first == std::string_view::npos ? 0 : first));
-            Position start{line_number, 0};
-            edit = text_edit(Range{start, start}, indent + comment + "\n");
-        }
-        out_.push_back(edit_action("Allow '" + utf8_to_latin1(rule) + "' here", doc_.uri, d,
-                                   json::array({edit})));
+    // The suppression comment of a finding, inserted where its data says.
+    // The data comes back from the client, so every field is checked.
+    void suppress_finding(const json& d) {
+        const json& data = d["data"];
+        if (!data.is_object() || !data.contains("fix")) return;
+        const json& fix = data["fix"];
+        if (!fix.is_object() || !fix.contains("line") || !fix["line"].is_number_integer() ||
+            !fix.contains("character") || !fix["character"].is_number_integer() ||
+            !fix.contains("text") || !fix["text"].is_string() || !fix.contains("title") ||
+            !fix["title"].is_string())
+            return;
+        const int line = fix["line"].get<int>(), character = fix["character"].get<int>();
+        if (line < 0 || character < 0) return;
+        const json at = {{"line", line}, {"character", character}};
+        json edit = {{"range", {{"start", at}, {"end", at}}}, {"newText", fix["text"]}};
+        out_.push_back({{"title", fix["title"]},
+                        {"kind", "quickfix"},
+                        {"diagnostics", json::array({d})},
+                        {"edit", {{"changes", {{doc_.uri, json::array({edit})}}}}}});
     }
 
     Workspace& ws_;

@@ -141,7 +141,11 @@ class Round {
         auto fs = overlay_of(open_, dir);
         tavo::ProjectError error;
         out->diagnostics[uri_of(root)] = json::array();
-        if (!in_.build->request_for(root, fs, out->request, error)) {
+        // The checks as tavo check runs them: their defaults, then the
+        // project file's levels and machine limits.
+        checks::Settings checks;
+        if (!in_.build->request_for(root, fs, out->request, error, &checks)) {
+            out->request.checks = nullptr;
             // The project file says what the program is built with: its
             // error stands in it, and at the top of the program.
             std::string project = absolute_path(join_path(dir, error.file));
@@ -161,6 +165,7 @@ class Round {
         out->request.cancel = &cancel_;
         CompileResult res = compile(out->request);
         out->request.cancel = nullptr;
+        out->request.checks = nullptr;  // `checks` ends here
         if (res.cancelled || cancel_.load()) return nullptr;
         auto absolute = [&](const std::string& name) {
             return absolute_path(name.empty() || name[0] == '/' ? name : join_path(dir, name));
@@ -176,6 +181,12 @@ class Round {
             if (!list.is_array()) list = json::array();
             list.push_back(
                 to_lsp(d, uri, [&](const std::string& file) { return uri_of(absolute(file)); }));
+        }
+        for (const checks::Finding& f : res.findings) {
+            std::string uri = uri_of(f.file.empty() ? root : absolute(f.file));
+            json& list = out->diagnostics[uri];
+            if (!list.is_array()) list = json::array();
+            list.push_back(finding_to_lsp(f, uri, in_.build->rule_pages()));
         }
         return out;
     }

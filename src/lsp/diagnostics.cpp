@@ -48,6 +48,37 @@ json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of) {
     return j;
 }
 
+json finding_to_lsp(const checks::Finding& f, const std::string& uri, const std::string& docs) {
+    const bool one_line = f.end_line <= f.line;
+    Range r = range_of({f.file, f.line, f.column, one_line ? f.end_column : 0, f.source_line});
+    if (!one_line) r.end = {f.end_line - 1, f.end_column > 0 ? f.end_column - 1 : 0};
+    json range = to_json(r);
+    const int severity = f.level == checks::Level::error     ? 1
+                         : f.level == checks::Level::warning ? 2
+                                                             : 3;
+    json j = {{"range", range},
+              {"severity", severity},
+              {"source", "tavo"},
+              {"code", checks::rule_info(f.rule).name},
+              {"codeDescription", {{"href", checks::rule_doc_url(f.rule, docs)}}},
+              {"message", compiler_text(f.message)}};
+    if (f.unnecessary) j["tags"] = json::array({1});  // DiagnosticTag.Unnecessary
+    if (!f.notes.empty()) {
+        json related = json::array();
+        for (const std::string& n : f.notes)
+            related.push_back(
+                {{"location", {{"uri", uri}, {"range", range}}}, {"message", compiler_text(n)}});
+        j["relatedInformation"] = related;
+    }
+    if (!f.fix.text.empty() && f.fix.line > 0 && f.fix.column > 0)
+        j["data"] = {{"fix",
+                      {{"title", compiler_text(f.fix.title)},
+                       {"line", f.fix.line - 1},
+                       {"character", f.fix.column - 1},
+                       {"text", source_text(f.fix.text)}}}};
+    return j;
+}
+
 std::vector<json> Publisher::publish(const std::vector<const std::map<std::string, json>*>& lists,
                                      const std::map<std::string, int>& versions) {
     std::map<std::string, json> merged;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/checks.h"
 #include "core/diagnostic.h"
 #include "lsp/protocol.h"
 
@@ -17,6 +18,11 @@ namespace tavoc::lsp {
 // related information; `uri_of` gives the URI of a file a note names.
 using UriOf = std::function<std::string(const std::string& file)>;
 json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of = {});
+
+// A finding of the checks: the rule as its code with a link to its page in
+// `docs` (the rule pages' file), unreachable and unused code tagged
+// Unnecessary, and the suppression comment as the data of its quick fix.
+json finding_to_lsp(const checks::Finding& f, const std::string& uri, const std::string& docs);
 
 // Keeps what was published last for every URI.
 class Publisher {

@@ -119,12 +119,13 @@ std::string BuildContext::working_dir(FileSystem& fs, const std::string& source)
 }
 
 bool BuildContext::request_for(const std::string& source, std::shared_ptr<FileSystem> fs,
-                               CompileRequest& req, tavo::ProjectError& error) const {
+                               CompileRequest& req, tavo::ProjectError& error,
+                               checks::Settings* checks) const {
     req.source = source;
     req.files = std::move(fs);
     req.write_outputs = false;
     req.return_outputs = false;
-    return resolve_build(settings_, req, error);
+    return resolve_build(settings_, req, error, checks);
 }
 
 std::shared_ptr<OverlayFileSystem> overlay_of(

@@ -61,14 +61,19 @@ class BuildContext {
     // its project file, else its own (as `tavo check` run from there).
     std::string working_dir(FileSystem& fs, const std::string& source) const;
     // The request tavo check would make for `source` on `fs` (which has the
-    // open documents in front of the disk). False with `error` when its
+    // open documents in front of the disk), with the checks of `checks`
+    // (null: none) filled from its project file. False with `error` when its
     // project file is bad.
     bool request_for(const std::string& source, std::shared_ptr<FileSystem> fs, CompileRequest& req,
-                     tavo::ProjectError& error) const;
+                     tavo::ProjectError& error, checks::Settings* checks = nullptr) const;
+
+    // The rule pages the checks' findings link to.
+    const std::string& rule_pages() const { return rule_pages_; }
 
   private:
     BuildSettings settings_;
     std::string root_;
+    std::string rule_pages_ = checks::doc_file();
 };
 
 // Which source includes which, over the workspace's sources on disk (and

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "checks/checks.h"
 #include "core/diagnostic.h"
 #include "project/project.h"
 
@@ -83,6 +84,9 @@ struct CompileRequest {
     // When it is set (by another thread), the compilation stops at the next
     // statement and its result is marked cancelled.
     const std::atomic<bool>* cancel = nullptr;
+    // Run the checks with these settings beside pass 2 (null: no checks).
+    // Findings of level error make a build fail like the compiler's errors.
+    const checks::Settings* checks = nullptr;
     // Hands every record with its statement to this function as pass 2
     // writes it, without keeping it (an analysis of a program of any size).
     std::function<void(const RecordInfo&)> on_record;
@@ -144,6 +148,10 @@ struct CompileResult {
     std::string log;
     std::vector<ProgramSymbol> programs;
     std::vector<RecordInfo> records;  // with collect_records
+    // What the checks found (with `checks`), in the order found.
+    std::vector<checks::Finding> findings;
+    int check_errors = 0;    // findings of level error
+    int check_warnings = 0;  // findings of level warning
 };
 
 // Runs one compilation. Never throws for anything the input does.

@@ -20,7 +20,36 @@ std::string default_macro_library(FileSystem& fs, const std::string& source,
     return below;
 }
 
-bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::ProjectError& error) {
+namespace {
+
+// The project file's levels and machine limits where the command line set
+// none (the command line wins).
+void take_project_checks(const tavo::Project& project, checks::Settings& s) {
+    for (const auto& [name, level] : project.checks) {
+        std::optional<checks::Rule> rule = checks::rule_by_name(name);
+        if (!rule) continue;  // the project file's reader refuses unknown rules
+        std::optional<checks::Level>& set = s.levels[static_cast<size_t>(*rule)];
+        if (set) continue;
+        set = level == tavo::RuleLevel::allow  ? checks::Level::allow
+              : level == tavo::RuleLevel::warn ? checks::Level::warning
+                                               : checks::Level::error;
+    }
+    for (size_t k = 0; k < project.axes.size() && k < s.axes.size(); ++k) {
+        const tavo::AxisSettings& from = project.axes[k];
+        checks::AxisLimits& to = s.axes[k];
+        if (to.name.empty() && from.name) to.name = *from.name;
+        if (!to.min_position) to.min_position = from.min_position;
+        if (!to.max_position) to.max_position = from.max_position;
+        if (!to.max_velocity) to.max_velocity = from.max_velocity;
+        if (!to.max_acceleration) to.max_acceleration = from.max_acceleration;
+        if (!to.max_jerk) to.max_jerk = from.max_jerk;
+    }
+}
+
+}  // namespace
+
+bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::ProjectError& error,
+                   checks::Settings* checks) {
     std::shared_ptr<FileSystem> fs = req.files ? req.files : std::make_shared<DiskFileSystem>();
     std::shared_ptr<tavo::Project> project;
     if (!settings.no_project) {
@@ -32,6 +61,10 @@ bool resolve_build(const BuildSettings& settings, CompileRequest& req, tavo::Pro
         }
     }
     req.project = project;
+    if (checks) {
+        if (project) take_project_checks(*project, *checks);
+        req.checks = checks;
+    }
     req.installed_library = settings.installed_library;
 
     req.include_dirs = settings.include_dirs;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "checks/checks.h"
 #include "pipeline/compile.h"
 #include "project/project.h"
 
@@ -43,9 +44,11 @@ std::string default_macro_library(FileSystem& fs, const std::string& source,
 
 // Fills `request` (whose `source` and `files` are set) with the include
 // directories, macro library, options file, turbo mode, output directory
-// and project of its source. False, with
-// `error` set, when the project file cannot be read or is invalid.
+// and project of its source; with `checks`, fills the rule levels and axis
+// limits the command line left unset from the project file and points the
+// request's checks at them. False, with `error` set, when the project file
+// cannot be read or is invalid.
 bool resolve_build(const BuildSettings& settings, CompileRequest& request,
-                   tavo::ProjectError& error);
+                   tavo::ProjectError& error, checks::Settings* checks = nullptr);
 
 }  // namespace tavoc

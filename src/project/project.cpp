@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/paths.h"
+#include "checks/checks.h"
 
 // toml++ is used header-only, so that the static builds need no shared
 // library of it.
@@ -151,6 +152,8 @@ void read_checks(const toml::table& t, Project& p) {
     for (auto&& [key, node] : t) {
         const std::string k(key.str());
         const std::string name = "checks." + k;
+        if (!tavoc::checks::rule_by_name(k))
+            fail(key.source(), "no rule '" + k + "' (the rules are listed in docs/checks.md)");
         std::string level = string_value(name, node);
         if (level == "allow") {
             p.checks[k] = RuleLevel::allow;
@@ -309,7 +312,7 @@ std::string starter_project_text() {
 
 # Levels of the checks: "allow", "warn" or "error".
 # [checks]
-# axis-sync = "error"
+# axis-desync = "error"
 
 # The axes of the machine, [axis.1] to [axis.4]: a name and a user unit for
 # the report and hover, and the limits the checks compare the moves with.

@@ -78,8 +78,11 @@ Place place_of(const std::string& uri, const json& d) {
     int line = d["range"]["start"]["line"].get<int>();
     int character = d["range"]["start"]["character"].get<int>();
     const json& end = d["range"]["end"];
-    std::string severity = d["severity"] == 2 ? "warning" : "error";
+    std::string severity = d["severity"] == 2 ? "warning" : d["severity"] == 3 ? "note" : "error";
     std::string text = d["message"];
+    // A finding of the checks: the terminal names its rule after the text.
+    if (d.contains("code") && d["code"].is_string())
+        text += " [" + d["code"].get<std::string>() + "]";
     if (line == 0 && character == 0 && end["line"] == 0 && end["character"] == 0)
         return {path, 0, 0, severity, text};
     return {path, line + 1, character + 1, severity, text};

@@ -30,7 +30,10 @@ const char kMain[] =
     "    while (var1 < 3)\n"                                                    // 11
     "        var121 = pos1 + 1\n"                                               // 12
     "    wend\n"                                                                // 13
-    "end\n";                                                                    // 14
+    "end\n"                                                                     // 14
+    "spare:\n"                                                                  // 15
+    "    ret()\n"
+    "end\n";
 
 const char kInc[] =
     "home:\n"
@@ -78,7 +81,7 @@ class Features : public ::testing::Test {
 
     json diagnostic(int code, int line) const {
         for (const json& d : diagnostics_)
-            if (d.value("code", -1) == code && d["range"]["start"]["line"] == line) return d;
+            if (d.value("code", json()) == code && d["range"]["start"]["line"] == line) return d;
         ADD_FAILURE() << "no diagnostic " << code << " on line " << line << ": " << diagnostics_;
         return json();
     }
@@ -179,8 +182,8 @@ TEST_F(Features, CodeActionsFixWhatTheDiagnosticsSay) {
     // The adjusted T and the new acceleration of the second axis block.
     json adjusted, acceleration;
     for (const json& d : diagnostics_) {
-        if (d.value("code", -1) == 8) adjusted = d;
-        if (d.value("code", -1) == 2) acceleration = d;
+        if (d.value("code", json()) == 8) adjusted = d;
+        if (d.value("code", json()) == 2) acceleration = d;
     }
     a = actions_for(adjusted);
     ASSERT_EQ(a.size(), 1u);
@@ -200,16 +203,19 @@ TEST_F(Features, CodeActionsFixWhatTheDiagnosticsSay) {
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0]["title"], "Create subroutine 'park'");
     EXPECT_EQ(a[0]["edit"]["changes"][main_][0]["newText"], "\npark:\n    ret()\nend\n");
-    // A check finding, whose code is its rule: the comment that allows it.
-    json finding = {{"range", range(10, 4, 10)},
-                    {"severity", 2},
-                    {"code", "axis-sync"},
-                    {"message", "a finding"}};
-    a = actions_for(finding);
+    // A finding of the checks (a program nothing starts): its suppression
+    // comment, carried in the finding's data, comes back as the edit.
+    json unused;
+    for (const json& d : diagnostics_)
+        if (d.value("code", json()) == "unused-label") unused = d;
+    ASSERT_TRUE(unused.is_object()) << diagnostics_;
+    EXPECT_EQ(unused["range"]["start"]["line"], 15);
+    EXPECT_EQ(unused["tags"], json::array({1}));
+    a = actions_for(unused);
     ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(
-        a[0]["edit"]["changes"][main_],
-        json::array({{{"range", range(10, 28, 28)}, {"newText", " ; tavo: allow axis-sync"}}}));
+    const json& edit = a[0]["edit"]["changes"][main_][0];
+    EXPECT_EQ(edit["range"]["start"]["line"], unused["data"]["fix"]["line"]);
+    EXPECT_NE(edit["newText"].get<std::string>().find("unused-label"), std::string::npos) << edit;
 }
 
 TEST_F(Features, SignatureHelpFollowsTheAxisBlocks) {
@@ -318,7 +324,7 @@ TEST_F(Features, CompletionByContext) {
         return std::find(v.begin(), v.end(), s) != v.end();
     };
     // After call( the subroutines, after run_m_program( the motion programs.
-    EXPECT_EQ(labels(7, 9), std::vector<std::string>{"home"});
+    EXPECT_EQ(labels(7, 9), (std::vector<std::string>{"spare", "home"}));
     EXPECT_EQ(labels(3, 18), std::vector<std::string>{"cycle"});
     // An argument: definitions and variables, each telling the parameter.
     json r = result("textDocument/completion", at(main_, 10, 22));

@@ -20,9 +20,9 @@ turbo = true
 output = "build"
 
 [checks]
-axis-sync = "error"
-soft-limits = "allow"
-velocity = "warn"
+axis-desync = "error"
+unused-label = "allow"
+machine-limit = "warn"
 
 [axis.1]
 name = "X"
@@ -53,9 +53,9 @@ TEST(ProjectFile, EveryKeyIsRead) {
     EXPECT_EQ(p.output, "cell/build");
     EXPECT_EQ(p.turbo, true);
     EXPECT_EQ(p.checks.size(), 3u);
-    EXPECT_EQ(p.checks.at("axis-sync"), RuleLevel::error);
-    EXPECT_EQ(p.checks.at("soft-limits"), RuleLevel::allow);
-    EXPECT_EQ(p.checks.at("velocity"), RuleLevel::warn);
+    EXPECT_EQ(p.checks.at("axis-desync"), RuleLevel::error);
+    EXPECT_EQ(p.checks.at("unused-label"), RuleLevel::allow);
+    EXPECT_EQ(p.checks.at("machine-limit"), RuleLevel::warn);
     const AxisSettings& x = p.axes[0];
     EXPECT_EQ(x.name, "X");
     EXPECT_EQ(x.unit, "mm");
@@ -131,9 +131,11 @@ TEST(ProjectFile, FirstProblemAtItsLineAndColumn) {
         {"[axis.3]\nmin_position = 10\nmax_position = 5\n",
          "p/tavo.toml:3:16: error: 'axis.3.min_position' is above 'axis.3.max_position'"},
         {"axis = 4\n", "p/tavo.toml:1:8: error: 'axis' must be a table, not an integer"},
-        {"[checks]\naxis-sync = \"loud\"\n",
-         "p/tavo.toml:2:13: error: 'checks.axis-sync' must be \"allow\", \"warn\" or \"error\", "
+        {"[checks]\naxis-desync = \"loud\"\n",
+         "p/tavo.toml:2:15: error: 'checks.axis-desync' must be \"allow\", \"warn\" or \"error\", "
          "not \"loud\""},
+        {"[checks]\naxis-sync = \"error\"\n",
+         "p/tavo.toml:2:1: error: no rule 'axis-sync' (the rules are listed in docs/checks.md)"},
         {"[format]\nindent = 0\n",
          "p/tavo.toml:2:10: error: 'format.indent' must be between 1 and 16"},
         {"[format]\nindent = 2.5\n",

@@ -31,7 +31,7 @@ void write_cell(const WorkDir& dir, const std::string& extra = "") {
               "turbo = false\n"
               "output = \"build/out\"\n" +
                   extra +
-                  "\n[checks]\naxis-sync = \"error\"\n"
+                  "\n[checks]\naxis-desync = \"error\"\n"
                   "\n[axis.1]\nname = \"X\"\nunit = \"mm\"\ncounts_per_unit = 1000.0\n"
                   "min_position = -1000\nmax_position = 250000\nmax_velocity = 200000\n"
                   "max_acceleration = 2000000\nmax_jerk = 50000000\n"
