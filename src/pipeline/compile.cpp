@@ -207,20 +207,11 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     OutputSet own_outputs;
     OutputSet* outputs = req.outputs ? req.outputs : &own_outputs;
     const bool on_disk = !req.files;
-    // ".STEM.LOD.TAG.part", built by appending: GCC 12's -Wrestrict
-    // misreads concatenations that start with a literal.
-    const std::string tag = random_name_part();
-    auto passing_name = [&](const char* extension) {
-        std::string name = ".";
-        name += stem;
-        name += extension;
-        name += '.';
-        name += tag;
-        name += ".part";
-        return join(out_dir, name);
-    };
-    const std::string download_part = passing_name(".LOD");
-    const std::string listing_part = passing_name(".LST");
+    std::string passing = ".";
+    passing += random_name_part();
+    passing += ".part";
+    const std::string download_part = join(out_dir, "." + stem + ".LOD" + passing);
+    const std::string listing_part = join(out_dir, "." + stem + ".LST" + passing);
     if (req.write_outputs) {
         if (lower->same_file(source, ctx->download_name) ||
             lower->same_file(source, ctx->listing_name)) {

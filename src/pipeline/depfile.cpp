@@ -20,18 +20,12 @@ std::string make_escape(const std::string& name) {
 }  // namespace
 
 std::string make_rule(const CompileResult& res) {
-    // Built by appending: GCC 12's -Wrestrict misreads concatenations that
-    // start with a literal.
-    std::string rule = make_escape(res.download_path);
-    rule += ' ';
-    rule += make_escape(res.listing_path);
-    rule += ':';
+    std::string rule = make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
     std::set<std::string> named;
     std::string phony;
     for (const std::string& dep : res.dependencies) {
         if (!named.insert(dep).second) continue;
-        rule += ' ';
-        rule += make_escape(dep);
+        rule += " " + make_escape(dep);
         // The source itself is the target's own rule's business.
         if (named.size() > 1) {
             phony += '\n';
@@ -39,8 +33,7 @@ std::string make_rule(const CompileResult& res) {
             phony += ":\n";
         }
     }
-    rule += '\n';
-    return rule + phony;
+    return rule + "\n" + phony;
 }
 
 }  // namespace tavoc
