@@ -1,4 +1,5 @@
-// tavo with a project file: every key honoured by build, check and report,
+// tavo with a project file: every key honoured by build, check and report
+// (the checks' levels and axes too),
 // the command line winning over the file, a bad file reported once at its
 // place with status 2, and tavo init.
 #include <gtest/gtest.h>
@@ -106,6 +107,29 @@ TEST(TavoProject, EveryKeyHonouredBySubcommand) {
     turbo.write("cell/tavo.toml", text);
     r = turbo.run(kTavo + " check cell/src/deep/prog.hll");
     EXPECT_NE(r.err.find("note: turbo directive"), std::string::npos) << r.err;
+}
+
+TEST(TavoProject, ChecksTakeTheLevelsAndAxesOfTheFile) {
+    // A move whose two axes end 120 ms apart, and a limit it passes.
+    WorkDir dir;
+    dir.write("cell/prog.hll",
+              "plc_program:\n  run_m_program(m)\nend\nm:\n"
+              "  linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 800, 1.0, 1600, 0.0012)\nend\n");
+    dir.write("cell/tavo.toml",
+              "[checks]\naxis-desync = \"error\"\n[axis.2]\nname = \"Y\"\nmax_position = 100\n");
+    Outcome r = dir.run(kTavo + " check cell/prog.hll");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error: axis 1 ends"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("axis 2 (Y)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[machine-limit]"), std::string::npos) << r.err;
+    // The command line wins over the file; without the file, the defaults.
+    r = dir.run(kTavo + " check -Waxis-desync cell/prog.hll");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: axis 1 ends"), std::string::npos) << r.err;
+    r = dir.run(kTavo + " check --no-project cell/prog.hll");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("(Y)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[machine-limit]"), std::string::npos) << r.err;
 }
 
 TEST(TavoProject, BadFileIsOneLocatedMessageAndStatusTwo) {
