@@ -13,7 +13,7 @@ std::string default_macro_library(FileSystem& fs, const std::string& source,
         std::string library = fs.resolve_case(beside + "/system.lib");
         if (fs.kind(library) == FileKind::regular) return library;
     }
-    const std::string below = "hll/system.lib";
+    std::string below = "hll/system.lib";
     if (!installed.empty() && fs.kind(fs.resolve_case(below)) != FileKind::regular &&
         fs.kind(installed) == FileKind::regular)
         return installed;
