@@ -739,7 +739,8 @@ void requested_table(Page& p, const Profile& prof, const Requested& rq) {
             cps(b.va) + " counts/s at " + num(b.ts / kSamplesPerMs, 1) + " ms",
             "Va = " + int_str(b.va) + ", Pa = " + int_str(b.pa));
         row("before the last jerk phase", dash,
-            cps(b.vb) + " counts/s at " + num((b.ts + b.tl) / kSamplesPerMs, 1) + " ms",
+            cps(b.vb) + " counts/s at " +
+                num((static_cast<double>(b.ts) + b.tl) / kSamplesPerMs, 1) + " ms",
             "Vb = " + int_str(b.vb) + ", Pb = " + int_str(b.pb));
     }
     p << "</table>\n";

@@ -233,7 +233,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     for (int q = 0; q < kCharts; ++q) {
         const double top = kTop + q * (kChart + kGap);
         const double step = nice((r[q].hi - r[q].lo) / 3);
-        for (double t = std::ceil(r[q].lo / step) * step; t <= r[q].hi; t += step) {
+        // Ticks counted, not summed (a huge value does not move on by a
+        // small step).
+        for (int i = 0; i < 40; ++i) {
+            const double t = std::ceil(r[q].lo / step) * step + i * step;
+            if (t > r[q].hi) break;
             const double y = top + kChart - (t - r[q].lo) / (r[q].hi - r[q].lo) * kChart;
             p += "<line class=\"grid\" x1=\"" + g(kLeft) + "\" x2=\"" + g(kWidth - kRight) +
                  "\" y1=\"" + g(y, 6) + "\" y2=\"" + g(y, 6) + "\"/><text x=\"" + g(kLeft - 4) +
@@ -263,9 +267,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     const double bottom = kTop + kCharts * (kChart + kGap) - kGap;
     p += "<g class=\"tl-ticks\" data-y=\"" + g(bottom + 13) + "\">";
     const double step = nice(span / 8);
-    for (double t = 0; t <= span * (1 + 1e-9); t += step)
+    for (int i = 0; i < 40 && i * step <= span * (1 + 1e-9); ++i) {
+        const double t = i * step;
         p += "<text x=\"" + g(kLeft + t / span * plot, 6) + "\" y=\"" + g(bottom + 13) +
              "\" text-anchor=\"middle\">" + tick_text(t, step) + "</text>";
+    }
     p += "</g><text x=\"" + g(kLeft - 4) + "\" y=\"" + g(bottom + 13) +
          "\" text-anchor=\"end\">time (ms)</text>";
     p += marks + "</svg></figure>\n";
