@@ -91,7 +91,7 @@ const char* timeline_script() {
         for(var k=0;k!=gaps.length;k++){var t=+gaps[k].getAttribute('data-t'),x=px(s,t);
           var vis=t>=z.t0-1e-9&&t<=z.t1+1e-9;gaps[k].style.display=vis?'':'none';
           var ln=gaps[k].querySelector('line'),tx=gaps[k].querySelector('text');
-          var dx=gaps[k].getAttribute('class')==='tl-move'?3:0;
+          var dx=/tl-move/.test(gaps[k].getAttribute('class'))?3:0;
           ln.setAttribute('x1',x);ln.setAttribute('x2',x);tx.setAttribute('x',x+dx);}
         var ticks=s.querySelector('g.tl-ticks');while(ticks.firstChild)ticks.removeChild(ticks.firstChild);
         var step=nice((z.t1-z.t0)/8),dec=Math.max(0,-Math.floor(Math.log10(step)+1e-9));

@@ -213,10 +213,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
             std::find(e.axes.begin(), e.axes.end(), axis) != e.axes.end()) {
             // Where each move of this axis starts, with its number.
             const double x = kLeft + e.start_ms / span * plot;
-            marks += "<g class=\"tl-move\" data-t=\"" + g(e.start_ms, 9) + "\"><line x1=\"" +
-                     g(x, 6) + "\" x2=\"" + g(x, 6) + "\" y1=\"" + g(kTop) + "\" y2=\"" +
-                     g(height - kGap) + "\"/><text x=\"" + g(x + 3, 6) + "\" y=\"" + g(kTop + 10) +
-                     "\">" + std::to_string(e.move) + "</text></g>";
+            marks += "<g class=\"tl-move" + std::string(e.findings.empty() ? "" : " flagged") +
+                     "\" data-t=\"" + g(e.start_ms, 9) + "\"><line x1=\"" + g(x, 6) + "\" x2=\"" +
+                     g(x, 6) + "\" y1=\"" + g(kTop) + "\" y2=\"" + g(height - kGap) +
+                     "\"/><text x=\"" + g(x + 3, 6) + "\" y=\"" + g(kTop + 10) + "\">" +
+                     std::to_string(e.move) + "</text></g>";
         }
         if (e.kind != TimelineEntry::Kind::gap) continue;
         ++gap_number;
@@ -296,6 +297,8 @@ void entry_table(std::string& p, const ProgramTimeline& tl) {
                    std::to_string(e.move) + "</a>, axes";
             for (size_t k = 0; k < e.axes.size(); ++k)
                 what += (k ? ", " : " ") + std::to_string(e.axes[k]);
+            for (const std::string& f : e.findings)
+                what += "<br/><span class=\"warning\">check: " + html_escape(f) + "</span>";
         } else {
             if (e.kind == TimelineEntry::Kind::gap)
                 what = "<strong>gap G" + std::to_string(++gap_number) + "</strong>: ";

@@ -155,10 +155,19 @@ TEST(Timeline, OddRecordsBecomeGapsAndTheLongestBlockStaysBounded) {
 }
 
 TEST(Timeline, PageStatesTheAssumptionAndCarriesTheDataOfTheScript) {
-    const CompileResult res = compile_text(
+    CompileResult res = compile_text(
         "plc_program:\nend\nm:\n  linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n  if (var1 > 0)\n"
         "  endif\nend\n");
+    // A finding of the checks on the move stands in the timeline's list.
+    checks::Finding f;
+    f.message = "a <finding>";
+    for (const RecordInfo& r : res.records)
+        if (r.opcode == 5) f.record = r.address;  // the linear record
+    res.findings.push_back(f);
     const std::string page = render_report(res, ReportOptions{});
+    EXPECT_NE(page.find("<span class=\"warning\">check: a &lt;finding&gt;</span>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<g class=\"tl-move flagged\""), std::string::npos);
     EXPECT_NE(page.find("<section id=\"timeline\">"), std::string::npos);
     EXPECT_NE(page.find("Assumption of this view."), std::string::npos);
     EXPECT_NE(page.find("<strong>gap G1</strong>: if: a branch"), std::string::npos);
