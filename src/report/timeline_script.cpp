@@ -63,6 +63,9 @@ const char* timeline_script() {
   var lazy=document.querySelectorAll('details.lazy');
   for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});
     if(d.open)drawPanel(d);})(lazy[li]);
+  // Printing opens every panel (the page's other script): draw them first,
+  // as the toggle events would come too late for the print.
+  window.addEventListener('beforeprint',function(){for(var i=0;i!=lazy.length;i++)drawPanel(lazy[i]);});
   var views=document.querySelectorAll('div.timeline');
   for(var vi=0;vi!=views.length;vi++)(function(view){
     var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;
