@@ -244,6 +244,7 @@ svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
 svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
 svg .tl-cursor{stroke:#111;stroke-width:1}
 svg .tl-move line{stroke:#05a;stroke-opacity:0.35}svg .tl-move text{fill:#05a;font-size:10px}
+svg .tl-move.flagged text{fill:#b35900;font-weight:700}svg .tl-move.flagged line{stroke:#b35900;stroke-opacity:0.8}
 .tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
 .tl-readout table{font-variant-numeric:tabular-nums}
 tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
@@ -721,7 +722,8 @@ void requested_table(Page& p, const Profile& prof, const Requested& rq) {
             cps(b.va) + " counts/s at " + num(b.ts / kSamplesPerMs, 1) + " ms",
             "Va = " + int_str(b.va) + ", Pa = " + int_str(b.pa));
         row("before the last jerk phase", dash,
-            cps(b.vb) + " counts/s at " + num((b.ts + b.tl) / kSamplesPerMs, 1) + " ms",
+            cps(b.vb) + " counts/s at " +
+                num((static_cast<double>(b.ts) + b.tl) / kSamplesPerMs, 1) + " ms",
             "Vb = " + int_str(b.vb) + ", Pb = " + int_str(b.pb));
     }
     p << "</table>\n";
