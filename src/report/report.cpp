@@ -1,7 +1,6 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <map>
 
 #include "base/charset.h"
+#include "checks/arguments.h"
 #include "checks/profile.h"
 #include "lang/statements.h"
 #include "pipeline/findings.h"
@@ -77,95 +77,6 @@ std::string where(const std::string& file, int line) {
 
 bool is_linear(const RecordInfo& r) {
     return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
-}
-
-// The numbers of the statement text, in controller units as the planner
-// reads them: one per value after the opening parenthesis; nullopt for a
-// value that is no plain number.
-struct StatementNumber {
-    bool ok = false;
-    bool hex = false;
-    double value = 0;
-};
-
-StatementNumber parse_number(std::string t) {
-    StatementNumber n;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(0, 1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    if (t.empty()) return n;
-    const size_t x = t.find_first_of("xX");
-    if (x != std::string::npos) {
-        // Hexadecimal: digits before the x count as a decimal prefix, the
-        // value is a 32-bit pattern read as signed.
-        bool neg = t[0] == '-';
-        double v = 0;
-        for (size_t i = neg ? 1 : 0; i < x; ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return n;
-            v = v * 10 + (t[i] - '0');
-        }
-        if (x + 1 >= t.size()) return n;
-        for (size_t i = x + 1; i < t.size(); ++i) {
-            int d = std::isdigit(static_cast<unsigned char>(t[i]))
-                        ? t[i] - '0'
-                        : (std::isxdigit(static_cast<unsigned char>(t[i]))
-                               ? std::tolower(static_cast<unsigned char>(t[i])) - 'a' + 10
-                               : -1);
-            if (d < 0) return n;
-            v = v * 16 + d;
-        }
-        if (v >= 2147483648.0 && v <= 4294967295.0) v -= 4294967296.0;
-        n.value = neg ? -v : v;
-        n.ok = n.hex = true;
-        return n;
-    }
-    char* end = nullptr;
-    errno = 0;
-    n.value = std::strtod(t.c_str(), &end);
-    n.ok = end && *end == '\0' && errno == 0 && std::isfinite(n.value);
-    return n;
-}
-
-std::vector<StatementNumber> statement_numbers(const std::string& text) {
-    std::vector<StatementNumber> out;
-    size_t open = text.find('(');
-    if (open == std::string::npos) return out;
-    size_t close = text.find(')', open);
-    std::string inner =
-        text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    size_t start = 0;
-    while (start <= inner.size()) {
-        size_t comma = inner.find(',', start);
-        if (comma == std::string::npos) comma = inner.size();
-        out.push_back(parse_number(inner.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    return out;
-}
-
-// The six values of axis block `k` of a linear statement, in controller
-// units: P0, V0, P1, V1 (velocity words), T (samples), A (limit x 32768).
-struct Requested {
-    bool ok = false;
-    double p0 = 0, v0 = 0, p1 = 0, v1 = 0, t = 0, a = 0;
-};
-
-Requested requested_axis(const std::vector<StatementNumber>& nums, size_t k) {
-    Requested r;
-    const size_t base = 1 + 6 * k;
-    if (nums.size() < base + 6) return r;
-    for (size_t i = base; i < base + 6; ++i)
-        if (!nums[i].ok) return r;
-    auto scaled = [&](size_t i, double factor) {
-        return nums[i].hex ? nums[i].value : nums[i].value * factor;
-    };
-    r.p0 = nums[base].value;
-    r.v0 = scaled(base + 1, 65536.0);
-    r.p1 = nums[base + 2].value;
-    r.v1 = scaled(base + 3, 65536.0);
-    r.t = nums[base + 4].value;
-    r.a = scaled(base + 5, 32768.0);
-    r.ok = true;
-    return r;
 }
 
 // What a warning of the planner did, in plain words.
@@ -679,7 +590,7 @@ std::string cps(double velocity_word) {
     return val(velocity_per_s(velocity_word));
 }
 
-void requested_table(Page& p, const Profile& prof, const Requested& rq) {
+void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& rq) {
     const AxisBlock& b = prof.block;
     const std::string dash = "—";
     p << "<table class=\"plan\"><tr><th>Quantity</th><th>Requested</th><th>Planned</th>"
@@ -839,7 +750,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
         p.text(error);
         p << ".</p>\n";
     }
-    const std::vector<StatementNumber> nums = statement_numbers(rec.statement);
+    const std::vector<checks::StatementNumber> nums = checks::statement_numbers(rec.statement);
     for (size_t k = 0; k < lin.blocks.size(); ++k) {
         const std::string label = "Move " + int_str(index) + ", axis " + int_str(lin.axes[k]);
         p << "<div class=\"axis\"><h4>Axis " << int_str(lin.axes[k]) << " — "
@@ -851,7 +762,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
             p << ".</p></div>\n";
             continue;
         }
-        requested_table(p, prof, requested_axis(nums, k));
+        requested_table(p, prof, checks::linear_request(nums, k));
         axis_plot(p, prof, label);
         phase_table(p, prof);
         p << "</div>\n";
