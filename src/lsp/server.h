@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+
+#include "pipeline/resolve.h"
 
 namespace tavoc {
 
 // Serves one client until it sends exit or closes `in`. Returns the exit
 // status: 0 after shutdown and exit, 1 when the client ended without
-// shutdown. `installed_library` is the installation's macro library, used
-// when the workspace has none (hll/system.lib).
-int run_language_server(FILE* in, FILE* out, const std::string& installed_library = "");
+// shutdown. `settings` are what the command line gave for every source (a
+// project file to use, or none).
+int run_language_server(FILE* in, FILE* out, const BuildSettings& settings = {});
 
 }  // namespace tavoc
