@@ -515,7 +515,8 @@ void RecordCollector::record(CompileContext& ctx, const Instruction& ins, int co
         r.file = ctx.origin_files[line.origin.file - 1];
         r.line = static_cast<int>(line.origin.line);
     }
-    r.statement.assign(line.text, strnlen(line.text, sizeof line.text));
+    // The statement as read: a NUL byte is a character of it, as in the listing.
+    r.statement.assign(line.text, static_cast<size_t>(line.length));
     while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
         r.statement.pop_back();
     deliver(std::move(r));

@@ -27,7 +27,11 @@ std::string make_rule(const CompileResult& res) {
         if (!named.insert(dep).second) continue;
         rule += " " + make_escape(dep);
         // The source itself is the target's own rule's business.
-        if (named.size() > 1) phony += "\n" + make_escape(dep) + ":\n";
+        if (named.size() > 1) {
+            phony += '\n';
+            phony += make_escape(dep);
+            phony += ":\n";
+        }
     }
     return rule + "\n" + phony;
 }
