@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdarg>
@@ -275,15 +276,19 @@ size_t page_header_size(const CompileContext& ctx) {
     return 7 + 11 + 3 + ctx.source_name.size() + 3 + ctx.date_text.size() + 2;
 }
 
-char* put_text(char* p, std::string_view text) {
-    memcpy(p, text.data(), text.size());
-    return p + text.size();
+// Copies the bytes of s to p and returns the place after them (the page
+// header is pieces of text, none of them ended by a NUL in the buffer).
+char* put_text(char* p, std::string_view s) {
+    return std::copy(s.begin(), s.end(), p);
 }
 
 char* put_page_header(const CompileContext& ctx, char* p) {
-    p = put_decimal(put_text(p, "\f Page "), ctx.listing_out.page, 0);
-    p = put_text(put_text(p, " \t "), ctx.source_name);
-    p = put_text(put_text(p, " \t "), ctx.date_text);
+    p = put_text(p, "\f Page ");
+    p = put_decimal(p, ctx.listing_out.page, 0);
+    p = put_text(p, " \t ");
+    p = put_text(p, ctx.source_name);
+    p = put_text(p, " \t ");
+    p = put_text(p, ctx.date_text);
     return put_text(p, "\n\n");
 }
 
