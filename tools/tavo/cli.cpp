@@ -14,6 +14,7 @@
 #include "pipeline/compile.h"
 #include "core/options.h"
 #include "core/terminal.h"
+#include "fmt_command.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "report/report.h"
@@ -45,6 +46,7 @@ const char* const kMainHelp =
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
     "  dump FILE.LOD   print the header and records of a download file\n"
+    "  fmt FILE...     lay out sources in the one layout (the download file stays)\n"
     "  lsp             run the language server on standard input and output\n"
     "\n"
     "options:\n"
@@ -385,6 +387,7 @@ int run_tavo(int argc, char** argv) {
     if (command == "build") return compile_command(sub_argc, sub_argv, Command::build);
     if (command == "check") return compile_command(sub_argc, sub_argv, Command::check);
     if (command == "report") return compile_command(sub_argc, sub_argv, Command::report);
+    if (command == "fmt") return fmt_command(sub_argc, sub_argv);
     if (command == "dump") {
         std::string self = "tavo dump";
         std::vector<const char*> args{self.c_str()};

@@ -1,0 +1,266 @@
+// tavo fmt: formats sources in place, checks or shows what it would change.
+#include "fmt_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/options.h"
+#include "fmt/diff.h"
+#include "fmt/format.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kWouldChange = 1;
+constexpr int kTrouble = 2;
+
+const char* const kFmtHelp =
+    "usage: tavo fmt [--check] [--diff] [--stdin-name NAME] FILE|DIR|-...\n"
+    "\n"
+    "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
+    "statements of a program indented by the if/else/endif and while/wend blocks\n"
+    "they are in, one blank after each comma and around the operators of\n"
+    "assignments and conditions, keywords in lower case, comments aligned, at\n"
+    "most one blank line in a row, every line end as it was. A directory stands\n"
+    "for the .hll and .inc files below it; - formats standard input to standard\n"
+    "output.\n"
+    "\n"
+    "The download file cannot change: each file is compiled before and after, in\n"
+    "plain and turbo mode, with and without the macro library, and a line whose\n"
+    "new layout would change a record, a diagnostic or a turbo directive is kept\n"
+    "as written. A file that does not compile is checked line by line; one that\n"
+    "cannot be checked at all is left as it is, with a message.\n"
+    "\n"
+    "options:\n"
+    "  --check            change nothing; list the files that would change and\n"
+    "                     exit with 1 if there are any\n"
+    "  --diff             change nothing; print what would change as a unified diff\n"
+    "  --stdin-name NAME  the file name standard input is compiled as (its include\n"
+    "                     files are looked for beside it)\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Exit status: 0 done (or nothing to change), 1 files would change (--check),\n"
+    "2 usage errors and files that cannot be read or written.\n";
+
+int usage(const char* fmt, const char* arg = "") {
+    fprintf(stderr, "tavo fmt: ");
+    fprintf(stderr, fmt, arg);
+    fprintf(stderr, "\nTry 'tavo fmt --help' for more information.\n");
+    return kTrouble;
+}
+
+bool read_stream(FILE* f, std::string& out) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    return !ferror(f);
+}
+
+bool read_file(const std::string& path, std::string& out, std::string& error) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        error = strerror(errno);
+        return false;
+    }
+    bool ok = read_stream(f, out);
+    if (!ok) error = strerror(errno);
+    fclose(f);
+    return ok;
+}
+
+// Replaces the file's content without ever leaving it half written: the new
+// text goes to a new file beside it (beside the file a symbolic link points
+// to), which gets the file's mode and owner and then takes its name.
+bool write_in_place(const std::string& path, const std::string& text, std::string& error) {
+    char resolved[PATH_MAX];
+    std::string target = realpath(path.c_str(), resolved) ? resolved : path;
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) {
+        error = strerror(errno);
+        return false;
+    }
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "/." + leaf + ".tavo-fmt-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file beside it: ") + strerror(errno);
+        return false;
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (ok && fchmod(fd, st.st_mode & 07777) != 0) ok = false;
+    if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
+        (void)!fchown(fd, st.st_uid, st.st_gid);  // as far as allowed
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        error = strerror(errno);
+        unlink(temp.c_str());
+    }
+    return ok;
+}
+
+bool is_source_name(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext == ".hll" || ext == ".inc";
+}
+
+// The .hll and .inc files below a directory, in name order (hidden entries
+// left out).
+void collect(const std::string& dir, std::vector<std::string>& out) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.filename().string().starts_with(".")) {
+            if (it->is_directory(ec)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && is_source_name(p)) found.push_back(p.string());
+    }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
+}
+
+struct Run {
+    bool check = false;
+    bool diff = false;
+    std::string stdin_name = "<stdin>";
+    int status = kOk;
+};
+
+tavoc::fmt::CheckSetup setup_for(const std::string& source) {
+    tavoc::fmt::CheckSetup setup;
+    setup.source = source;
+    setup.options_file = tavoc::default_options_file();
+    return setup;
+}
+
+void report(const std::string& name, const tavoc::fmt::FormatResult& res) {
+    for (const std::string& m : res.messages)
+        fprintf(stderr, "tavo fmt: %s: %s\n", name.c_str(), m.c_str());
+}
+
+void format_stdin(Run& run) {
+    std::string text;
+    if (!read_stream(stdin, text)) {
+        fprintf(stderr, "tavo fmt: standard input: %s\n", strerror(errno));
+        run.status = kTrouble;
+        return;
+    }
+    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup_for(run.stdin_name));
+    report(run.stdin_name, res);
+    if (run.diff) fputs(tavoc::fmt::unified_diff(text, res.text, run.stdin_name).c_str(), stdout);
+    if (run.check && res.changed) {
+        if (!run.diff) printf("%s\n", run.stdin_name.c_str());
+        run.status = std::max(run.status, kWouldChange);
+    }
+    if (!run.check && !run.diff) fwrite(res.text.data(), 1, res.text.size(), stdout);
+}
+
+void format_file(Run& run, const std::string& path) {
+    std::string text, error;
+    if (!read_file(path, text, error)) {
+        fprintf(stderr, "tavo fmt: %s: %s\n", path.c_str(), error.c_str());
+        run.status = kTrouble;
+        return;
+    }
+    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup_for(path));
+    report(path, res);
+    if (!res.changed) return;
+    if (run.diff) fputs(tavoc::fmt::unified_diff(text, res.text, path).c_str(), stdout);
+    if (run.check) {
+        if (!run.diff) printf("%s\n", path.c_str());
+        run.status = std::max(run.status, kWouldChange);
+    }
+    if (run.check || run.diff) return;
+    if (!write_in_place(path, res.text, error)) {
+        fprintf(stderr, "tavo fmt: %s: cannot write: %s (the file is unchanged)\n", path.c_str(),
+                error.c_str());
+        run.status = kTrouble;
+    }
+}
+
+}  // namespace
+
+int fmt_command(int argc, char** argv) {
+    Run run;
+    std::vector<std::string> operands;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!options_done && a == "--") {
+            options_done = true;
+        } else if (!options_done && (a == "-h" || a == "--help")) {
+            fputs(kFmtHelp, stdout);
+            return kOk;
+        } else if (!options_done && a == "--check") {
+            run.check = true;
+        } else if (!options_done && a == "--diff") {
+            run.diff = true;
+        } else if (!options_done && (a == "--stdin-name" || a.starts_with("--stdin-name="))) {
+            if (a == "--stdin-name") {
+                if (i + 1 >= argc) return usage("option '--stdin-name' requires an argument");
+                run.stdin_name = argv[++i];
+            } else {
+                run.stdin_name = a.substr(strlen("--stdin-name="));
+            }
+        } else if (!options_done && a.size() > 1 && a[0] == '-') {
+            return usage("unknown option '%s'", argv[i]);
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.empty()) return usage("no file given (- formats standard input)");
+    if (std::count(operands.begin(), operands.end(), "-") > 1)
+        return usage("standard input can be given once");
+
+    for (const std::string& op : operands) {
+        if (op == "-") {
+            format_stdin(run);
+            continue;
+        }
+        struct stat st;
+        if (stat(op.c_str(), &st) != 0) {
+            fprintf(stderr, "tavo fmt: %s: %s\n", op.c_str(), strerror(errno));
+            run.status = kTrouble;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            std::vector<std::string> files;
+            collect(op, files);
+            for (const std::string& f : files) format_file(run, f);
+        } else {
+            format_file(run, op);
+        }
+    }
+    return run.status;
+}
+
+}  // namespace tavo
