@@ -120,7 +120,15 @@ struct Piece {
     bool binary = false;        // an operator between two operands
     bool unary = false;         // an operator before its operand
     char op = 0;                // first character of an operator
+    bool bar_safe = false;      // '|' or '^' whose blanks may change
 };
+
+// Words of the keyword tables: control flow from 19, everything else above
+// the punctuation codes.
+bool is_keyword_code(int code) {
+    return (code >= KW_AND && code <= KW_WAIT_UNTIL_RTC) ||
+           (code > TK_TILDE && code != KW_LABEL_DEF && code != KW_LABEL_REF);
+}
 
 bool is_value_keyword(int code) {
     return (code >= 35 && code <= 232) || code == KW_PI;
@@ -172,7 +180,7 @@ Kind kind_of(const LineToken& t, std::string_view code) {
         case TK_ERROR:
             break;
         default:
-            return t.code > TK_TILDE ? Kind::keyword : Kind::odd;
+            return is_keyword_code(t.code) ? Kind::keyword : Kind::odd;
     }
     // The error state: an unknown word (a defined name, a macro call), the
     // operators that the assignment reads from the characters ('*', '^' and
@@ -238,6 +246,10 @@ class LineLayout {
             }
             pieces_.push_back(p);
         }
+        for (size_t i = 0; i < pieces_.size(); ++i)
+            if (is_bar(pieces_[i]))
+                pieces_[i].bar_safe = i > 0 && i + 1 < pieces_.size() && bar_safe(pieces_[i - 1]) &&
+                                      bar_safe(pieces_[i + 1]);
         for (size_t i = 0; i < pieces_.size(); ++i) {
             const Piece& p = pieces_[i];
             if (i > 0 && blank_between(pieces_[i - 1], p, s)) out_.push_back(' ');
@@ -256,18 +268,24 @@ class LineLayout {
         }
     }
 
+    static bool is_bar(const Piece& p) {
+        return p.kind == Kind::op && (p.op == '|' || p.op == '^');
+    }
+
     char last_char(const Piece& p) const { return code_[p.end - 1]; }
     char first_char(const Piece& p) const { return code_[p.begin]; }
 
-    bool may_insert(const Piece& a, const Piece& b) const {
+    // `words_stay`: the words of #define substitution are known to stay.
+    bool may_insert(const Piece& a, const Piece& b, bool words_stay) const {
         if (a.kind == Kind::odd || b.kind == Kind::odd) return false;
         if (a.kind == Kind::colon || b.kind == Kind::colon) return false;
         // A blank after the minus sign makes it an invalid expression.
         if (a.kind == Kind::op && a.op == '-' && !a.binary) return false;
-        return is_define_separator(last_char(a)) || is_define_separator(first_char(b));
+        return words_stay || is_define_separator(last_char(a)) ||
+               is_define_separator(first_char(b));
     }
 
-    bool may_remove(const Piece& a, const Piece& b) const {
+    bool may_remove(const Piece& a, const Piece& b, bool words_stay) const {
         if (a.kind == Kind::odd || b.kind == Kind::odd) return false;
         if (b.kind == Kind::colon) return false;              // a label
         if (a.kind == Kind::op && a.op == '-') return false;  // "- 5" is no "-5"
@@ -276,7 +294,8 @@ class LineLayout {
         if (a.kind == Kind::number && (f == '.' || f == '+' || f == '-')) return false;
         if ((l == '<' || l == '>' || l == '=' || l == '!') && (f == '=' || f == '<' || f == '>'))
             return false;
-        return (l != ' ' && is_define_separator(l)) || (f != ' ' && is_define_separator(f));
+        return words_stay || (l != ' ' && is_define_separator(l)) ||
+               (f != ' ' && is_define_separator(f));
     }
 
     // '|' and '^' end no word for #define substitution: a blank next to one
@@ -328,11 +347,10 @@ class LineLayout {
         const bool had = b.space_before;
         Want w = wanted(a, b, s);
         if (w == Want::keep || (w == Want::one) == had) return had;
-        bool bar = (a.kind == Kind::op && (a.op == '|' || a.op == '^')) ||
-                   (b.kind == Kind::op && (b.op == '|' || b.op == '^'));
-        if (bar && !bar_safe(a.kind == Kind::op ? b : a)) return had;
-        if (w == Want::one) return may_insert(a, b);
-        return !may_remove(a, b);
+        bool bar = is_bar(a) || is_bar(b);
+        if (bar && !(is_bar(a) ? a.bar_safe : b.bar_safe)) return had;
+        if (w == Want::one) return may_insert(a, b, bar);
+        return !may_remove(a, b, bar);
     }
 
     const DefinedNames& names_;
@@ -346,8 +364,7 @@ Statement statement_of(const LineToken& t) {
         return Statement::assignment;
     if (t.code == KW_IF || t.code == KW_WHILE || t.code == KW_WAIT_UNTIL)
         return Statement::condition;
-    if (t.code > TK_TILDE && t.code != TK_ERROR && t.code != KW_LABEL_DEF)
-        return Statement::command;
+    if (is_keyword_code(t.code)) return Statement::command;
     return Statement::other;
 }
 
@@ -419,12 +436,14 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         Line& line = lines[i];
         size_t semi = content.find(';');
         size_t code_end = semi == std::string_view::npos ? content.size() : semi;
-        if (content.size() > kPieceLimit || code_end > kTurboPieceLimit ||
-            has_special_bytes(content, code_end) || has_word_ignoring_case(content, "#include") ||
+        if (has_word_ignoring_case(content, "#include") ||
             has_word_ignoring_case(content, "#define") ||
             has_word_ignoring_case(content, "#start_macro") ||
             has_word_ignoring_case(content, "#end_macro"))
             continue;  // exact
+        // Kept as written too, but still read for the blocks it opens.
+        const bool exact = content.size() > kPieceLimit || code_end > kTurboPieceLimit ||
+                           has_special_bytes(content, code_end);
         std::string_view code = content.substr(0, code_end);
         size_t cb = 0, ce = code.size();
         while (cb < ce && is_blank(code[cb])) ++cb;
@@ -438,10 +457,11 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
             comment = comment.substr(0, e);
         }
         if (code.empty()) {
-            if (comment.empty()) {
+            if (comment.empty() && !has_special_bytes(content, content.size())) {
                 line.type = Line::blank;
                 continue;
             }
+            if (exact) continue;
             line.type = Line::comment_only;
             line.code.assign(static_cast<size_t>(indent * ((in_program ? 1 : 0) + depth)), ' ');
             line.comment = comment;
@@ -492,9 +512,14 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         // An unclosed parenthesis does not make the rest of the program a
         // continuation: block lines and labels start afresh.
         if (head == KW_ELSE || head == KW_ENDIF || head == KW_WEND || label) parens = 0;
+        if (exact) continue;
         line.code.assign(static_cast<size_t>(indent * level), ' ');
         LineLayout lay(names, line.code);
-        if (!lay.code(code, tokens, s)) continue;  // exact
+        if (!lay.code(code, tokens, s)) {
+            // An unterminated string: the statement ends with its line.
+            parens = 0;
+            continue;
+        }
         if (line.code.size() > kTurboPieceLimit) continue;
         line.type = Line::code_line;
         line.comment = comment;
