@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and fuzzes whole compilations for a bounded time.
+# Builds the fuzz preset and fuzzes whole compilations, then the formatter,
+# each for a bounded time.
 #
 #     tests/fuzz/run.sh SECONDS
 #
@@ -14,7 +15,7 @@ seconds="${1:?usage: run.sh SECONDS}"
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target tavoc_fuzz >/dev/null
+cmake --build --preset fuzz --target tavoc_fuzz tavo_fmt_fuzz >/dev/null
 
 corpus="$root/build-fuzz/corpus"
 artifacts="$root/build-fuzz/artifacts"
@@ -24,7 +25,9 @@ mkdir -p "$corpus" "$artifacts"
 # Absolute paths throughout: the target works in its own temporary directory.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
-"$root/build-fuzz/tavoc_fuzz" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$corpus"
+for target in tavoc_fuzz tavo_fmt_fuzz; do
+    "$root/build-fuzz/$target" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" \
+        "$corpus"
+done
