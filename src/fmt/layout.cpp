@@ -370,14 +370,13 @@ Statement statement_of(const LineToken& t) {
 
 // A line is kept as written when it holds a byte that the compiler's text
 // reading treats specially: NUL (where the listing's echo of the line ends),
-// a carriage return that ends no line, DEL, other control characters, and in
-// the code bytes above 127 (no word of the language holds one).
-bool has_special_bytes(std::string_view content, size_t code_end) {
-    for (size_t i = 0; i < content.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(content[i]);
-        if (c == 0 || c == '\r' || c == 127) return true;
-        if (c < 0x20 && c != '\t') return true;
-        if (c >= 0x80 && i < code_end) return true;
+// a carriage return that ends no line, DEL and the other control characters.
+// (A byte above 127 outside a string is a token of its own, next to which no
+// blank changes.)
+bool has_special_bytes(std::string_view content) {
+    for (char ch : content) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == 0 || c == '\r' || c == 127 || (c < 0x20 && c != '\t')) return true;
     }
     return false;
 }
@@ -443,7 +442,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
             continue;  // exact
         // Kept as written too, but still read for the blocks it opens.
         const bool exact = content.size() > kPieceLimit || code_end > kTurboPieceLimit ||
-                           has_special_bytes(content, code_end);
+                           has_special_bytes(content);
         std::string_view code = content.substr(0, code_end);
         size_t cb = 0, ce = code.size();
         while (cb < ce && is_blank(code[cb])) ++cb;
@@ -457,7 +456,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
             comment = comment.substr(0, e);
         }
         if (code.empty()) {
-            if (comment.empty() && !has_special_bytes(content, content.size())) {
+            if (comment.empty() && !has_special_bytes(content)) {
                 line.type = Line::blank;
                 continue;
             }

@@ -15,11 +15,9 @@
 // Some lines are kept exactly as written: `#include`, `#define` and macro
 // library lines, lines longer than the compiler's line pieces, lines with
 // bytes the compiler reads as no text (NUL, a carriage return of its own,
-// DEL, control characters, bytes above 127 outside the comment) and lines
-// with an unterminated string. Blanks are only ever added or removed next to
-// characters that end a word for every stage that looks at words (the
-// tokenizer, #define substitution and the macro calls), so the words of a
-// line stay the words they were.
+// DEL, control characters) and lines with an unterminated string. Blanks are only ever added or
+// removed next to characters that end a word for every stage that looks at words (the tokenizer,
+// #define substitution and the macro calls), so the words of a line stay the words they were.
 #pragma once
 
 #include <string>

@@ -17,13 +17,14 @@
 #include <set>
 #include <thread>
 
-#include "pipeline/compile.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
+#include "lsp/formatting.h"
 #include "lsp/framing.h"
 #include "lsp/reference.h"
 #include "lsp/symbols.h"
 #include "lsp/values.h"
+#include "pipeline/compile.h"
 
 namespace tavoc {
 
@@ -216,6 +217,9 @@ class Server {
             respond(id, workspace_symbols(params));
         } else if (method == "textDocument/completion") {
             respond(id, completion(params));
+        } else if (method == "textDocument/formatting" ||
+                   method == "textDocument/rangeFormatting") {
+            respond(id, formatting(params, method == "textDocument/rangeFormatting"));
         } else {
             throw RequestError{kMethodNotFound, "unknown method " + method};
         }
@@ -268,7 +272,9 @@ class Server {
                   {"referencesProvider", true},
                   {"documentSymbolProvider", true},
                   {"workspaceSymbolProvider", true},
-                  {"completionProvider", {{"resolveProvider", false}}}}},
+                  {"completionProvider", {{"resolveProvider", false}}},
+                  {"documentFormattingProvider", true},
+                  {"documentRangeFormattingProvider", true}}},
                 {"serverInfo", {{"name", "tavo"}, {"version", "5.0"}}}};
     }
 
@@ -406,6 +412,21 @@ class Server {
     }
 
     // --- requests -----------------------------------------------------------
+
+    json formatting(const json& params, bool range) {
+        const Document& doc = document(params);
+        FormattingRequest req;
+        req.path = doc.path;
+        req.text = doc.text;
+        for (const auto& [uri, d] : docs_) req.open_files[d.path] = d.text;
+        req.workspace = root_dir_;
+        Range r;
+        if (range) {
+            r = range_from(params.at("range"));
+            req.range = &r;
+        }
+        return formatting_edits(req);
+    }
 
     struct Word {
         LineToken token;

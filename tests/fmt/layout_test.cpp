@@ -63,10 +63,10 @@ TEST(Layout, Cases) {
         {"'|' next to a word a definition may rename stays as written",
          "#define M 4\np:\nvar1=var2|M\nvar3=var4|5\nend\n",
          "#define M 4\np:\n    var1 = var2|M\n    var3 = var4 | 5\nend\n"},
-        {"kept exactly: directives, a ';' inside a string, bytes the compiler reads as no text",
+        {"kept exactly: directives, a ';' inside a string, control characters",
          "#DEFINE  A   1\n#include \"x.inc\"  ;x\np:\n cprintstr(\"a;b\")\n var1=1\xb5\n"
          "\tvar2=2 ; 5\xb5s\n var3\x01=1\nend\n",
-         "#DEFINE  A   1\n#include \"x.inc\"  ;x\np:\n cprintstr(\"a;b\")\n var1=1\xb5\n"
+         "#DEFINE  A   1\n#include \"x.inc\"  ;x\np:\n cprintstr(\"a;b\")\n    var1 = 1\xb5\n"
          "    var2 = 2 ; 5\xb5s\n var3\x01=1\nend\n"},
     };
     for (const Case& c : cases) {
