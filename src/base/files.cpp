@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -131,7 +132,7 @@ ssize_t stream_read(void* cookie, char* buf, size_t size) {
     std::lock_guard<std::mutex> lock(*s->mutex);
     if (s->pos >= static_cast<off64_t>(s->bytes->size())) return 0;
     size_t n = std::min(size, s->bytes->size() - static_cast<size_t>(s->pos));
-    memcpy(buf, s->bytes->data() + s->pos, n);
+    std::copy_n(s->bytes->data() + s->pos, n, buf);
     s->pos += static_cast<off64_t>(n);
     return static_cast<ssize_t>(n);
 }

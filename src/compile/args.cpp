@@ -5,17 +5,18 @@
 #include "compile/record_names.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
 
-bool fail_here(CompileContext& ctx, int error) {
+bool fail_here(PassContext& ctx, int error) {
     report_error(ctx, error);
     ctx.lex.token_code = TK_ERROR;
     return false;
 }
 
-bool fail_at_token(CompileContext& ctx, int error) {
+bool fail_at_token(PassContext& ctx, int error) {
     error_at_token(ctx, error);
     return false;
 }
@@ -37,7 +38,7 @@ void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int 
     if (bit < 16) flags |= 1u << bit;
 }
 
-bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
+bool next_list_value(PassContext& ctx, bool& want_separator, bool& closed) {
     closed = false;
     while (true) {
         next_token(ctx);
@@ -59,31 +60,31 @@ bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed) {
     }
 }
 
-bool read_number_arg(CompileContext& ctx, int error) {
+bool read_number_arg(PassContext& ctx, int error) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_NUMBER) return true;
     error_at_token(ctx, error);
     return false;
 }
 
-bool expect_comma(CompileContext& ctx) {
+bool expect_comma(PassContext& ctx) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_COMMA) return true;
     error_at_token(ctx, 30);
     return false;
 }
 
-bool read_mask_number(CompileContext& ctx, int error, int* mask) {
+bool read_mask_number(PassContext& ctx, int error, int* mask) {
     if (!read_number_arg(ctx, error)) return false;
     *mask = trunc_int(ctx.lex.token_value);
     return true;
 }
 
-bool read_axis_mask(CompileContext& ctx, int* mask) {
+bool read_axis_mask(PassContext& ctx, int* mask) {
     return expect_open_paren(ctx) && read_mask_number(ctx, 31, mask);
 }
 
-bool read_master_slaves(CompileContext& ctx, int* slaves) {
+bool read_master_slaves(PassContext& ctx, int* slaves) {
     int master = 0;
     if (!read_axis_mask(ctx, &master)) return false;
     if (count_axes(master) != 1) return fail_at_token(ctx, 69);
@@ -94,7 +95,7 @@ bool read_master_slaves(CompileContext& ctx, int* slaves) {
     return true;
 }
 
-bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit) {
+bool append_wide_value(PassContext& ctx, int& word, unsigned& flags, int bit) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
         append_variable(ctx.cur, word, flags, bit, lx.token_code);
@@ -116,7 +117,7 @@ bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit)
 
 namespace {
 
-bool expect_token(CompileContext& ctx, int wanted, int error) {
+bool expect_token(PassContext& ctx, int wanted, int error) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_END) return fail_at_token(ctx, 4);
     if (ctx.lex.token_code != wanted) return fail_at_token(ctx, error);
@@ -132,13 +133,13 @@ bool in_range(double v, ValueRange r) {
 
 }  // namespace
 
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected) {
+bool check_value_count(PassContext& ctx, int values, int minimum, int expected) {
     if (values < minimum || values < expected) return fail_here(ctx, 27);
     if (values > expected) return fail_here(ctx, 28);
     return true;
 }
 
-bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range) {
+bool read_axis_values(PassContext& ctx, int type, bool two_words, ValueRange range) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
     int mask = 0;
@@ -178,7 +179,7 @@ bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange 
     return true;
 }
 
-void set_command_record(CompileContext& ctx, int code, int words) {
+void set_command_record(PassContext& ctx, int code, int words) {
     ctx.cur.set(1, code);
     ctx.cur.set_arg_count(words);
     ctx.cur.hllcode = kCommandOpcode;
@@ -199,29 +200,29 @@ int trunc_int(double v) {
     return static_cast<int>(v);
 }
 
-bool expect_open_paren(CompileContext& ctx) {
+bool expect_open_paren(PassContext& ctx) {
     return expect_token(ctx, TK_LPAREN, 10);
 }
 
-bool expect_equals(CompileContext& ctx) {
+bool expect_equals(PassContext& ctx) {
     return expect_token(ctx, TK_ASSIGN, 13);
 }
 
-bool expect_close_paren(CompileContext& ctx) {
+bool expect_close_paren(PassContext& ctx) {
     next_token(ctx);
     if (ctx.lex.token_code != TK_RPAREN) return fail_at_token(ctx, 11);
     return true;
 }
 
-bool read_axis_list_32(CompileContext& ctx, int type) {
+bool read_axis_list_32(PassContext& ctx, int type) {
     return read_axis_values(ctx, type, true, kListRange);
 }
 
-bool read_axis_list_16(CompileContext& ctx, int type) {
+bool read_axis_list_16(PassContext& ctx, int type) {
     return read_axis_values(ctx, type, false, kListRange);
 }
 
-bool read_axis_integers(CompileContext& ctx) {
+bool read_axis_integers(PassContext& ctx) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return false;
@@ -240,7 +241,7 @@ bool read_axis_integers(CompileContext& ctx) {
     return true;
 }
 
-bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
+bool read_axis_limited(PassContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type) {
     Lexer& lx = ctx.lex;
     if (!read_axis_mask(ctx, mask)) return false;

@@ -1,15 +1,15 @@
 // Argument readers shared by the statement handlers.
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
 // Reports error n at the current position and puts the tokenizer into the
 // error state. Always false, so that readers can `return fail_here(...)`.
-bool fail_here(CompileContext& ctx, int error);
+bool fail_here(PassContext& ctx, int error);
 // Reports error n under the token just read (token state 18). Always false.
-bool fail_at_token(CompileContext& ctx, int error);
+bool fail_at_token(PassContext& ctx, int error);
 
 // Appends a 32-bit value as two words, the low 16 bits first.
 void append_word_pair(Instruction& ins, int& word, int value);
@@ -26,13 +26,13 @@ void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int 
 // its ")", or fails: a wrong separator is error 30, a token the tokenizer
 // rejected is already reported. `want_separator` tells whether a separator
 // comes first and is kept up to date.
-bool next_list_value(CompileContext& ctx, bool& want_separator, bool& closed);
+bool next_list_value(PassContext& ctx, bool& want_separator, bool& closed);
 
 // Takes the current token as a value: a number within -2147483647 ..
 // 2147483647 (error 9), scaled as a 32-bit position and appended as a word
 // pair, or a variable, appended as its index with bit `bit` set in `flags`.
 // Any other token is error 29. False after an error.
-bool append_wide_value(CompileContext& ctx, int& word, unsigned& flags, int bit);
+bool append_wide_value(PassContext& ctx, int& word, unsigned& flags, int bit);
 
 // True when v lies within lo .. hi, both bounds included.
 inline bool within(double v, double lo, double hi) {
@@ -40,32 +40,32 @@ inline bool within(double v, double lo, double hi) {
 }
 
 // Reads a token; true if it is "(" (errors 4 / 10 otherwise).
-bool expect_open_paren(CompileContext& ctx);
+bool expect_open_paren(PassContext& ctx);
 // Reads a token; true if it is "=" (errors 4 / 13 otherwise).
-bool expect_equals(CompileContext& ctx);
+bool expect_equals(PassContext& ctx);
 // Requires the next token to be ")" (error 11 at the token otherwise).
-bool expect_close_paren(CompileContext& ctx);
+bool expect_close_paren(PassContext& ctx);
 // Reads a token that must be "," (error 30 at it otherwise).
-bool expect_comma(CompileContext& ctx);
+bool expect_comma(PassContext& ctx);
 // Reads a token that must be a number (error `error` at it otherwise).
-bool read_number_arg(CompileContext& ctx, int error);
+bool read_number_arg(PassContext& ctx, int error);
 
 // Reads a number token for an axis mask (error `error` at the token if it is
 // no number) and gives it truncated.
-bool read_mask_number(CompileContext& ctx, int error, int* mask);
+bool read_mask_number(PassContext& ctx, int error, int* mask);
 // "(" and the axis mask (error 31 when it is no number); the record is left
 // to the caller.
-bool read_axis_mask(CompileContext& ctx, int* mask);
+bool read_axis_mask(PassContext& ctx, int* mask);
 // "(" master "," slaves of the couplings: the master selects exactly one
 // axis (error 69), the slaves are a number sharing no bit with it (error
 // 70). Writes words 2 and 3.
-bool read_master_slaves(CompileContext& ctx, int* slaves);
+bool read_master_slaves(PassContext& ctx, int* slaves);
 
 // "(" mask "," value ... ")" with numbers (two words, scaled by `type`) or
 // variables; fills words 2.. and arg_count. False after an error.
-bool read_axis_list_32(CompileContext& ctx, int type);
+bool read_axis_list_32(PassContext& ctx, int type);
 // The same with one word per number.
-bool read_axis_list_16(CompileContext& ctx, int type);
+bool read_axis_list_16(PassContext& ctx, int type);
 
 // Bounds of the numbers of an axis list, tested on the number as written.
 struct ValueRange {
@@ -75,21 +75,21 @@ struct ValueRange {
 };
 // The axis list of read_axis_list_32 (two_words) or read_axis_list_16 with
 // bounds of the statement's own.
-bool read_axis_values(CompileContext& ctx, int type, bool two_words, ValueRange range);
+bool read_axis_values(PassContext& ctx, int type, bool two_words, ValueRange range);
 // The count check after ")", at the current position: fewer than `minimum`
 // values, or fewer than `expected`, is error 27; more than `expected` is
 // error 28.
-bool check_value_count(CompileContext& ctx, int values, int minimum, int expected);
+bool check_value_count(PassContext& ctx, int values, int minimum, int expected);
 // "(" mask "," integer ... ")": numbers only, unscaled, one word each.
-bool read_axis_integers(CompileContext& ctx);
+bool read_axis_integers(PassContext& ctx);
 // "(" mask "," number ... ")" with per-position limits; returns the mask
 // and the scaled values (single precision) without touching the instruction.
-bool read_axis_limited(CompileContext& ctx, int* mask, float values[4], const double minimum[4],
+bool read_axis_limited(PassContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type);
 
 // Finishes a controller command record (opcode 5) of `words` words; word 1
 // names the command.
-void set_command_record(CompileContext& ctx, int code, int words);
+void set_command_record(PassContext& ctx, int code, int words);
 
 // Number of set bits among bits 0..3 (the selected axes of an axis mask).
 int count_axes(int mask);

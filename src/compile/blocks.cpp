@@ -20,7 +20,7 @@ constexpr int kCounted = 11;
 constexpr int kIfWithoutElse = 16;
 constexpr int kIfWithElse = 17;
 
-void push(CompileContext& ctx, BlockStack& s, const BlockEntry& e, int overflow_error) {
+void push(PassContext& ctx, BlockStack& s, const BlockEntry& e, int overflow_error) {
     if (s.depth >= kBlockStackSize) fatal_error(ctx, overflow_error);
     s.entries[s.depth++] = e;
 }
@@ -32,20 +32,20 @@ BlockEntry pop(BlockStack& s) {
 }
 
 // Stores an entry under its sequence number.
-void store(CompileContext& ctx, BlockEntry* array, const BlockEntry& e, int overflow_error) {
+void store(PassContext& ctx, BlockEntry* array, const BlockEntry& e, int overflow_error) {
     if (e.sequence >= kBlockArraySize) fatal_error(ctx, overflow_error);
     array[e.sequence] = e;
 }
 
 // Offset from an opening record to the record after the closing one, from
 // the opening's stored address (its own index + 1).
-int offset_to_after(const CompileContext& ctx, const BlockEntry& open) {
+int offset_to_after(const PassContext& ctx, const BlockEntry& open) {
     return ctx.instruction_counter - open.address + 2;
 }
 
 // The record of IF, WHILE and WAIT_UNTIL: 0, the turbo input group, the
 // jump word, the comparison count and the condition words.
-void condition_record(CompileContext& ctx, int hllcode, int jump, const Condition& cond) {
+void condition_record(PassContext& ctx, int hllcode, int jump, const Condition& cond) {
     Instruction& ins = ctx.cur;
     ins.hllcode = hllcode;
     ins.set(1, 0);
@@ -58,14 +58,14 @@ void condition_record(CompileContext& ctx, int hllcode, int jump, const Conditio
 }
 
 // Reads the condition of an IF, WHILE or WAIT_UNTIL.
-bool read_block_condition(CompileContext& ctx, Condition& cond) {
+bool read_block_condition(PassContext& ctx, Condition& cond) {
     ctx.turbo_input = 0;
     return read_condition(ctx, cond);
 }
 
 // Pass 2 of IF and WHILE: the record with the offset that pass 1 stored
 // for the `count`-th opening of this kind.
-void compile_opening(CompileContext& ctx, const BlockEntry* array, int& count, int overflow_error,
+void compile_opening(PassContext& ctx, const BlockEntry* array, int& count, int overflow_error,
                      int hllcode) {
     Condition cond;
     if (!read_block_condition(ctx, cond)) return;
@@ -77,7 +77,7 @@ void compile_opening(CompileContext& ctx, const BlockEntry* array, int& count, i
 
 // Pass 1 of IF and WHILE: the opening goes on its stack with the address
 // of the record after it.
-void collect_opening(CompileContext& ctx, BlockStack& s, int& count, int kind, int overflow_error) {
+void collect_opening(PassContext& ctx, BlockStack& s, int& count, int kind, int overflow_error) {
     Condition cond;
     if (!read_block_condition(ctx, cond)) return;
     push(ctx, s, {count, ctx.instruction_counter + 1, kind, 0}, overflow_error);
@@ -86,7 +86,7 @@ void collect_opening(CompileContext& ctx, BlockStack& s, int& count, int kind, i
 }
 
 // Pass 2 of ENDIF and WEND: a record without words.
-void closing_record(CompileContext& ctx, int hllcode, int& count) {
+void closing_record(PassContext& ctx, int hllcode, int& count) {
     ctx.cur.hllcode = hllcode;
     ctx.cur.set_arg_count(0);
     ++count;
@@ -94,16 +94,16 @@ void closing_record(CompileContext& ctx, int hllcode, int& count) {
 
 }  // namespace
 
-void if_collect(CompileContext& ctx, int) {
+void if_collect(PassContext& ctx, int) {
     collect_opening(ctx, ctx.blocks.if_stack, ctx.blocks.if_count, kIfWithoutElse, 42);
 }
 
-void if_compile(CompileContext& ctx, int) {
+void if_compile(PassContext& ctx, int) {
     // An IF that pass 1 never closed has kind 0 and is not emitted.
     compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0);
 }
 
-void else_collect(CompileContext& ctx, int) {
+void else_collect(PassContext& ctx, int) {
     BlockState& b = ctx.blocks;
     BlockEntry e = pop(b.if_stack);
     if (e.sequence < 0) return;
@@ -113,7 +113,7 @@ void else_collect(CompileContext& ctx, int) {
     ctx.cur.hllcode = kCounted;
 }
 
-void else_compile(CompileContext& ctx, int) {
+void else_compile(PassContext& ctx, int) {
     BlockState& b = ctx.blocks;
     if (b.else_count >= kBlockArraySize) fatal_error(ctx, 47);
     ctx.cur.hllcode = 19;
@@ -122,7 +122,7 @@ void else_compile(CompileContext& ctx, int) {
     ++b.else_count;
 }
 
-void endif_collect(CompileContext& ctx, int) {
+void endif_collect(PassContext& ctx, int) {
     BlockState& b = ctx.blocks;
     BlockEntry e = pop(b.if_stack);
     if (e.sequence < 0) return;
@@ -140,19 +140,19 @@ void endif_collect(CompileContext& ctx, int) {
     ctx.cur.hllcode = kCounted;
 }
 
-void endif_compile(CompileContext& ctx, int) {
+void endif_compile(PassContext& ctx, int) {
     closing_record(ctx, 18, ctx.blocks.endif_count);
 }
 
-void while_collect(CompileContext& ctx, int) {
+void while_collect(PassContext& ctx, int) {
     collect_opening(ctx, ctx.blocks.while_stack, ctx.blocks.while_count, 0, 44);
 }
 
-void while_compile(CompileContext& ctx, int) {
+void while_compile(PassContext& ctx, int) {
     compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20);
 }
 
-void wend_collect(CompileContext& ctx, int) {
+void wend_collect(PassContext& ctx, int) {
     BlockState& b = ctx.blocks;
     BlockEntry e = pop(b.while_stack);
     if (e.sequence < 0) return;
@@ -162,12 +162,12 @@ void wend_collect(CompileContext& ctx, int) {
     ctx.cur.hllcode = kCounted;
 }
 
-void wend_compile(CompileContext& ctx, int) {
+void wend_compile(PassContext& ctx, int) {
     closing_record(ctx, 21, ctx.blocks.wend_count);
 }
 
 // The same in both passes: the jump word is the address of the next record.
-void wait_until_stmt(CompileContext& ctx, int) {
+void wait_until_stmt(PassContext& ctx, int) {
     Condition cond;
     if (!read_block_condition(ctx, cond)) return;
     condition_record(ctx, 34, ctx.instruction_counter + 1, cond);

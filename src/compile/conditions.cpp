@@ -1,10 +1,10 @@
 #include "compile/conditions.h"
 
 #include "compile/args.h"
+#include "compile/cfloat.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/cfloat.h"
 
 namespace tavoc {
 
@@ -102,7 +102,7 @@ void three_word_block(Block& b, int w1, int w2, int w3) {
 }
 
 // "[~] register & mask", entered with the register token read.
-bool read_register_test(CompileContext& ctx, int negation, Block& b) {
+bool read_register_test(PassContext& ctx, int negation, Block& b) {
     Lexer& lx = ctx.lex;
     int reg = lx.token_code - KW_FIRST_REGISTER;
     next_token(ctx);
@@ -121,7 +121,7 @@ int mirrored(int offset) {
 }
 
 // "left operator right" with the left operand's group already known.
-bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& b) {
+bool read_operand_comparison(PassContext& ctx, const OperandGroup& g, Block& b) {
     Lexer& lx = ctx.lex;
     next_token(ctx);
     int op = lx.token_code;
@@ -168,7 +168,7 @@ bool read_operand_comparison(CompileContext& ctx, const OperandGroup& g, Block& 
 }
 
 // One comparison without its optional parentheses, from its first token on.
-bool read_comparison_proper(CompileContext& ctx, Block& b) {
+bool read_comparison_proper(PassContext& ctx, Block& b) {
     Lexer& lx = ctx.lex;
     next_token(ctx);
     int code = lx.token_code;
@@ -199,7 +199,7 @@ struct Parens {
 };
 
 // One comparison, parenthesised or (only the first one) bare.
-bool read_comparison(CompileContext& ctx, const Condition& cond, Parens& p, Block& b) {
+bool read_comparison(PassContext& ctx, const Condition& cond, Parens& p, Block& b) {
     Lexer& lx = ctx.lex;
     skip_blanks(ctx);
     if (lx.current_char == '(') {
@@ -220,7 +220,7 @@ bool read_comparison(CompileContext& ctx, const Condition& cond, Parens& p, Bloc
 
 }  // namespace
 
-bool read_condition(CompileContext& ctx, Condition& cond) {
+bool read_condition(PassContext& ctx, Condition& cond) {
     Lexer& lx = ctx.lex;
     cond = Condition{};
     if (!expect_open_paren(ctx)) return false;

@@ -6,7 +6,7 @@
 // 1 = or; the first comparison is followed by 0).
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
@@ -24,6 +24,6 @@ struct Condition {
 
 // Reads "(" condition ")"; false after an error (token state 18). Register
 // tests set ctx.turbo_input to the group code of the register read.
-bool read_condition(CompileContext& ctx, Condition& cond);
+bool read_condition(PassContext& ctx, Condition& cond);
 
 }  // namespace tavoc

@@ -10,6 +10,7 @@
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -26,7 +27,7 @@ bool program_open(const ProgramState& p) {
 }
 
 // Pass 1: appends a label to the table (the caller has checked the room).
-void collect(CompileContext& ctx, const char* name) {
+void collect(PassContext& ctx, const char* name) {
     ProgramState& p = ctx.programs;
     ProgramLabel& l = p.labels[p.label_count++];
     snprintf(l.name, sizeof l.name, "%s", name);
@@ -35,7 +36,7 @@ void collect(CompileContext& ctx, const char* name) {
 }
 
 // Pass 2: the duplicate and structure checks, then the name is recorded.
-bool define(CompileContext& ctx, const char* name) {
+bool define(PassContext& ctx, const char* name) {
     ProgramState& p = ctx.programs;
     for (int i = 0; i < p.label_count; ++i) {
         if (strcmp(p.pass2_names[i], name) == 0) {
@@ -53,7 +54,7 @@ bool define(CompileContext& ctx, const char* name) {
 }
 
 // The checks both passes make on "name:"; false after an error.
-bool check_label(CompileContext& ctx) {
+bool check_label(PassContext& ctx) {
     if (ctx.programs.label_count >= kMaxPrograms) {
         fail_here(ctx, 49);
         return false;
@@ -66,7 +67,7 @@ bool check_label(CompileContext& ctx) {
 }
 
 // "plc_program" must be followed by ":" directly, which is consumed.
-bool check_plc_label(CompileContext& ctx) {
+bool check_plc_label(PassContext& ctx) {
     if (ctx.programs.label_count >= kMaxPrograms) {
         fail_here(ctx, 49);
         return false;
@@ -80,14 +81,14 @@ bool check_plc_label(CompileContext& ctx) {
 }
 
 // Reads one token in label-reference mode.
-void next_label_token(CompileContext& ctx) {
+void next_label_token(PassContext& ctx) {
     ctx.lex.label_reference_mode = true;
     next_token(ctx);
     ctx.lex.label_reference_mode = false;
 }
 
 // Reads a label reference; error 53 at the token when it is none.
-bool read_label(CompileContext& ctx) {
+bool read_label(PassContext& ctx) {
     next_label_token(ctx);
     if (ctx.lex.token_code != KW_LABEL_REF) {
         error_at_token(ctx, 53);
@@ -99,7 +100,7 @@ bool read_label(CompileContext& ctx) {
 // Pass 1 of statements that name labels: "(" then up to `limit` tokens,
 // the first a label reference, up to and including ")". Labels are unknown
 // in pass 1, so only the record is counted.
-void count_label_statement(CompileContext& ctx, int limit) {
+void count_label_statement(PassContext& ctx, int limit) {
     if (!expect_open_paren(ctx)) return;
     for (int i = 0; i < limit; ++i) {
         if (i == 0)
@@ -113,28 +114,28 @@ void count_label_statement(CompileContext& ctx, int limit) {
 
 }  // namespace
 
-void label_collect(CompileContext& ctx, int) {
+void label_collect(PassContext& ctx, int) {
     if (check_label(ctx)) collect(ctx, ctx.lex.token_word);
 }
 
-void label_define(CompileContext& ctx, int) {
+void label_define(PassContext& ctx, int) {
     if (check_label(ctx)) define(ctx, ctx.lex.token_word);
 }
 
-void plc_label_collect(CompileContext& ctx, int) {
+void plc_label_collect(PassContext& ctx, int) {
     if (!check_plc_label(ctx)) return;
     collect(ctx, kPlcName);
     ctx.programs.plc_address = ctx.instruction_counter;
 }
 
-void plc_label_define(CompileContext& ctx, int) {
+void plc_label_define(PassContext& ctx, int) {
     if (!check_plc_label(ctx)) return;
     if (!define(ctx, kPlcName)) return;
     ctx.programs.plc_address = ctx.instruction_counter;
     ctx.in_plc_program = true;
 }
 
-void end_stmt(CompileContext& ctx, int clears_plc) {
+void end_stmt(PassContext& ctx, int clears_plc) {
     ProgramState& p = ctx.programs;
     if (program_open(p)) {
         ctx.cur.hllcode = 29;
@@ -146,11 +147,11 @@ void end_stmt(CompileContext& ctx, int clears_plc) {
     if (clears_plc) ctx.in_plc_program = false;
 }
 
-void call_count(CompileContext& ctx, int) {
+void call_count(PassContext& ctx, int) {
     count_label_statement(ctx, 3);
 }
 
-void call_compile(CompileContext& ctx, int) {
+void call_compile(PassContext& ctx, int) {
     if (!expect_open_paren(ctx)) return;
     if (!read_label(ctx)) return;
     if (!ctx.lex.label_ref_subroutine) {
@@ -164,7 +165,7 @@ void call_compile(CompileContext& ctx, int) {
     ctx.cur.set_arg_count(1);
 }
 
-void ret_collect(CompileContext& ctx, int) {
+void ret_collect(PassContext& ctx, int) {
     if (!expect_open_paren(ctx) || !expect_close_paren(ctx)) return;
     ProgramState& p = ctx.programs;
     if (program_open(p) && p.end_count < kMaxPrograms) p.labels[p.end_count].subroutine = true;
@@ -172,17 +173,17 @@ void ret_collect(CompileContext& ctx, int) {
     ctx.cur.set_arg_count(0);
 }
 
-void empty_paren_stmt(CompileContext& ctx, int opcode) {
+void empty_paren_stmt(PassContext& ctx, int opcode) {
     if (!expect_open_paren(ctx) || !expect_close_paren(ctx)) return;
     ctx.cur.hllcode = opcode;
     ctx.cur.set_arg_count(0);
 }
 
-void program_stmt_count(CompileContext& ctx, int) {
+void program_stmt_count(PassContext& ctx, int) {
     count_label_statement(ctx, 5);
 }
 
-void program_stmt_compile(CompileContext& ctx, int opcode) {
+void program_stmt_compile(PassContext& ctx, int opcode) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     if (!read_label(ctx)) return;

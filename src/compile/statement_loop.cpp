@@ -13,6 +13,7 @@
 #include "core/diagnostics.h"
 #include "core/output.h"
 #include "lexer/keywords.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -195,8 +196,8 @@ namespace {
 // Pass 2 formats the listing and the download file in blocks; they go out
 // however the pass ends (a fatal stop unwinds through here).
 struct OutputBlocks {
-    CompileContext& ctx;
-    explicit OutputBlocks(CompileContext& c) : ctx(c) { begin_output_blocks(ctx); }
+    PassContext& ctx;
+    explicit OutputBlocks(PassContext& c) : ctx(c) { begin_output_blocks(ctx); }
     ~OutputBlocks() { end_output_blocks(ctx); }
     OutputBlocks(const OutputBlocks&) = delete;
     OutputBlocks& operator=(const OutputBlocks&) = delete;
@@ -228,7 +229,7 @@ void clear_instruction(Instruction& ins) {
 
 }  // namespace
 
-void compile_pass(CompileContext& ctx, int pass) {
+void compile_pass(PassContext& ctx, int pass) {
     Lexer& lx = ctx.lex;
     std::optional<OutputBlocks> blocks;
     if (pass == 2) blocks.emplace(ctx);

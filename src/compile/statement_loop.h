@@ -1,11 +1,11 @@
 // The two compile passes over the prepared source.
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
-using Handler = void (*)(CompileContext& ctx, int param);
+using Handler = void (*)(PassContext& ctx, int param);
 
 struct DispatchEntry {
     Handler handler = nullptr;
@@ -18,7 +18,10 @@ struct DispatchEntry {
 const DispatchEntry& dispatch_entry(int pass, int token_code);
 
 // Runs the statement loop of one pass until the end of ctx.lex.input.
-void compile_pass(CompileContext& ctx, int pass);
+void compile_pass(PassContext& ctx, int pass);
+
+// End-of-compile checks over the block and program counters of pass 2.
+void check_structure(PassContext& ctx);
 
 // Opcodes that the PLC program may not contain.
 bool plc_illegal_opcode(int opcode);

@@ -5,6 +5,7 @@
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -13,7 +14,7 @@ namespace {
 
 // "(" number ")" with the number truncated and masked; error 31 when the
 // argument is no number.
-void masked_number_stmt(CompileContext& ctx, int opcode, int mask) {
+void masked_number_stmt(PassContext& ctx, int opcode, int mask) {
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
     int value = trunc_int(ctx.lex.token_value) & mask;
     if (!expect_close_paren(ctx)) return;
@@ -24,7 +25,7 @@ void masked_number_stmt(CompileContext& ctx, int opcode, int mask) {
 
 }  // namespace
 
-void delay_stmt(CompileContext& ctx, int) {
+void delay_stmt(PassContext& ctx, int) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
@@ -56,15 +57,15 @@ void delay_stmt(CompileContext& ctx, int) {
     ctx.cur.set_arg_count(2);
 }
 
-void int_host_stmt(CompileContext& ctx, int) {
+void int_host_stmt(PassContext& ctx, int) {
     masked_number_stmt(ctx, 26, 0xFF);
 }
 
-void nibble_stmt(CompileContext& ctx, int opcode) {
+void nibble_stmt(PassContext& ctx, int opcode) {
     masked_number_stmt(ctx, opcode, 0xF);
 }
 
-void int_reg_clr_stmt(CompileContext& ctx, int) {
+void int_reg_clr_stmt(PassContext& ctx, int) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;

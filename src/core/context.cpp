@@ -42,14 +42,6 @@ void CompileContext::close_all() {
     close_file(log);
 }
 
-void file_printf(FILE* f, const char* fmt, ...) {
-    if (!f) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(f, fmt, ap);
-    va_end(ap);
-}
-
 void log_printf(CompileContext& ctx, const char* fmt, ...) {
     if (!ctx.log) return;
     va_list ap;

@@ -1,8 +1,8 @@
 // The compile context: every piece of state of one compiler run.
 //
-// One object of this type is created by run_compiler and handed explicitly to
-// every stage and statement handler, so that the compiler keeps no global
-// mutable state and any stage can be driven from a test.
+// compile() creates one object of this type for each run and hands it
+// explicitly to every stage and statement handler, so that the compiler
+// keeps no global mutable state and any stage can be driven from a test.
 #pragma once
 
 #include <cstdint>
@@ -11,49 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
+#include "core/record_sink.h"
 
 namespace tavoc {
-
-// Thrown to end the run early (the controller-compiler's "end the process").
-// run_compiler catches it after every open file has been closed, removes the
-// files named in `delete_files` and returns `exit_code`.
-struct StopRun {
-    int exit_code = 0;
-    std::vector<std::string> delete_files;
-};
-
-// Exit status of the stops that end "with -1".
-inline constexpr int kExitAbort = 255;
-
-// Token codes produced by the tokenizer itself; keyword codes live in
-// lexer/keywords.h.
-enum TokenCode : int {
-    TK_NUMBER = 2,
-    TK_STRING = 3,
-    TK_COMMA = 4,
-    TK_LPAREN = 5,
-    TK_RPAREN = 6,
-    TK_MINUS = 7,
-    TK_PLUS = 8,
-    TK_ASSIGN = 9,
-    TK_SLASH = 10,
-    TK_GREATER = 11,
-    TK_LESS = 12,
-    TK_EQUAL = 13,
-    TK_GREATER_EQ = 14,
-    TK_LESS_EQ = 15,
-    TK_NOT_EQUAL = 16,
-    TK_END = 17,
-    TK_ERROR = 18,
-    TK_AMPERSAND = 32,
-    TK_BAR = 33,
-    TK_TILDE = 34,
-};
-
-// Character that marks the end of the compile input.
-inline constexpr int kEndChar = 127;
 
 // Longest piece of a text line that one read delivers.
 inline constexpr int kLinePiece = 255;
@@ -65,43 +27,25 @@ struct Origin {
     uint64_t offset = 0;  // byte offset of the line in that file
 };
 
-// State of the character reader and tokenizer.
-struct Lexer {
-    FILE* input = nullptr;  // the compile input being read (not owned)
-
-    char line_text[kLinePiece + 2] = {};  // last line read, as read
-    int line_len = 0;
+// The line the compile passes are reading and the place in it: what the
+// listing echoes, what diagnostics point at and what a collected record
+// names as its statement. The tokenizer keeps it current.
+struct SourceLine {
+    char text[kLinePiece + 2] = {};  // the last line piece read, as read
+    int length = 0;
     // A line holding a NUL byte is echoed through this copy (see echo_text).
-    bool line_has_nul = false;
-    std::string line_echo;
-    int pos = 0;       // next character of the working line
-    int work_len = 0;  // length of the working line (0 = fetch a new one)
-    bool at_eof = false;
-
-    int current_char = ' ';
+    bool has_nul = false;
+    std::string echo;
+    int number = 0;  // of the prepared text, from 1
+    // Column of the character just read, from 1 (tabs advance to the next
+    // multiple of 8).
     int column = 0;
-    int source_line_number = 0;
-
-    int token_code = 0;
-    char token_text[kLinePiece + 1] = {};
-    int token_len = 0;
-    char token_word[kLinePiece + 1] = {};
-    double token_value = 0.0;
-    bool token_is_hex = false;
-
-    // Origin of the line being read (from the preparation stages' map).
-    Origin origin;
-    bool origin_line_start = true;
-
-    // Label-reference mode (program labels named by call, run_m_program...)
-    bool label_reference_mode = false;
-    int label_ref_address = 0;
-    bool label_ref_subroutine = false;
+    Origin origin;  // where the line came from (from the preparation stages' map)
 };
 
 // The last line read as the listing and the log echo it.
-inline const char* echo_line(const Lexer& lx) {
-    return lx.line_has_nul ? lx.line_echo.c_str() : lx.line_text;
+inline const char* echo_line(const SourceLine& line) {
+    return line.has_nul ? line.echo.c_str() : line.text;
 }
 
 // The instruction that the statement being compiled produces.
@@ -119,49 +63,6 @@ struct Instruction {
 };
 
 inline constexpr int kMaxArgs = 99;
-
-// IF/ELSE/WHILE bookkeeping: stacks used in pass 1, arrays read in pass 2.
-struct BlockEntry {
-    int sequence = 0;
-    int address = 0;
-    int kind = 0;
-    int offset = 0;
-};
-
-inline constexpr int kBlockStackSize = 256;
-inline constexpr int kBlockArraySize = 1024;
-
-struct BlockStack {
-    BlockEntry entries[kBlockStackSize];
-    int depth = 0;
-};
-
-struct BlockState {
-    BlockStack if_stack, else_stack, while_stack;
-    BlockEntry if_array[kBlockArraySize];
-    BlockEntry else_array[kBlockArraySize];
-    BlockEntry while_array[kBlockArraySize];
-    int if_count = 0, else_count = 0, endif_count = 0, while_count = 0, wend_count = 0;
-};
-
-// Program label table, filled in pass 1 and read in pass 2.
-inline constexpr int kMaxPrograms = 99;
-inline constexpr int kMaxLabelLength = 21;
-
-struct ProgramLabel {
-    char name[kMaxLabelLength + 1] = {};
-    int address = 0;
-    bool subroutine = false;
-};
-
-struct ProgramState {
-    ProgramLabel labels[kMaxPrograms];
-    int label_count = 0;        // labels defined so far in this pass
-    int pass1_label_count = 0;  // retained for the look-ups of pass 2
-    int end_count = 0;
-    char pass2_names[kMaxPrograms][kMaxLabelLength + 1] = {};
-    int plc_address = -1;
-};
 
 // The macro library below the working directory, named in full as the log
 // names it.
@@ -217,40 +118,31 @@ struct CompileContext {
     bool include_from_including_dir = false;
     std::vector<std::string> include_dirs;
 
-    // --- lexer and current statement --------------------------------------
-    Lexer lex;
+    // --- the line being read and the current statement ---------------------
+    SourceLine line;
     Instruction cur;
+    // Records written so far (pass 2) or counted (pass 1), the initial
+    // record included: the address of the record being compiled.
     int instruction_counter = 0;
-    bool in_plc_program = false;
-    int turbo_input = 0;
 
     // --- diagnostics -------------------------------------------------------
     int error_count = 0;
     int warning_count = 0;
 
-    // --- download file and listing ----------------------------------------
-    uint8_t header[50] = {};
-    uint32_t checksum = 0;
-    int program_size = 0;
+    // --- outputs of pass 2 ------------------------------------------------
+    // Every record goes to each of `record_sinks` in turn: the listing, the
+    // download file and, for a client that asked for them, the collector.
+    ListingOutput listing_out;
+    DownloadOutput download_out;
+    RecordCollector collector;
+    RecordSink* record_sinks[3] = {&listing_out, &download_out, nullptr};
+    int record_sink_count = 2;
+    // The address of the next record, as the listing shows it beside every
+    // source line and record.
     int listing_address = 0;
-    int listing_page = 0;
-    int line_on_page = 0;
-    // Listing and download bytes formatted by a compile pass and not yet
-    // handed to their streams (driver/output.cpp writes them in blocks).
-    struct PendingBytes {
-        std::unique_ptr<char[]> bytes;
-        size_t used = 0;
-        FILE* file = nullptr;  // the stream collected for; null: written at once
-        int full_blocks = 0;   // blocks filled since collecting began
-    };
-    PendingBytes pending_listing, pending_download;
     // Writes full blocks to their streams while the pass formats the next.
     class OutputThread;
     std::shared_ptr<OutputThread> output_thread;
-
-    // --- blocks and programs ----------------------------------------------
-    BlockState blocks;
-    ProgramState programs;
 
     // --- origins of prepared lines (terminal diagnostics) -------------------
     FILE* origin_map = nullptr;             // map of the current temporary file
@@ -269,14 +161,10 @@ struct CompileContext {
     // Set while the chain runs: a stage that stops only ends the chain.
     bool in_preparation_chain = false;
     std::vector<std::string>* dependencies = nullptr;
-    std::vector<RecordInfo>* records = nullptr;
 
     // Closes every open file (log last, so it holds every message).
     void close_all();
 };
-
-// printf-style writing to a file that may be null (nothing happens then).
-void file_printf(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Writes a fixed text to the log.
 void log_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "pipeline/run.h"
 #include "core/output.h"
+#include "core/stop.h"
 #include "core/terminal.h"
-#include "lexer/tokenizer.h"
 
 namespace tavoc {
 
@@ -122,20 +121,22 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", echo_line(ctx.lex));
+    log_printf(ctx, "     %s", echo_line(ctx.line));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 
+// The error and warning limits end the run with its summary.
 [[noreturn]] void abort_run(CompileContext& ctx, const char* text) {
     list_printf(ctx, "%s", text);
     log_printf(ctx, "%s", text);
-    // finish_run checks that the files were written completely.
-    end_output_blocks(ctx);
-    finish_run(ctx);
-    throw StopRun{kExitAbort, {}};
+    StopRun stop{kExitAbort, {}};
+    stop.finish = true;
+    throw stop;
 }
 
-void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
+}  // namespace
+
+void report_error_at(CompileContext& ctx, int n, int c, int length) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
@@ -146,7 +147,7 @@ void report_error_at(CompileContext& ctx, int n, int c, int length = 0) {
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
-void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length = 0) {
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length) {
     if (!ctx.output_enabled) return;
     print_carets(ctx, c);
     list_printf(ctx, " ***WARNING: %s.\n", warning_text(n));
@@ -161,16 +162,6 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
-int token_length(const CompileContext& ctx) {
-    return static_cast<int>(strlen(ctx.lex.token_text));
-}
-
-int token_column(const CompileContext& ctx) {
-    return ctx.lex.column - (token_length(ctx) - 1);
-}
-
-}  // namespace
-
 const char* error_text(int n) {
     return n >= 0 && n < kErrorTableSize ? kErrors[n] : "";
 }
@@ -179,28 +170,15 @@ const char* warning_text(int n) {
 }
 
 void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.lex.column);
+    report_error_at(ctx, n, ctx.line.column);
 }
 
 void report_error_for_word(CompileContext& ctx, int n, int length) {
-    report_error_at(ctx, n, ctx.lex.column, length);
-}
-
-void error_at_token(CompileContext& ctx, int n) {
-    ctx.lex.token_code = 18;
-    report_error_at(ctx, n, token_column(ctx), token_length(ctx));
+    report_error_at(ctx, n, ctx.line.column, length);
 }
 
 void report_warning(CompileContext& ctx, int n, const char* extra) {
-    report_warning_at(ctx, n, extra, ctx.lex.column);
-}
-
-void warning_at_token(CompileContext& ctx, int n) {
-    report_warning_at(ctx, n, nullptr, token_column(ctx), token_length(ctx));
-}
-
-void warning_at_token_with_text(CompileContext& ctx, int n, const char* text) {
-    report_warning_at(ctx, n, text, token_column(ctx), token_length(ctx));
+    report_warning_at(ctx, n, extra, ctx.line.column);
 }
 
 void list_note(CompileContext& ctx, const char* text) {
@@ -208,49 +186,13 @@ void list_note(CompileContext& ctx, const char* text) {
 }
 
 void fatal_error(CompileContext& ctx, int n) {
+    log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
+    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.line.column);
+    StopRun stop{kExitAbort, {}};
     // Pass 1 echoes no source lines as it reads them (the listing is made
     // anew for pass 2); a stop in pass 1 leaves the lines read up to it.
-    if (!ctx.output_enabled) list_lines_read(ctx);
-    log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.lex.column);
-    throw StopRun{kExitAbort, {}};
-}
-
-void check_structure(CompileContext& ctx) {
-    auto fail = [&ctx](const char* fmt, int value) {
-        ++ctx.error_count;
-        list_printf(ctx, fmt, value);
-        log_printf(ctx, fmt, value);
-        if (locating(ctx)) {
-            char text[160];
-            snprintf(text, sizeof text, fmt, value);
-            std::string t = text + strlen("\n ***ERROR: ");
-            while (!t.empty() && (t.back() == '\n' || t.back() == '.')) t.pop_back();
-            terminal_message(ctx, Severity::error, t.c_str());
-        }
-    };
-    const BlockState& b = ctx.blocks;
-    if (b.if_count > b.endif_count)
-        fail("\n ***ERROR: %d IF statement without ENDIF statement.\n", b.if_count - b.endif_count);
-    else if (b.if_count < b.endif_count)
-        fail("\n ***ERROR: %d ENDIF statement without IF statement.\n", b.endif_count - b.if_count);
-    if (b.else_count > b.if_count)
-        fail("\n ***ERROR: %d ELSE statement without IF statement.\n", b.else_count - b.if_count);
-    if (b.while_count > b.wend_count)
-        fail("\n ***ERROR: %d WHILE statement without WEND statement.\n",
-             b.while_count - b.wend_count);
-    else if (b.while_count < b.wend_count)
-        fail("\n ***ERROR: %d WEND statement without WHILE statement.\n",
-             b.wend_count - b.while_count);
-    const ProgramState& p = ctx.programs;
-    if (p.end_count < p.label_count)
-        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count);
-    if (p.plc_address < 0) {
-        ++ctx.error_count;
-        list_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        log_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        if (locating(ctx)) terminal_message(ctx, Severity::error, "PLC program missing");
-    }
+    stop.list_lines_read = !ctx.output_enabled;
+    throw stop;
 }
 
 }  // namespace tavoc

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/terminal.h"
 #include "base/textio.h"
+#include "core/terminal.h"
 
 namespace tavoc {
 

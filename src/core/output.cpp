@@ -38,7 +38,7 @@ constexpr int kBlocksBeforeThread = 4;
 // Pieces up to this size are formatted in the block; longer ones go past it.
 constexpr size_t kLargestPiece = kBlockSize / 4;
 
-using Pending = CompileContext::PendingBytes;
+using Pending = PendingBytes;
 
 void write_out(FILE* f, const char* p, size_t n) {
     // Each stream is written by one thread at a time: no locking.
@@ -278,10 +278,10 @@ char* put_decimal(char* p, int value, int width) {
 // holds 50 entries: "\f Page %d \t %s \t %s\n\n" with the page, the source
 // and the date.
 void page_break(CompileContext& ctx, BlockWriter& w) {
-    if (++ctx.line_on_page > 50) {
-        ++ctx.listing_page;
+    if (++ctx.listing_out.line_on_page > 50) {
+        ++ctx.listing_out.page;
         char number[16];
-        char* end = put_decimal(number, ctx.listing_page, 0);
+        char* end = put_decimal(number, ctx.listing_out.page, 0);
         w.put("\f Page ", 7);
         w.put(number, static_cast<size_t>(end - number));
         w.put(" \t ", 3);
@@ -289,7 +289,7 @@ void page_break(CompileContext& ctx, BlockWriter& w) {
         w.put(" \t ", 3);
         w.put(ctx.date_text.c_str());
         w.put("\n\n", 2);
-        ctx.line_on_page = 1;
+        ctx.listing_out.line_on_page = 1;
     }
 }
 
@@ -329,27 +329,27 @@ inline char* put_entry(char* p, const char* indent, unsigned value) {
 
 void begin_output_blocks(CompileContext& ctx) {
     end_output_blocks(ctx);
-    ctx.pending_listing.file = ctx.listing;
-    ctx.pending_download.file = ctx.download;
-    ctx.pending_listing.full_blocks = ctx.pending_download.full_blocks = 0;
+    ctx.listing_out.pending.file = ctx.listing;
+    ctx.download_out.pending.file = ctx.download;
+    ctx.listing_out.pending.full_blocks = ctx.download_out.pending.full_blocks = 0;
 }
 
 void flush_output_blocks(CompileContext& ctx) {
-    flush_pending(ctx, ctx.pending_listing);
-    flush_pending(ctx, ctx.pending_download);
+    flush_pending(ctx, ctx.listing_out.pending);
+    flush_pending(ctx, ctx.download_out.pending);
 }
 
 void end_output_blocks(CompileContext& ctx) {
     flush_output_blocks(ctx);
     ctx.output_thread.reset();  // written out: the thread ends
-    ctx.pending_listing.file = nullptr;
-    ctx.pending_download.file = nullptr;
+    ctx.listing_out.pending.file = nullptr;
+    ctx.download_out.pending.file = nullptr;
 }
 
 void list_source_text(CompileContext& ctx, int number, int address, const char* text,
                       size_t length) {
     if (!ctx.listing) return;
-    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.listing_out.pending, ctx.listing);
     page_break(ctx, w);
     constexpr size_t kHead = 2 * 11 + 3;  // two numbers of at most 11 characters, " " and ": "
     if (length <= kLinePiece + 1) {
@@ -379,54 +379,35 @@ void list_source_line(CompileContext& ctx, int number, int address, const char* 
 }
 
 void init_header(CompileContext& ctx) {
-    for (int i = 0; i < 8; ++i) ctx.header[i] = kSignature[i];
-    put_u32(ctx.header + 8, 0);
-    put_u32(ctx.header + 12, 0);
-    put_u16(ctx.header + 16, ctx.version_major);
-    put_u16(ctx.header + 18, ctx.version_minor);
-    for (int k = 0; k < 30; ++k) ctx.header[20 + k] = static_cast<uint8_t>(k + 1);
+    for (int i = 0; i < 8; ++i) ctx.download_out.header[i] = kSignature[i];
+    put_u32(ctx.download_out.header + 8, 0);
+    put_u32(ctx.download_out.header + 12, 0);
+    put_u16(ctx.download_out.header + 16, ctx.version_major);
+    put_u16(ctx.download_out.header + 18, ctx.version_minor);
+    for (int k = 0; k < 30; ++k) ctx.download_out.header[20 + k] = static_cast<uint8_t>(k + 1);
 }
 
 void write_header(CompileContext& ctx) {
-    if (ctx.download) fwrite(ctx.header, 1, sizeof ctx.header, ctx.download);
+    if (ctx.download)
+        fwrite(ctx.download_out.header, 1, sizeof ctx.download_out.header, ctx.download);
 }
 
 void rewrite_header(CompileContext& ctx) {
-    put_u32(ctx.header + 8, static_cast<uint32_t>(ctx.instruction_counter));
-    put_u32(ctx.header + 12, ctx.checksum);
+    put_u32(ctx.download_out.header + 8, static_cast<uint32_t>(ctx.instruction_counter));
+    put_u32(ctx.download_out.header + 12, ctx.download_out.checksum);
     if (ctx.download) {
-        flush_pending(ctx, ctx.pending_download);
+        flush_pending(ctx, ctx.download_out.pending);
         fseek(ctx.download, 0, SEEK_SET);
-        fwrite(ctx.header, 1, sizeof ctx.header, ctx.download);
+        fwrite(ctx.download_out.header, 1, sizeof ctx.download_out.header, ctx.download);
     }
 }
 
 uint32_t header_checksum(const CompileContext& ctx) {
-    return static_cast<uint32_t>(ctx.header[12]) | static_cast<uint32_t>(ctx.header[13]) << 8 |
-           static_cast<uint32_t>(ctx.header[14]) << 16 |
-           static_cast<uint32_t>(ctx.header[15]) << 24;
+    return static_cast<uint32_t>(ctx.download_out.header[12]) |
+           static_cast<uint32_t>(ctx.download_out.header[13]) << 8 |
+           static_cast<uint32_t>(ctx.download_out.header[14]) << 16 |
+           static_cast<uint32_t>(ctx.download_out.header[15]) << 24;
 }
-
-namespace {
-
-// The record with the statement it came from, for a client that asked.
-void collect_record(CompileContext& ctx, int count) {
-    const Lexer& lx = ctx.lex;
-    RecordInfo r;
-    r.address = ctx.listing_address - 1;
-    r.opcode = ctx.cur.hllcode & 0xFF;
-    for (int k = 1; k <= count; ++k) r.words.push_back(static_cast<uint16_t>(ctx.cur.args[k]));
-    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
-        r.file = ctx.origin_files[lx.origin.file - 1];
-        r.line = static_cast<int>(lx.origin.line);
-    }
-    r.statement.assign(lx.line_text, strnlen(lx.line_text, sizeof lx.line_text));
-    while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
-        r.statement.pop_back();
-    ctx.records->push_back(std::move(r));
-}
-
-}  // namespace
 
 void write_record(CompileContext& ctx) {
     const Instruction& ins = ctx.cur;
@@ -436,58 +417,78 @@ void write_record(CompileContext& ctx) {
     int count = ins.arg_count();
     if (count < 0) count = 0;
     if (count > kMaxArgs) count = kMaxArgs;
+    const int address = ctx.listing_address++;
+    for (int i = 0; i < ctx.record_sink_count; ++i)
+        ctx.record_sinks[i]->record(ctx, ins, count, address);
+}
 
+void ListingOutput::record(CompileContext& ctx, const Instruction& ins, int count, int address) {
     // "    $%04X\n" with the address, "     %04X\n" with the opcode, then
     // "     %04hX\n" with the count and each word (16-bit values).
-    if (ctx.listing) {
-        BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
-        const int entries = 3 + count;
-        if (ctx.line_on_page + entries <= 50) {
-            // The whole record on the current page.
-            ctx.line_on_page += entries;
-            char* p = w.room(kEntrySize * static_cast<size_t>(entries));
-            p = put_entry(p, "    $", static_cast<unsigned>(ctx.listing_address));
-            p = put_entry(p, "     ", static_cast<unsigned>(ins.hllcode));
-            p = put_entry(p, "     ", static_cast<unsigned short>(count));
-            for (int k = 1; k <= count; ++k)
-                p = put_entry(p, "     ", static_cast<unsigned short>(ins.args[k]));
-            w.done(p);
-        } else {
-            auto entry = [&](const char* indent, unsigned value) {
-                page_break(ctx, w);
-                w.done(put_entry(w.room(kEntrySize), indent, value));
-            };
-            entry("    $", static_cast<unsigned>(ctx.listing_address));
-            entry("     ", static_cast<unsigned>(ins.hllcode));
-            entry("     ", static_cast<unsigned short>(count));
-            for (int k = 1; k <= count; ++k)
-                entry("     ", static_cast<unsigned short>(ins.args[k]));
-        }
+    if (!ctx.listing) return;
+    BlockWriter w(ctx, pending, ctx.listing);
+    const int entries = 3 + count;
+    if (line_on_page + entries <= 50) {
+        // The whole record on the current page.
+        line_on_page += entries;
+        char* p = w.room(kEntrySize * static_cast<size_t>(entries));
+        p = put_entry(p, "    $", static_cast<unsigned>(address));
+        p = put_entry(p, "     ", static_cast<unsigned>(ins.hllcode));
+        p = put_entry(p, "     ", static_cast<unsigned short>(count));
+        for (int k = 1; k <= count; ++k)
+            p = put_entry(p, "     ", static_cast<unsigned short>(ins.args[k]));
+        w.done(p);
+    } else {
+        auto entry = [&](const char* indent, unsigned value) {
+            page_break(ctx, w);
+            w.done(put_entry(w.room(kEntrySize), indent, value));
+        };
+        entry("    $", static_cast<unsigned>(address));
+        entry("     ", static_cast<unsigned>(ins.hllcode));
+        entry("     ", static_cast<unsigned short>(count));
+        for (int k = 1; k <= count; ++k) entry("     ", static_cast<unsigned short>(ins.args[k]));
     }
-    ++ctx.listing_address;
+}
 
-    ctx.checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
-    ctx.program_size += count + 2;
+void DownloadOutput::record(CompileContext& ctx, const Instruction& ins, int count, int) {
+    checksum += static_cast<uint32_t>(ins.hllcode & 0xFFFF);
+    program_size += count + 2;
     if (ctx.download) {
-        BlockWriter w(ctx, ctx.pending_download, ctx.download);
-        uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(static_cast<size_t>(2 + 2 * count)));
+        BlockWriter w(ctx, pending, ctx.download);
+        uint8_t* buf = reinterpret_cast<uint8_t*>(w.room(2 + 2 * static_cast<size_t>(count)));
         buf[0] = static_cast<uint8_t>(ins.hllcode & 0xFF);
         buf[1] = static_cast<uint8_t>(count);
         for (int k = 1; k <= count; ++k) {
             uint16_t word = static_cast<uint16_t>(ins.args[k] & 0xFFFF);
             put_u16(buf + 2 * k, word);
-            ctx.checksum += word;
+            checksum += word;
         }
         w.done(reinterpret_cast<char*>(buf + 2 + 2 * count));
     } else {
-        for (int k = 1; k <= count; ++k) ctx.checksum += static_cast<uint16_t>(ins.args[k]);
+        for (int k = 1; k <= count; ++k) checksum += static_cast<uint16_t>(ins.args[k]);
     }
-    if (ctx.records) collect_record(ctx, count);
+}
+
+void RecordCollector::record(CompileContext& ctx, const Instruction& ins, int count, int address) {
+    if (!deliver) return;
+    RecordInfo r;
+    r.address = address;
+    r.opcode = ins.hllcode & 0xFF;
+    for (int k = 1; k <= count; ++k) r.words.push_back(static_cast<uint16_t>(ins.args[k]));
+    const SourceLine& line = ctx.line;
+    if (line.origin.file != 0 && line.origin.file <= ctx.origin_files.size()) {
+        r.file = ctx.origin_files[line.origin.file - 1];
+        r.line = static_cast<int>(line.origin.line);
+    }
+    r.statement.assign(line.text, strnlen(line.text, sizeof line.text));
+    while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
+        r.statement.pop_back();
+    deliver(std::move(r));
 }
 
 void list_line(CompileContext& ctx, const char* text) {
     if (!ctx.listing) return;
-    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.listing_out.pending, ctx.listing);
     page_break(ctx, w);
     w.put(text);
 }
@@ -501,7 +502,7 @@ void list_printf(CompileContext& ctx, const char* fmt, ...) {
     va_copy(again, ap);
     int n = vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    BlockWriter w(ctx, ctx.pending_listing, ctx.listing);
+    BlockWriter w(ctx, ctx.listing_out.pending, ctx.listing);
     page_break(ctx, w);
     if (n >= 0 && static_cast<size_t>(n) < sizeof text) {
         w.put(text, static_cast<size_t>(n));

@@ -86,7 +86,6 @@ bool terminal_wanted() {
 
 void terminal_report(CompileContext& ctx, Severity severity, int number, const char* text,
                      int column, int length, const char* note) {
-    const Lexer& lx = ctx.lex;
     Diagnostic d;
     d.severity = severity;
     d.number = number;
@@ -99,12 +98,12 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     int col = length > 0 ? column : column - 1;
     if (col < 1) col = 1;
     d.file = ctx.source_path.empty() ? ctx.source_name : ctx.source_path;
-    d.line = lx.source_line_number;
-    std::string prepared = visual(lx.line_text, true);
-    if (lx.origin.file != 0 && lx.origin.file <= ctx.origin_files.size()) {
-        d.file = ctx.origin_files[lx.origin.file - 1];
-        d.line = static_cast<int>(lx.origin.line);
-        if (user_line(ctx, lx.origin, d.source_line)) {
+    d.line = ctx.line.number;
+    std::string prepared = visual(ctx.line.text, true);
+    if (ctx.line.origin.file != 0 && ctx.line.origin.file <= ctx.origin_files.size()) {
+        d.file = ctx.origin_files[ctx.line.origin.file - 1];
+        d.line = static_cast<int>(ctx.line.origin.line);
+        if (user_line(ctx, ctx.line.origin, d.source_line)) {
             if (visual(d.source_line.c_str(), true) == prepared) {
                 d.column = byte_column(d.source_line, col);
                 d.end_column = length > 0 ? byte_column(d.source_line, col + length) : d.column;

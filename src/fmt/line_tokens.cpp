@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/context.h"
+#include "lexer/lexer.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc::fmt {
 
-LineTokenizer::LineTokenizer() : ctx_(std::make_unique<CompileContext>()) {
+LineTokenizer::LineTokenizer() : ctx_(std::make_unique<LexContext>()) {
     // A silent reader (as in pass 1): errors only set the error state.
     ctx_->output_enabled = false;
     ctx_->lex.input = nullptr;
@@ -21,14 +21,14 @@ void LineTokenizer::tokens(std::string_view code, std::vector<LineToken>& out) {
     const int n = static_cast<int>(code.size() < kLinePiece ? code.size() : kLinePiece);
     // The line as the reader would have fetched it, with its line feed; the
     // reader stands at the end of its input, so it never reads past it.
-    memcpy(lx.line_text, code.data(), static_cast<size_t>(n));
-    lx.line_text[n] = '\n';
-    lx.line_text[n + 1] = '\0';
-    lx.line_len = n + 1;
+    memcpy(ctx_->line.text, code.data(), static_cast<size_t>(n));
+    ctx_->line.text[n] = '\n';
+    ctx_->line.text[n + 1] = '\0';
+    ctx_->line.length = n + 1;
     lx.work_len = n + 1;
-    lx.line_has_nul = false;
+    ctx_->line.has_nul = false;
     lx.pos = 0;
-    lx.column = 0;
+    ctx_->line.column = 0;
     lx.at_eof = true;
     lx.label_reference_mode = false;
     lx.token_code = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace tavoc {
-struct CompileContext;
+struct LexContext;
 }
 
 namespace tavoc::fmt {
@@ -32,7 +32,7 @@ class LineTokenizer {
     void tokens(std::string_view code, std::vector<LineToken>& out);
 
   private:
-    std::unique_ptr<CompileContext> ctx_;
+    std::unique_ptr<LexContext> ctx_;
 };
 
 }  // namespace tavoc::fmt

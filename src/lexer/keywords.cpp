@@ -288,7 +288,7 @@ const Tables& tables() {
 // token_word has room for far more than a keyword's 24 bytes.
 static_assert(sizeof(Lexer::token_word) >= 24);
 
-bool lookup(CompileContext& ctx, KeywordIndex::Table table) {
+bool lookup(LexContext& ctx, KeywordIndex::Table table) {
     Lexer& lx = ctx.lex;
     const KeywordIndex::Entry* e = tables().index.find_padded(lx.token_word, lx.token_len);
     if (!e || e->table != table) return false;
@@ -298,15 +298,15 @@ bool lookup(CompileContext& ctx, KeywordIndex::Table table) {
 
 }  // namespace
 
-bool lookup_statement_word(CompileContext& ctx) {
+bool lookup_statement_word(LexContext& ctx) {
     return lookup(ctx, KeywordIndex::kStatement);
 }
 
-bool lookup_command_word(CompileContext& ctx) {
+bool lookup_command_word(LexContext& ctx) {
     return lookup(ctx, KeywordIndex::kCommand);
 }
 
-bool lookup_keyword(CompileContext& ctx) {
+bool lookup_keyword(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     const KeywordIndex::Entry* e = tables().index.find_padded(lx.token_word, lx.token_len);
     if (!e) return false;
@@ -314,15 +314,15 @@ bool lookup_keyword(CompileContext& ctx) {
     return true;
 }
 
-bool lookup_label(CompileContext& ctx) {
+bool lookup_label(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.label_reference_mode) {
-        const ProgramState& p = ctx.programs;
-        for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i) {
-            if (strcmp(p.labels[i].name, lx.token_word) == 0) {
+        for (int i = 0; i < lx.known_label_count && i < kMaxPrograms; ++i) {
+            const ProgramLabel& label = lx.known_labels[i];
+            if (strcmp(label.name, lx.token_word) == 0) {
                 lx.token_code = KW_LABEL_REF;
-                lx.label_ref_address = p.labels[i].address;
-                lx.label_ref_subroutine = p.labels[i].subroutine;
+                lx.label_ref_address = label.address;
+                lx.label_ref_subroutine = label.subroutine;
                 return true;
             }
         }

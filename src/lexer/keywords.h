@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/context.h"
+#include "lexer/lexer.h"
 
 namespace tavoc {
 
@@ -69,11 +69,11 @@ enum KeywordCode : int {
 inline constexpr int kMaxTokenCode = 400;
 
 // Look-ups on ctx.lex.token_word; each sets token_code on a match.
-bool lookup_statement_word(CompileContext& ctx);
-bool lookup_command_word(CompileContext& ctx);
+bool lookup_statement_word(LexContext& ctx);
+bool lookup_command_word(LexContext& ctx);
 // Both tables at once (no name is in both): what the tokenizer asks first.
-bool lookup_keyword(CompileContext& ctx);
-bool lookup_label(CompileContext& ctx);
+bool lookup_keyword(LexContext& ctx);
+bool lookup_label(LexContext& ctx);
 
 // Finds a word in either table (lower case); 0 when it is no keyword.
 int keyword_code(const char* word, int length);

@@ -28,20 +28,21 @@ int hex_value(int c) {
     return c - 'A' + 10;
 }
 
-void fail(CompileContext& ctx, int error) {
+void fail(LexContext& ctx, int error) {
     report_error(ctx, error);
     ctx.lex.token_code = TK_ERROR;
 }
 
 // Appends the n characters of the line from `start` to token_text (n
 // within what token_text holds).
-void copy_run(Lexer& lx, int start, int n) {
+void copy_run(LexContext& ctx, int start, int n) {
+    Lexer& lx = ctx.lex;
     char* text = lx.token_text + lx.token_len;
     if (n <= 16 && lx.token_len + 16 <= static_cast<int>(sizeof lx.token_text) &&
-        start + 16 <= static_cast<int>(sizeof lx.line_text))
-        memcpy(text, lx.line_text + start, 16);  // the usual short run, copied whole
+        start + 16 <= static_cast<int>(sizeof ctx.line.text))
+        memcpy(text, ctx.line.text + start, 16);  // the usual short run, copied whole
     else
-        memcpy(text, lx.line_text + start, static_cast<size_t>(n));
+        memcpy(text, ctx.line.text + start, static_cast<size_t>(n));
     lx.token_len += n;
     lx.token_text[lx.token_len] = '\0';
 }
@@ -52,18 +53,18 @@ void copy_run(Lexer& lx, int start, int n) {
 // from the line a run at a time (they are neither tabs nor the end mark, so
 // each moves the column by one); a run cut by the end of a line piece goes
 // on in the next piece.
-void read_digits(CompileContext& ctx, double& into, int& digits) {
+void read_digits(LexContext& ctx, double& into, int& digits) {
     Lexer& lx = ctx.lex;
     while (is_digit(lx.current_char)) {
         int start = lx.pos - 1;  // the current character's place in the line
-        if (start < 0 || start >= lx.work_len || lx.line_text[start] != lx.current_char) {
+        if (start < 0 || start >= lx.work_len || ctx.line.text[start] != lx.current_char) {
             // Not taken from the working line (a reader set up by hand).
             append_token_char(ctx, lx.current_char);
             if (++digits <= kMaxDigits) into = into * 10 + (lx.current_char - '0');
             next_char(ctx);
             continue;
         }
-        const char* line = lx.line_text;
+        const char* line = ctx.line.text;
         int end = lx.pos;
         while (end < lx.work_len && is_digit(line[end])) ++end;
         if (digits + (end - start) <= kExactDigits) {
@@ -79,8 +80,8 @@ void read_digits(CompileContext& ctx, double& into, int& digits) {
         }
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
-        copy_run(lx, start, n);
-        lx.column += end - lx.pos;
+        copy_run(ctx, start, n);
+        ctx.line.column += end - lx.pos;
         lx.pos = end;
         next_char(ctx);
     }
@@ -107,9 +108,9 @@ double power_of_ten(long long k) {
 // no hexadecimal part and a value within range. Anything else (and every
 // error) is left to the general reader below, which gives the same value
 // for these. True when the number was read.
-bool read_plain_decimal(CompileContext& ctx) {
+bool read_plain_decimal(LexContext& ctx) {
     Lexer& lx = ctx.lex;
-    const char* line = lx.line_text;
+    const char* line = ctx.line.text;
     const int len = lx.work_len;
     const int start = lx.pos - 1;
     if (start < 0 || start >= len || line[start] != lx.current_char) return false;
@@ -140,11 +141,11 @@ bool read_plain_decimal(CompileContext& ctx) {
     double result = static_cast<double>(v);
     if (fraction != 0) result *= power_of_ten(-fraction);
     if (result > 2147483647.0) return false;
-    copy_run(lx, start, n);
+    copy_run(ctx, start, n);
     lx.token_value = result;
     lx.token_code = TK_NUMBER;
     lx.token_is_hex = false;
-    lx.column += end - lx.pos;
+    ctx.line.column += end - lx.pos;
     lx.pos = end;
     next_char(ctx);
     return true;
@@ -152,7 +153,7 @@ bool read_plain_decimal(CompileContext& ctx) {
 
 }  // namespace
 
-bool read_number(CompileContext& ctx, bool starts_with_fraction) {
+bool read_number(LexContext& ctx, bool starts_with_fraction) {
     Lexer& lx = ctx.lex;
     if (!starts_with_fraction && is_digit(lx.current_char) && read_plain_decimal(ctx)) return false;
     int digits = 0;
@@ -258,7 +259,7 @@ bool read_number(CompileContext& ctx, bool starts_with_fraction) {
     return hex;
 }
 
-double convert_value(CompileContext& ctx, int type) {
+double convert_value(LexContext& ctx, int type) {
     double v = ctx.lex.token_value;
     double t = ctx.time_factor;
     double p = ctx.position_factor;
@@ -339,8 +340,7 @@ double convert_value(CompileContext& ctx, int type) {
     return r;
 }
 
-void format_user_value(CompileContext& ctx, char* buf, int size, const char* fmt, double x,
-                       int type) {
+void format_user_value(LexContext& ctx, char* buf, int size, const char* fmt, double x, int type) {
     double t = ctx.time_factor;
     double p = ctx.position_factor;
     switch (type) {

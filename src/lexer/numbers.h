@@ -1,7 +1,7 @@
 // Numeric literals and their conversion into controller units.
 #pragma once
 
-#include "core/context.h"
+#include "lexer/lexer.h"
 
 namespace tavoc {
 
@@ -21,11 +21,10 @@ enum ValueType : int {
 };
 
 // Reads a number from current_char on; returns whether it was hexadecimal.
-bool read_number(CompileContext& ctx, bool starts_with_fraction);
+bool read_number(LexContext& ctx, bool starts_with_fraction);
 // Converts token_value by the value type and checks the range (error 9).
-double convert_value(CompileContext& ctx, int type);
+double convert_value(LexContext& ctx, int type);
 // Fills buf with fmt and two doubles: the value in user units and the factor.
-void format_user_value(CompileContext& ctx, char* buf, int size, const char* fmt, double x,
-                       int type);
+void format_user_value(LexContext& ctx, char* buf, int size, const char* fmt, double x, int type);
 
 }  // namespace tavoc

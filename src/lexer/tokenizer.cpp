@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/textio.h"
 #include "core/diagnostics.h"
 #include "core/origins.h"
 #include "core/output.h"
-#include "base/textio.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 
@@ -60,7 +60,7 @@ struct SingleTokens {
 
 constexpr SingleTokens kSingleTokens;
 
-void set_single(CompileContext& ctx, int code) {
+void set_single(LexContext& ctx, int code) {
     ctx.lex.token_code = code;
     next_char(ctx);
 }
@@ -105,12 +105,13 @@ uint64_t lower8(uint64_t x) {
 // case, to token_word. Most words fit in a few 8-byte chunks, taken whole
 // (bytes past the run are overwritten by what follows or cut off by the
 // terminating NUL).
-void copy_word_run(Lexer& lx, int start, int n) {
-    const char* from = lx.line_text + start;
+void copy_word_run(LexContext& ctx, int start, int n) {
+    Lexer& lx = ctx.lex;
+    const char* from = ctx.line.text + start;
     char* text = lx.token_text + lx.token_len;
     char* word = lx.token_word + lx.token_len;
     const int whole = (n + 7) & ~7;
-    if (start + whole <= static_cast<int>(sizeof lx.line_text) &&
+    if (start + whole <= static_cast<int>(sizeof ctx.line.text) &&
         lx.token_len + whole <= static_cast<int>(sizeof lx.token_text)) {
         for (int i = 0; i < whole; i += 8) {
             uint64_t chunk = load8(from + i);
@@ -133,7 +134,7 @@ void copy_word_run(Lexer& lx, int start, int n) {
 int word_end(const char* line, int from, int limit) {
     int end = from;
 #if defined(__SSE2__)
-    constexpr int kLine = static_cast<int>(sizeof(Lexer::line_text));
+    constexpr int kLine = static_cast<int>(sizeof(SourceLine::text));
     // A byte is in [lo, hi] when it is above lo - 1 and below hi + 1 (the
     // ranges lie below 128, where the signed comparison is the plain one).
     auto in = [](__m128i v, char lo, char hi) {
@@ -159,7 +160,7 @@ int word_end(const char* line, int from, int limit) {
     return end;
 }
 
-void read_word(CompileContext& ctx) {
+void read_word(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     // The word is taken from the line a run at a time: its characters are
     // neither tabs nor the end mark, so each moves the column by one. A
@@ -167,7 +168,7 @@ void read_word(CompileContext& ctx) {
     while (is_word_char(lx.current_char)) {
         int start = lx.pos - 1;  // the current character's place in the line
         if (start < 0 || start >= lx.work_len ||
-            static_cast<unsigned char>(lx.line_text[start]) != lx.current_char) {
+            static_cast<unsigned char>(ctx.line.text[start]) != lx.current_char) {
             // Not taken from the working line (a reader set up by hand).
             if (lx.token_len < kLinePiece) {
                 char c = static_cast<char>(lx.current_char);
@@ -178,11 +179,11 @@ void read_word(CompileContext& ctx) {
             next_char(ctx);
             continue;
         }
-        const int end = word_end(lx.line_text, lx.pos, lx.work_len);
+        const int end = word_end(ctx.line.text, lx.pos, lx.work_len);
         int n = end - start;
         if (n > kLinePiece - lx.token_len) n = kLinePiece - lx.token_len;
-        copy_word_run(lx, start, n);
-        lx.column += end - lx.pos;
+        copy_word_run(ctx, start, n);
+        ctx.line.column += end - lx.pos;
         lx.pos = end;
         next_char(ctx);
     }
@@ -195,14 +196,14 @@ void read_word(CompileContext& ctx) {
     uint64_t tail = load8(lx.token_word + last);
     store8(lx.token_word + last, kept == 0 ? 0 : tail & ((uint64_t{1} << (8 * kept)) - 1));
     if (lookup_keyword(ctx) || lookup_label(ctx)) return;
-    int saved = lx.column;
-    lx.column -= lx.token_len;
+    int saved = ctx.line.column;
+    ctx.line.column -= lx.token_len;
     report_error_for_word(ctx, 16, lx.token_len);
-    lx.column = saved;
+    ctx.line.column = saved;
     lx.token_code = TK_ERROR;
 }
 
-void read_string(CompileContext& ctx) {
+void read_string(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     next_char(ctx);  // past the opening quote
     while (lx.current_char != '"' && lx.current_char != '\n' && lx.current_char != kEndChar) {
@@ -218,7 +219,7 @@ void read_string(CompileContext& ctx) {
     }
 }
 
-void read_minus(CompileContext& ctx) {
+void read_minus(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     append_token_char(ctx, '-');
     next_char(ctx);
@@ -254,18 +255,18 @@ CharClass hex_class(int c) {
     return kClasses.hex[c];
 }
 
-void reset_reader(CompileContext& ctx) {
+void reset_reader(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     lx.pos = 0;
     lx.work_len = 0;
     lx.at_eof = false;
-    lx.column = 0;
+    ctx.line.column = 0;
     lx.current_char = ' ';
     lx.token_code = 0;
     lx.token_len = 0;
     lx.token_text[0] = '\0';
     lx.label_reference_mode = false;
-    lx.origin = Origin{};
+    ctx.line.origin = Origin{};
     lx.origin_line_start = true;
     if (ctx.origin_map) rewind(ctx.origin_map);
 }
@@ -315,50 +316,50 @@ int read_plain_line(FILE* f, char* buf) {
 }
 #endif
 
-bool fetch_line(CompileContext& ctx) {
+bool fetch_line(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
 #if defined(__GLIBC__)
-    if (lx.input && (len = read_plain_line(lx.input, lx.line_text)) > 0) {
-        lx.line_has_nul = false;
+    if (lx.input && (len = read_plain_line(lx.input, ctx.line.text)) > 0) {
+        ctx.line.has_nul = false;
     } else
 #endif
     {
         // At the end of the input the last line stays the one most recently
         // read: a diagnostic there still echoes it.
-        const char first = lx.line_text[0];
-        if (!read_line(lx.input, lx.line_text, kLinePiece, &len)) {
-            lx.line_text[0] = first;
+        const char first = ctx.line.text[0];
+        if (!read_line(lx.input, ctx.line.text, kLinePiece, &len)) {
+            ctx.line.text[0] = first;
             return false;
         }
-        lx.line_has_nul = memchr(lx.line_text, '\0', static_cast<size_t>(len)) != nullptr;
-        if (lx.line_has_nul) lx.line_echo = echo_text(std::string_view(lx.line_text, len));
+        ctx.line.has_nul = memchr(ctx.line.text, '\0', static_cast<size_t>(len)) != nullptr;
+        if (ctx.line.has_nul) ctx.line.echo = echo_text(std::string_view(ctx.line.text, len));
     }
-    lx.line_len = len;
+    ctx.line.length = len;
     // Only pass 2 reports; reset_reader rewinds the map before it.
-    if (lx.origin_line_start && ctx.output_enabled) lx.origin = read_origin(ctx.origin_map);
-    lx.origin_line_start = len > 0 && lx.line_text[len - 1] == '\n';
-    ++lx.source_line_number;
+    if (lx.origin_line_start && ctx.output_enabled) ctx.line.origin = read_origin(ctx.origin_map);
+    lx.origin_line_start = len > 0 && ctx.line.text[len - 1] == '\n';
+    ++ctx.line.number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass); a fatal
     // stop in pass 1 writes them afterwards (list_lines_read).
     if (ctx.output_enabled) {
-        if (lx.line_has_nul)
-            list_source_line(ctx, lx.source_line_number, ctx.listing_address, echo_line(lx));
+        if (ctx.line.has_nul)
+            list_source_line(ctx, ctx.line.number, ctx.listing_address, echo_line(ctx.line));
         else
-            list_source_text(ctx, lx.source_line_number, ctx.listing_address, lx.line_text,
+            list_source_text(ctx, ctx.line.number, ctx.listing_address, ctx.line.text,
                              static_cast<size_t>(len));
     }
     return true;
 }
 
-void list_lines_read(CompileContext& ctx) {
+void list_lines_read(LexContext& ctx) {
     Lexer& lx = ctx.lex;
-    if (!ctx.listing || !lx.input || lx.source_line_number <= 0) return;
+    if (!ctx.listing || !lx.input || ctx.line.number <= 0) return;
     if (fseek(lx.input, 0, SEEK_SET) != 0) return;
     begin_output_blocks(ctx);
     char line[kLinePiece + 2];
-    for (int number = 1; number <= lx.source_line_number; ++number) {
+    for (int number = 1; number <= ctx.line.number; ++number) {
         int len = 0;
         if (!read_line(lx.input, line, kLinePiece, &len)) break;
         if (memchr(line, '\0', static_cast<size_t>(len)))
@@ -370,7 +371,7 @@ void list_lines_read(CompileContext& ctx) {
     end_output_blocks(ctx);
 }
 
-void next_char_general(CompileContext& ctx) {
+void next_char_general(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.pos >= lx.work_len) {
         if (lx.at_eof || !fetch_line(ctx)) {
@@ -378,31 +379,31 @@ void next_char_general(CompileContext& ctx) {
             lx.current_char = kEndChar;
             return;
         }
-        lx.work_len = lx.line_len;
+        lx.work_len = ctx.line.length;
         lx.pos = 0;
-        lx.column = 0;
+        ctx.line.column = 0;
     }
-    int c = static_cast<unsigned char>(lx.line_text[lx.pos++]);
+    int c = static_cast<unsigned char>(ctx.line.text[lx.pos++]);
     if (c == '\t') {
         c = ' ';
-        lx.column += 8 - (lx.column % 8);
+        ctx.line.column += 8 - (ctx.line.column % 8);
     } else {
-        ++lx.column;
+        ++ctx.line.column;
     }
     if (c == kEndChar) c = kStrayDel;
     lx.current_char = c;
 }
 
-void skip_blanks(CompileContext& ctx) {
+void skip_blanks(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     while (true) {
         int c = lx.current_char;
         if (c == ' ') {
             // A run of blanks within the line moves one column each.
-            const char* line = lx.line_text;
+            const char* line = ctx.line.text;
             int p = lx.pos;
             while (p < lx.work_len && line[p] == ' ') ++p;
-            lx.column += p - lx.pos;
+            ctx.line.column += p - lx.pos;
             lx.pos = p;
         } else if (c == ';') {
             // A comment runs to the end of its line (or of the input).
@@ -420,7 +421,7 @@ void skip_blanks(CompileContext& ctx) {
 namespace {
 
 // Every token but the single characters.
-__attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
+__attribute__((noinline)) void next_other_token(LexContext& ctx, int c) {
     Lexer& lx = ctx.lex;
     lx.token_len = 0;
     lx.token_text[0] = '\0';
@@ -504,16 +505,16 @@ __attribute__((noinline)) void next_other_token(CompileContext& ctx, int c) {
 
 }  // namespace
 
-void next_token(CompileContext& ctx) {
+void next_token(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     int c = lx.current_char;
     if (c == ' ') {
         // The usual blank between two tokens of a line, passed here.
         const int p = lx.pos;
-        const int d = p < lx.work_len ? static_cast<unsigned char>(lx.line_text[p]) : ' ';
+        const int d = p < lx.work_len ? static_cast<unsigned char>(ctx.line.text[p]) : ' ';
         if (d != ' ' && d != '\t' && d != '\n' && d != ';' && d != kEndChar) {
             lx.pos = p + 1;
-            ++lx.column;
+            ++ctx.line.column;
             lx.current_char = c = d;
         } else {
             skip_blanks(ctx);
@@ -536,7 +537,7 @@ void next_token(CompileContext& ctx) {
     next_other_token(ctx, c);
 }
 
-void skip_line(CompileContext& ctx) {
+void skip_line(LexContext& ctx) {
     ctx.lex.work_len = 0;
     ctx.lex.pos = 0;
     next_char(ctx);

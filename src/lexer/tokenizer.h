@@ -1,7 +1,7 @@
 // Character reader and tokenizer of the compile passes.
 #pragma once
 
-#include "core/context.h"
+#include "lexer/lexer.h"
 
 namespace tavoc {
 
@@ -20,40 +20,40 @@ CharClass hex_class(int c);
 
 // Points the reader at an empty line, so that its first read fetches the
 // first line of ctx.lex.input.
-void reset_reader(CompileContext& ctx);
+void reset_reader(LexContext& ctx);
 // Reads the next line piece into line_text and echoes it to the listing.
-bool fetch_line(CompileContext& ctx);
+bool fetch_line(LexContext& ctx);
 // Writes the lines this pass has read so far to the listing again, from the
 // start of the input, as fetch_line echoes them (pass 1 echoes none as it
 // reads; a fatal stop in pass 1 leaves them in the listing through this).
-void list_lines_read(CompileContext& ctx);
+void list_lines_read(LexContext& ctx);
 // Reads the next character into current_char: tabs read as a blank and move
 // the column to the next multiple of 8, a line piece that is used up fetches
 // the next one, and the end of the input reads as kEndChar.
-void next_char_general(CompileContext& ctx);
+void next_char_general(LexContext& ctx);
 // Every character of a pass goes through here, so the ordinary case (a
 // character within the line that is neither a tab nor the byte 127) is
 // inline.
-inline void next_char(CompileContext& ctx) {
+inline void next_char(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.pos < lx.work_len) {
-        int c = static_cast<unsigned char>(lx.line_text[lx.pos]);
+        int c = static_cast<unsigned char>(ctx.line.text[lx.pos]);
         if (c != '\t' && c != kEndChar) {
             ++lx.pos;
-            ++lx.column;
+            ++ctx.line.column;
             lx.current_char = c;
             return;
         }
     }
     next_char_general(ctx);
 }
-void skip_blanks(CompileContext& ctx);
-void next_token(CompileContext& ctx);
+void skip_blanks(LexContext& ctx);
+void next_token(LexContext& ctx);
 // Discards the rest of the current line and reads the first character of the next.
-void skip_line(CompileContext& ctx);
+void skip_line(LexContext& ctx);
 
 // Appends a character to token_text (silently ignored past 255 characters).
-inline void append_token_char(CompileContext& ctx, int c) {
+inline void append_token_char(LexContext& ctx, int c) {
     Lexer& lx = ctx.lex;
     if (lx.token_len < kLinePiece) {
         lx.token_text[lx.token_len++] = static_cast<char>(c);

@@ -7,11 +7,11 @@
 
 #include "compile/handlers.h"
 #include "compile/statement_loop.h"
+#include "compile/statements/motion.h"
 #include "core/context.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/motion.h"
 
 namespace tavoc::lsp {
 
@@ -88,7 +88,7 @@ bool layout_of(int code, Layout& out) {
 }
 
 struct Reader {
-    std::unique_ptr<CompileContext> ctx = std::make_unique<CompileContext>();
+    std::unique_ptr<PassContext> ctx = std::make_unique<PassContext>();
     std::string text;
     explicit Reader(std::string_view number) : text(number) {
         text.push_back('\n');

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "core/context.h"
-#include "pipeline/run.h"
+#include "core/options.h"
 #include "core/output.h"
 #include "core/terminal.h"
+#include "pipeline/run.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -78,9 +79,87 @@ class ScratchDirectory {
     std::vector<std::string> files_;
 };
 
+// What every run reports of itself, whatever ended it.
+void report_counts(const PassContext& ctx, CompileResult& res) {
+    res.error_count = ctx.error_count;
+    res.warning_count = ctx.warning_count;
+    res.instructions = ctx.instruction_counter > 0 ? ctx.instruction_counter - 1 : 0;
+    res.program_size = ctx.download_out.program_size;
+    res.checksum = header_checksum(ctx);
+    const ProgramState& p = ctx.programs;
+    // The PLC program stands in the label table under its keyword.
+    for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i) {
+        const ProgramLabel& l = p.labels[i];
+        res.programs.push_back(
+            {l.name, l.address, l.subroutine, strcmp(l.name, "plc_program") == 0});
+    }
+}
+
+// The context settings that every kind of run takes from the request.
+void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult& res) {
+    ctx.options_file = req.options_file;
+    ctx.include_from_including_dir = req.include_from_including_dir;
+    ctx.include_dirs = req.include_dirs;
+    ctx.terminal_diagnostics = req.print_diagnostics;
+    if (req.collect_diagnostics) ctx.diagnostics = &res.diagnostics;
+    ctx.dependencies = &res.dependencies;
+    if (req.collect_records || req.on_record) {
+        ctx.collector.deliver = [&req, &res](RecordInfo&& r) {
+            if (req.on_record) req.on_record(r);
+            if (req.collect_records) res.records.push_back(std::move(r));
+        };
+        ctx.record_sinks[ctx.record_sink_count++] = &ctx.collector;
+    }
+}
+
+// The compatible driver: everything on the request's file system as the
+// classic command line names it.
+CompileResult compile_classic(const CompileRequest& req, const ContextSetup& setup) {
+    CompileResult res;
+    auto ctx = std::make_unique<PassContext>();
+    if (req.files) {
+        ctx->fs_owner = req.files;
+        ctx->fs = req.files.get();
+    }
+    take_request(*ctx, req, res);
+    if (!req.macro_library.empty()) ctx->macro_library = req.macro_library;
+    if (setup) setup(*ctx);
+    try {
+        run_classic(*ctx, req.source, req.classic_flags);
+        res.finished = true;
+    } catch (const StopRun& stop) {
+        res.exit_code = end_stopped_run(*ctx, stop);
+    }
+    ctx->close_all();
+    report_counts(*ctx, res);
+    res.download_path = ctx->download_name;
+    res.listing_path = ctx->listing_name;
+    return res;
+}
+
 }  // namespace
 
+CompileRequest classic_request(const std::string& command_line) {
+    CompileRequest req;
+    req.classic = true;
+    std::vector<std::string> words = split_command_line(command_line);
+    if (!words.empty()) {
+        req.source = words.front();
+        req.classic_flags.assign(words.begin() + 1, words.end());
+    }
+    req.include_from_including_dir = false;
+    req.options_file = default_options_file();
+    req.collect_diagnostics = false;
+    req.print_diagnostics = terminal_wanted();
+    return req;
+}
+
 CompileResult compile(const CompileRequest& req) {
+    return compile_with(req, {});
+}
+
+CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup) {
+    if (req.classic) return compile_classic(req, setup);
     CompileResult res;
     std::shared_ptr<FileSystem> lower = req.files ? req.files : std::make_shared<DiskFileSystem>();
     auto fs = std::make_shared<OverlayFileSystem>(lower);
@@ -100,10 +179,10 @@ CompileResult compile(const CompileRequest& req) {
             return res;
     }
 
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->fs_owner = fs;
     ctx->fs = fs.get();
-    ctx->options_file = req.options_file;
+    take_request(*ctx, req, res);
     ctx->macro_library = req.macro_library;
     if (ctx->macro_library.empty()) {
         std::string beside = dir_of(req.source) + "hll";
@@ -114,24 +193,13 @@ CompileResult compile(const CompileRequest& req) {
                 ? beside + "/system.lib"
                 : "hll/system.lib";
     }
-    ctx->include_from_including_dir = req.include_from_including_dir;
-    ctx->staged_preparation = req.staged_preparation;
-    ctx->include_dirs = req.include_dirs;
-    ctx->diagnostics = &res.diagnostics;
-    ctx->dependencies = &res.dependencies;
-    if (req.collect_records) ctx->records = &res.records;
 
     // Names: the working files, the log and the markers live in memory; the
     // download file and the listing too, unless they are to be written.
     const std::string out_dir = req.output_dir.empty() ? dir_of(req.source) : req.output_dir;
     const std::string stem = stem_of(req.source);
     ctx->source_name = req.source;
-    ctx->base_name = join(out_dir, stem);
-    ctx->download_name = ctx->base_name + ".LOD";
-    ctx->listing_name = ctx->base_name + ".LST";
-    ctx->temp_name = ctx->base_name + ".TMP";
-    ctx->turbo_name = ctx->base_name + ".TRB";
-    ctx->intermediate_name = ctx->base_name + ".TM1";
+    name_outputs(*ctx, join(out_dir, stem));
     res.download_path = ctx->download_name;
     res.listing_path = ctx->listing_name;
     // The outputs are written under passing names and only put in place when
@@ -161,6 +229,7 @@ CompileResult compile(const CompileRequest& req) {
         }
     }
 
+    if (setup) setup(*ctx);
     if (!open_log(*ctx)) {
         fail(res, req.log_file, std::string("cannot create the log: ") + strerror(errno));
         return res;
@@ -171,23 +240,10 @@ CompileResult compile(const CompileRequest& req) {
         compile_opened(*ctx);
         res.finished = true;
     } catch (const StopRun& stop) {
-        ctx->close_all();
-        for (const std::string& f : stop.delete_files) fs->remove(f);
+        res.exit_code = end_stopped_run(*ctx, stop);
     }
     ctx->close_all();
-
-    res.error_count = ctx->error_count;
-    res.warning_count = ctx->warning_count;
-    res.instructions = ctx->instruction_counter > 0 ? ctx->instruction_counter - 1 : 0;
-    res.program_size = ctx->program_size;
-    res.checksum = header_checksum(*ctx);
-    const ProgramState& p = ctx->programs;
-    // The PLC program stands in the label table under its keyword.
-    for (int i = 0; i < p.pass1_label_count && i < kMaxPrograms; ++i) {
-        const ProgramLabel& l = p.labels[i];
-        res.programs.push_back(
-            {l.name, l.address, l.subroutine, strcmp(l.name, "plc_program") == 0});
-    }
+    report_counts(*ctx, res);
 
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
     if (req.write_outputs) {

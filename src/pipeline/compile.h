@@ -2,10 +2,11 @@
 // result, independent of the process's working directory.
 //
 // Every front end is a client of this interface: `tavoc` (the compatible
-// driver: working directory, markers, WINDOWS.TXT), `tavo build`/`check`
-// (outputs where asked, diagnostics on standard error, exit statuses), the
-// language server (unsaved buffers, everything in memory) and the compile
-// report (records and diagnostics as data).
+// driver: its command line becomes a classic request — working directory,
+// markers, WINDOWS.TXT), `tavo build`/`check` (outputs where asked,
+// diagnostics on standard error, exit statuses), the language server
+// (unsaved buffers, everything in memory), the compile report (records and
+// diagnostics as data) and the fuzzer.
 //
 // A compilation reads and writes only through the request's file system, so
 // a whole run can take place in memory, and it keeps all its state in its
@@ -14,12 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/diagnostic.h"
 #include "base/files.h"
+#include "core/diagnostic.h"
 
 namespace tavoc {
 
@@ -63,14 +65,36 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
-    // Run the preparation stages one after another through working files
-    // rather than as one chain (the same result, slower; for comparison).
-    bool staged_preparation = false;
+    // Hands every record with its statement to this function as pass 2
+    // writes it, without keeping it (an analysis of a program of any size).
+    std::function<void(const RecordInfo&)> on_record;
+    // Locate every diagnostic in the user's files and return it in the
+    // result (the preparation stages then keep origin maps beside their
+    // text, which costs time on large programs).
+    bool collect_diagnostics = true;
+    // Print each located diagnostic on standard error as it arises, in the
+    // form editors and build tools read.
+    bool print_diagnostics = false;
+
+    // The compatible driver's run. Everything is read and written in the
+    // working directory (of `files`, else of the process) under the names
+    // the classic command line gives: the source as typed (".HLL" appended
+    // when it has no '.'), the download file, listing and working files named
+    // after it up to its first '.', the log WINDOWS.TXT and the marker files.
+    // `classic_flags` are the words after the source name, taken in order
+    // ("/turbo" in any case; any other is logged and ignored); an empty
+    // `source` is answered with the usage message. `output_dir`,
+    // `write_outputs`, `return_outputs`, `log_file` and `turbo` do not apply.
+    bool classic = false;
+    std::vector<std::string> classic_flags;
 };
 
 struct CompileResult {
     // The compilation ran to its summary (false: a stop ended it early).
     bool finished = false;
+    // The classic exit status: 0, or 255 after the error or warning limit or
+    // a fatal error.
+    int exit_code = 0;
     // It could not start: the source is missing or unreadable, or an output
     // could not be created (diagnostics say which).
     bool failed = false;
@@ -96,5 +120,12 @@ struct CompileResult {
 
 // Runs one compilation. Never throws for anything the input does.
 CompileResult compile(const CompileRequest& request);
+
+// The request of the compatible driver's command line (the arguments after
+// the program's name, joined with blanks as its caller passes them): the
+// first word is the source, the rest are flags. It reads the controller
+// options from the registry export and locates diagnostics only for the
+// terminal (none are collected).
+CompileRequest classic_request(const std::string& command_line);
 
 }  // namespace tavoc

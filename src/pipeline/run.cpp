@@ -56,7 +56,8 @@ void banner(CompileContext& ctx) {
     log_printf(ctx, "----------------------------------\n\n");
 }
 
-// Splits the command line at blanks, commas, tabs and line feeds.
+}  // namespace
+
 std::vector<std::string> split_command_line(const std::string& line) {
     std::vector<std::string> tokens;
     std::string cur;
@@ -72,6 +73,8 @@ std::vector<std::string> split_command_line(const std::string& line) {
     return tokens;
 }
 
+namespace {
+
 void usage(CompileContext& ctx) {
     log_printf(ctx, " ERROR: No input file name.\n\n");
     log_printf(ctx, " >> Usage: TAVOC filename(.hll)\n\n");
@@ -82,41 +85,44 @@ void usage(CompileContext& ctx) {
 
 // Resets the counters of pass 2 (the listing, the download totals, the
 // diagnostics, the blocks and the programs).
-void reset_for_pass_2(CompileContext& ctx) {
+void reset_for_pass_2(PassContext& ctx) {
     ctx.error_count = 0;
     ctx.warning_count = 0;
-    ctx.lex.source_line_number = 0;
-    ctx.listing_page = 0;
+    ctx.line.number = 0;
+    ctx.listing_out.page = 0;
     ctx.listing_address = 0;
-    ctx.checksum = 0;
-    ctx.program_size = 0;
+    ctx.download_out.checksum = 0;
+    ctx.download_out.program_size = 0;
     BlockState& b = ctx.blocks;
     b.if_count = b.else_count = b.endif_count = b.while_count = b.wend_count = 0;
     ProgramState& p = ctx.programs;
     p.pass1_label_count = p.label_count;
+    ctx.lex.known_labels = p.labels;
+    ctx.lex.known_label_count = p.pass1_label_count;
     p.label_count = 0;
     p.end_count = 0;
-    ctx.line_on_page = 50;
+    ctx.listing_out.line_on_page = 50;
 }
 
-void run(CompileContext& ctx, const std::string& command_line) {
+}  // namespace
+
+void run_classic(PassContext& ctx, const std::string& source,
+                 const std::vector<std::string>& flags) {
     if (!open_log(ctx)) {
         fprintf(stderr, "tavoc: cannot create the log file %s in the working directory\n",
                 kLogName);
         throw StopRun{kExitAbort, {}};
     }
 
-    // 5: command line
-    std::vector<std::string> tokens = split_command_line(command_line);
-    if (tokens.empty()) {
+    // The command line: the source, then the flags in order.
+    if (source.empty()) {
         usage(ctx);
         ctx.close_all();
         create_marker(ctx, kMarkerErr);
         create_marker(ctx, kMarkerOk);
         throw StopRun{0, {}};
     }
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        std::string flag = tokens[i];
+    for (std::string flag : flags) {
         for (char& c : flag) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (flag == "/turbo") {
             set_turbo(ctx);
@@ -126,20 +132,18 @@ void run(CompileContext& ctx, const std::string& command_line) {
         }
     }
 
-    name_and_open_files(ctx, tokens[0]);
+    name_files(ctx, source);
+    open_files(ctx);
     compile_opened(ctx);
 }
 
-}  // namespace
-
 bool open_log(CompileContext& ctx) {
-    // 1-2: markers of an earlier run go first, then the log.
+    // The markers of an earlier run go first, then the log.
     ctx.fs->remove(ctx.marker_dir + kMarkerErr);
     ctx.fs->remove(ctx.marker_dir + kMarkerWrn);
     ctx.fs->remove(ctx.marker_dir + kMarkerOk);
     ctx.log = ctx.fs->open(ctx.log_name, "w");
     if (!ctx.log) return false;
-    // 3-4
     init_header(ctx);
     banner(ctx);
     ctx.last_stage_message.clear();
@@ -151,8 +155,8 @@ void set_turbo(CompileContext& ctx) {
     log_printf(ctx, " TURBO Mode is on.\n\n");
 }
 
-void compile_opened(CompileContext& ctx) {
-    // 8: source preparation, as one chain unless a stage stops
+void compile_opened(PassContext& ctx) {
+    // Source preparation, as one chain unless a stage stops.
     if (!prepare_in_chain(ctx)) {
         expand_includes(ctx);
         if (ctx.temp) {
@@ -169,7 +173,7 @@ void compile_opened(CompileContext& ctx) {
         if (ctx.turbo_mode) turbo_pass(ctx);
     }
 
-    // 9: the compile input
+    // The compile input: the prepared text, or the turbo file.
     const std::string& input_name = ctx.turbo_mode ? ctx.turbo_name : ctx.temp_name;
     ctx.compile_input = ctx.fs->open(input_name, "r");
     if (!ctx.compile_input) {
@@ -182,14 +186,14 @@ void compile_opened(CompileContext& ctx) {
     setvbuf(ctx.compile_input, ctx.compile_input_buffer.get(), _IOFBF, kInputBuffer);
     ctx.lex.input = ctx.compile_input;
 
-    // 10: pass 1
+    // Pass 1 counts records and fills the label and block tables.
     ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
     reset_reader(ctx);
     ctx.instruction_counter = 1;
     ctx.output_enabled = false;
     compile_pass(ctx, 1);
 
-    // 11: pass 2
+    // Pass 2: fresh listing and download file, the header and the initial record.
     ctx.in_plc_program = false;
     ctx.time_factor = 1.0;
     ctx.position_factor = 1.0;
@@ -221,15 +225,10 @@ void compile_opened(CompileContext& ctx) {
     reset_reader(ctx);
     compile_pass(ctx, 2);
 
-    // 12: finish
+    // The header with the final count and checksum, the end checks, the summary.
     rewrite_header(ctx);
     check_structure(ctx);
     finish_run(ctx);
-}
-
-void create_marker(CompileContext& ctx, const char* name) {
-    FILE* f = ctx.fs->open(ctx.marker_dir + name, "w");
-    if (f) fclose(f);
 }
 
 void name_files(CompileContext& ctx, const std::string& token) {
@@ -237,17 +236,16 @@ void name_files(CompileContext& ctx, const std::string& token) {
     if (token.find('.') == std::string::npos) ctx.source_name += ".HLL";
 
     size_t dot = token.find('.');
-    ctx.base_name = dot == std::string::npos ? token : token.substr(0, dot);
+    name_outputs(ctx, dot == std::string::npos ? token : token.substr(0, dot));
+}
+
+void name_outputs(CompileContext& ctx, const std::string& base) {
+    ctx.base_name = base;
     ctx.download_name = ctx.base_name + ".LOD";
     ctx.listing_name = ctx.base_name + ".LST";
     ctx.temp_name = ctx.base_name + ".TMP";
     ctx.turbo_name = ctx.base_name + ".TRB";
     ctx.intermediate_name = ctx.base_name + ".TM1";
-}
-
-void name_and_open_files(CompileContext& ctx, const std::string& token) {
-    name_files(ctx, token);
-    open_files(ctx);
 }
 
 void open_files(CompileContext& ctx) {
@@ -289,36 +287,6 @@ void open_files(CompileContext& ctx) {
     }
 }
 
-// The log text of a stop as one line for the terminal.
-static std::string one_line(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        bool blank = c == ' ' || c == '\n' || c == '\t';
-        if (blank) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    for (const char* prefix : {"ERROR: ", "ERROR:"})
-        if (out.rfind(prefix, 0) == 0) out.erase(0, strlen(prefix));
-    return out;
-}
-
-void stop_on_file_error(CompileContext& ctx, std::vector<std::string> delete_files) {
-    // In the chain a stop only ends the chain; the staged run that follows
-    // stops for real.
-    if (ctx.in_preparation_chain) throw StopRun{0, {}};
-    if (locating(ctx))
-        terminal_message(ctx, Severity::error, one_line(ctx.last_stage_message).c_str(),
-                         ctx.stop_origin);
-    create_marker(ctx, kMarkerErr);
-    create_marker(ctx, kMarkerOk);
-    ctx.close_all();
-    throw StopRun{0, std::move(delete_files)};
-}
-
 namespace {
 
 // A download file or listing that could not be written completely (a full
@@ -345,8 +313,8 @@ void finish_run(CompileContext& ctx) {
         list_printf(ctx, " %4d Warnings\n", ctx.warning_count);
         log_printf(ctx, " %4d Errors\n", ctx.error_count);
         list_printf(ctx, " %4d Errors\n", ctx.error_count);
-        log_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
-        list_printf(ctx, "\n\n Program size = %d words\n", ctx.program_size);
+        log_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
+        list_printf(ctx, "\n\n Program size = %d words\n", ctx.download_out.program_size);
         log_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         list_printf(ctx, " Program checksum = %lXh\n", static_cast<unsigned long>(stored));
         if (ctx.terminal_diagnostics) terminal_summary(ctx);
@@ -359,34 +327,16 @@ void finish_run(CompileContext& ctx) {
     create_marker(ctx, kMarkerOk);
 }
 
-int run_compiler(const std::string& command_line) {
-    return run_compiler(command_line, Preparation::chained);
-}
-
-int run_compiler(const std::string& command_line, Preparation preparation) {
-    auto ctx = std::make_unique<CompileContext>();
-    ctx->staged_preparation = preparation == Preparation::staged;
-    ctx->options_file = default_options_file();
-    ctx->terminal_diagnostics = terminal_wanted();
-    int code = 0;
-    try {
-        run(*ctx, command_line);
-    } catch (const StopRun& stop) {
-        ctx->close_all();
-        for (const std::string& f : stop.delete_files) remove_file(*ctx, f);
-        code = stop.exit_code;
+int end_stopped_run(PassContext& ctx, const StopRun& stop) {
+    if (stop.list_lines_read) list_lines_read(ctx);
+    if (stop.finish) {
+        // finish_run checks that the files were written completely.
+        end_output_blocks(ctx);
+        finish_run(ctx);
     }
-    ctx->close_all();
-    return code;
-}
-
-int run_compiler(const std::vector<std::string>& args) {
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) line += ' ';
-        line += args[i];
-    }
-    return run_compiler(line);
+    ctx.close_all();
+    for (const std::string& f : stop.delete_files) remove_file(ctx, f);
+    return stop.exit_code;
 }
 
 }  // namespace tavoc

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run.h"
-#include "core/origins.h"
-#include "core/terminal.h"
 #include "base/textio.h"
+#include "core/origins.h"
+#include "core/stop.h"
+#include "core/terminal.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 

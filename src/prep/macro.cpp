@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pipeline/run.h"
 #include "core/origins.h"
+#include "core/stop.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

@@ -10,9 +10,9 @@
 #include <cctype>
 #include <string>
 
-#include "pipeline/run.h"
-#include "core/origins.h"
 #include "base/textio.h"
+#include "core/origins.h"
+#include "core/stop.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"

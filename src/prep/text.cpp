@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/context.h"
-#include "pipeline/run.h"
-#include "core/origins.h"
 #include "base/textio.h"
+#include "core/context.h"
+#include "core/origins.h"
+#include "core/stop.h"
 
 namespace tavoc {
 
@@ -52,10 +52,6 @@ bool read_piece(FILE* f, std::string& line, int piece) {
     bool got = read_line(f, buf, piece, &len);
     line.assign(buf, static_cast<size_t>(len));
     return got;
-}
-
-void write_bytes(FILE* f, std::string_view s) {
-    write_text(f, s.data(), static_cast<int>(s.size()));
 }
 
 void close_slot(FILE*& f) {

@@ -76,9 +76,6 @@ inline bool contains(std::string_view s, std::string_view word) {
 // feed that ends it (also right after a full piece). Returns false at the end of the file.
 bool read_piece(FILE* f, std::string& line, int piece = 255);
 
-// Writes the bytes of s unchanged.
-void write_bytes(FILE* f, std::string_view s);
-
 // Closes f (if open) and clears the slot that held it.
 void close_slot(FILE*& f);
 

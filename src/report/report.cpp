@@ -1051,20 +1051,4 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     return std::move(p.out);
 }
 
-bool write_report(const CompileResult& result, const ReportOptions& options,
-                  const std::string& path, std::string& error) {
-    const std::string page = render_report(result, options);
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = fwrite(page.data(), 1, page.size(), f) == page.size();
-    if (fclose(f) != 0 || !ok) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace tavoc

@@ -34,11 +34,6 @@ struct ReportOptions {
 // summary and the diagnostics only.
 std::string render_report(const CompileResult& result, const ReportOptions& options);
 
-// Writes the page to `path`; false with `error` set when the file cannot be
-// written.
-bool write_report(const CompileResult& result, const ReportOptions& options,
-                  const std::string& path, std::string& error);
-
 // Text as HTML character data or attribute value: & < > " ' escaped,
 // invalid UTF-8 mapped as above, control characters other than tab and line
 // feed dropped.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "compile/harness.h"
-#include "compile/statements/cfloat.h"
+#include "compile/cfloat.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {
@@ -53,13 +53,13 @@ TEST(Condition, CompilesComparisonsToTheirBlocks) {
     };
     for (const Good& c : cases) {
         SCOPED_TRACE(c.text);
-        Harness h(c.text);
-        h.ctx.turbo_input = -1;
+        TextInput h(c.text, true);
+        h.ctx().turbo_input = -1;
         Condition cond;
-        ASSERT_TRUE(read_condition(h.ctx, cond));
+        ASSERT_TRUE(read_condition(h.ctx(), cond));
         EXPECT_EQ(std::vector<int>(cond.words, cond.words + cond.word_count), c.words);
         EXPECT_EQ(cond.comparisons, c.comparisons);
-        EXPECT_EQ(h.ctx.turbo_input, c.turbo_input);
+        EXPECT_EQ(h.ctx().turbo_input, c.turbo_input);
         EXPECT_EQ(h.errors(), std::vector<int>{});
     }
 }
@@ -103,10 +103,10 @@ TEST(Condition, RejectsMalformedConditions) {
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.text);
-        Harness h(c.text);
+        TextInput h(c.text, true);
         Condition cond;
-        EXPECT_FALSE(read_condition(h.ctx, cond));
-        EXPECT_EQ(h.ctx.lex.token_code, TK_ERROR);
+        EXPECT_FALSE(read_condition(h.ctx(), cond));
+        EXPECT_EQ(h.ctx().lex.token_code, TK_ERROR);
         EXPECT_EQ(h.errors(), c.errors);
     }
 }
@@ -127,13 +127,13 @@ TEST(Condition, LaterComparisonWithoutParenthesisStopsAtTheConjunction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        Harness h(std::string(c.line) + "\n");
+        TextInput h(std::string(c.line) + "\n", true);
         h.statement();
-        EXPECT_EQ(file_text(h.ctx.log), "     " + std::string(c.line) + "\n" +
-                                            std::string(static_cast<size_t>(4 + c.caret), ' ') +
-                                            "^\n ***ERROR: Syntax Error: missing ( .\n\n"
-                                            "----------------------------------\n\n");
-        EXPECT_EQ(h.ctx.cur.hllcode, 0);
+        EXPECT_EQ(h.log(), "     " + std::string(c.line) + "\n" +
+                               std::string(static_cast<size_t>(4 + c.caret), ' ') +
+                               "^\n ***ERROR: Syntax Error: missing ( .\n\n"
+                               "----------------------------------\n\n");
+        EXPECT_EQ(h.ctx().cur.hllcode, 0);
     }
 }
 
@@ -152,14 +152,14 @@ TEST(Condition, MustFitTheRecord) {
     for (const Case& c : {Case{"pos1 > 1", 15}, Case{"inp2_reg & 1", 23}}) {
         SCOPED_TRACE(c.comparison);
         {
-            Harness h(long_condition(c.comparison, c.fits));
+            TextInput h(long_condition(c.comparison, c.fits), true);
             Condition cond;
-            EXPECT_TRUE(read_condition(h.ctx, cond));
+            EXPECT_TRUE(read_condition(h.ctx(), cond));
             EXPECT_EQ(cond.comparisons, c.fits);
         }
-        Harness h(long_condition(c.comparison, c.fits + 1));
+        TextInput h(long_condition(c.comparison, c.fits + 1), true);
         Condition cond;
-        EXPECT_FALSE(read_condition(h.ctx, cond));
+        EXPECT_FALSE(read_condition(h.ctx(), cond));
         EXPECT_EQ(h.errors(), std::vector<int>{28});
     }
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "compile/harness.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {
@@ -50,9 +50,9 @@ TEST(Timing, StatementsCompileOrReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Harness h(c.text);
+        TextInput h(c.text, true);
         h.statement();
-        EXPECT_EQ(h.ctx.cur.hllcode, c.hllcode);
+        EXPECT_EQ(h.ctx().cur.hllcode, c.hllcode);
         if (c.hllcode) {
             EXPECT_EQ(h.words(), c.words);
         }
@@ -63,17 +63,17 @@ TEST(Timing, StatementsCompileOrReport) {
 // Word 2 of a condition record is the register group in turbo mode only.
 TEST(Timing, WaitUntilCarriesTheTurboInputInTurboMode) {
     for (bool turbo : {false, true}) {
-        Harness h("wait_until((pos1 > 0) or (inp1_reg & 4))");
-        h.ctx.turbo_mode = turbo;
-        h.ctx.instruction_counter = 7;
+        TextInput h("wait_until((pos1 > 0) or (inp1_reg & 4))", true);
+        h.ctx().turbo_mode = turbo;
+        h.ctx().instruction_counter = 7;
         h.statement();
-        ASSERT_EQ(h.ctx.cur.hllcode, 34);
+        ASSERT_EQ(h.ctx().cur.hllcode, 34);
         std::vector<int> w = h.words();
         ASSERT_EQ(w.size(), 4u + 10u);
         EXPECT_EQ(w[1], turbo ? 5 : 0);
         EXPECT_EQ(w[2], 8);
         EXPECT_EQ(w[3], 2);
-        EXPECT_EQ(h.ctx.turbo_input, turbo ? 5 : 0);
+        EXPECT_EQ(h.ctx().turbo_input, turbo ? 5 : 0);
     }
 }
 

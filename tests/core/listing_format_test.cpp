@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
 
 namespace tavoc {
 namespace {
 
-std::string listing_of(CompileContext& ctx) {
+std::string listing_of(PassContext& ctx) {
     fflush(ctx.listing);
     std::string text(static_cast<size_t>(ftell(ctx.listing)), '\0');
     rewind(ctx.listing);
@@ -38,10 +39,10 @@ TEST(ListingFormat, RecordEntriesMatchThePrintfFormats) {
         {65535, 5, {180, -32768, 0xABCDEF}},
     };
     for (const Case& c : cases) {
-        auto ctx = std::make_unique<CompileContext>();
+        auto ctx = std::make_unique<PassContext>();
         ctx->listing = tmpfile();
         ASSERT_NE(ctx->listing, nullptr);
-        ctx->line_on_page = 1;  // no page header
+        ctx->listing_out.line_on_page = 1;  // no page header
         ctx->listing_address = c.address;
         ctx->cur.hllcode = c.hllcode;
         ctx->cur.set_arg_count(3);
@@ -64,10 +65,10 @@ TEST(ListingFormat, SourceLinesMatchThePrintfFormat) {
     };
     const Case cases[] = {{1, 0, "var1 = 2\n"}, {12345, 7, "x"}, {-3, 100000, ""}};
     for (const Case& c : cases) {
-        auto ctx = std::make_unique<CompileContext>();
+        auto ctx = std::make_unique<PassContext>();
         ctx->listing = tmpfile();
         ASSERT_NE(ctx->listing, nullptr);
-        ctx->line_on_page = 1;
+        ctx->listing_out.line_on_page = 1;
         list_source_line(*ctx, c.number, c.address, c.text);
         EXPECT_EQ(listing_of(*ctx), printf_text("%4d %4d: %s", c.number, c.address, c.text));
         ctx->close_all();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "compile/pass_context.h"
+
 namespace tavoc {
 namespace {
 
@@ -28,7 +30,7 @@ class OptionsFile : public ::testing::Test {
     }
     int32_t option(const char* name) const { return read_controller_option(ctx_, name); }
 
-    CompileContext ctx_;
+    PassContext ctx_;
 };
 
 const char kHeader5[] = "Windows Registry Editor Version 5.00\n\n";

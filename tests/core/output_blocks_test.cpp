@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
 
@@ -23,12 +24,12 @@ struct Outputs {
 Outputs write_all(bool blocks) {
     char* list_buf = nullptr;
     size_t list_size = 0;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->listing = open_memstream(&list_buf, &list_size);
     ctx->download = tmpfile();
     ctx->source_name = std::string(300, 'n');
     ctx->date_text = "Thu Jan  1 00:00:00 2026\n";
-    ctx->line_on_page = 48;  // the first record runs over the end of the page
+    ctx->listing_out.line_on_page = 48;  // the first record runs over the end of the page
     write_header(*ctx);
     if (blocks) begin_output_blocks(*ctx);
     // Records of every size, with words of every width and sign, until the
@@ -82,9 +83,9 @@ TEST(OutputBlocks, CollectedOutputsEqualTheOnesWrittenAtOnce) {
 TEST(OutputBlocks, ClosingWritesWhatIsCollected) {
     char* list_buf = nullptr;
     size_t list_size = 0;
-    auto ctx = std::make_unique<CompileContext>();
+    auto ctx = std::make_unique<PassContext>();
     ctx->listing = open_memstream(&list_buf, &list_size);
-    ctx->line_on_page = 1;
+    ctx->listing_out.line_on_page = 1;
     begin_output_blocks(*ctx);
     list_source_text(*ctx, 1, 0, "end\n", 4);
     fflush(ctx->listing);

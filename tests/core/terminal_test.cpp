@@ -1,5 +1,5 @@
 // Diagnostics on standard error point into the user's own files and leave
-// the compiler's files unchanged.
+// the compiler's files unchanged, the log's long messages included.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,6 +85,20 @@ TEST(TerminalDiagnostics, PreparationStopsAreReported) {
     }
     unsetenv("TAVOC_DIAGNOSTICS");
     EXPECT_EQ(text, "absent.HLL: error: absent.HLL file not found!\n");
+}
+
+// Reporting on the terminal as well must not shorten what the log keeps.
+TEST(TerminalDiagnostics, TerminalReportsLeaveLongLogMessagesWhole) {
+    WorkDir dir;
+    std::string name(1500, 'n');
+    setenv("TAVOC_DIAGNOSTICS", "gcc", 1);
+    {
+        CaptureStderr err;
+        dir.compile(name);
+    }
+    unsetenv("TAVOC_DIAGNOSTICS");
+    std::string log = dir.read("WINDOWS.TXT");
+    EXPECT_NE(log.find("\n ERROR: " + name + ".HLL file not found!\n\n"), std::string::npos);
 }
 
 }  // namespace

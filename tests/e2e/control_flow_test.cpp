@@ -2,8 +2,9 @@
 // records, label addresses, and the diagnostics of broken structure.
 #include <gtest/gtest.h>
 
-#include "compile/harness.h"
-#include "compile/statements/cfloat.h"
+#include "compile/cfloat.h"
+#include "core/stop.h"
+#include "support/text_input.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {

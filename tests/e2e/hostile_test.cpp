@@ -1,18 +1,22 @@
-// Runs of the compiler on hostile inputs and in hostile working directories:
-// each shows the outcome (log message, markers, exit code) and that the run
-// ends in an orderly way.
+// Runs of the compiler on hostile inputs and in hostile working directories,
+// and on the inputs the fuzzer found faults with: each shows the outcome
+// (log message, markers, exit code) and that the run ends in an orderly way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "core/output.h"
+#include "fuzz/fuzz_input.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -219,7 +223,7 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
     };
     for (Case c : {Case{150, 99}, Case{256, 99}, Case{-3, 0}}) {
         SCOPED_TRACE(c.count);
-        auto ctx = std::make_unique<CompileContext>();
+        auto ctx = std::make_unique<PassContext>();
         ctx->download = tmpfile();
         ASSERT_NE(ctx->download, nullptr);
         ctx->cur.hllcode = 5;
@@ -231,8 +235,9 @@ TEST(Hostile, RecordWithCountOutsideTheRecordStaysConsistent) {
         ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), ctx->download), bytes.size());
         ASSERT_EQ(bytes.size(), static_cast<size_t>(2 + 2 * c.written));
         EXPECT_EQ(static_cast<uint8_t>(bytes[1]), c.written);
-        EXPECT_EQ(ctx->program_size, c.written + 2);
-        EXPECT_EQ(ctx->checksum, static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
+        EXPECT_EQ(ctx->download_out.program_size, c.written + 2);
+        EXPECT_EQ(ctx->download_out.checksum,
+                  static_cast<uint32_t>(5 + c.written * (c.written + 1) / 2));
         ctx->close_all();
     }
 }
@@ -253,6 +258,32 @@ TEST(Hostile, FileThatIncludesItselfStops) {
     EXPECT_EQ(dir.compile("prog"), 0);
     EXPECT_EQ(dir.markers(), "EO");
     EXPECT_FALSE(has_summary(dir.read("WINDOWS.TXT")));
+}
+
+// The inputs the fuzzer once found faults with (tests/fuzz/regressions), cut
+// into their files as the fuzz target cuts them: each compiles to an
+// orderly end (exit code 0 or 255) with consistent markers.
+TEST(Hostile, RegressionInputsEndInAnOrderlyWay) {
+    const fs::path dir = fs::path(TAVOC_SOURCE_DIR) / "tests" / "fuzz" / "regressions";
+    int replayed = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto files = tavoc::fuzz::split_fuzz_input(reinterpret_cast<const uint8_t*>(data.data()),
+                                                   data.size());
+        for (const char* command_line : {"prog", "prog /turbo"}) {
+            WorkDir work;
+            tavoc::fuzz::write_fuzz_files(work.path(), files);
+            int code = work.compile(command_line);
+            EXPECT_TRUE(code == 0 || code == 255) << command_line << ": exit code " << code;
+            EXPECT_TRUE(tavoc::fuzz::markers_sane(work.path()))
+                << command_line << ": markers " << work.markers();
+        }
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0) << "no regression inputs in " << dir;
 }
 
 }  // namespace

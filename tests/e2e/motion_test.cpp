@@ -7,7 +7,7 @@
 namespace tavoc::test {
 namespace {
 
-TEST(MotionE2E, WarningNoteAndJerkLineInListingAndLog) {
+TEST(MotionRun, WarningNoteAndJerkLineInListingAndLog) {
     WorkDir dir;
     dir.write("prog.hll",
               "linear(1, 0, 0, 500, 1.0, 1000, 2.0)\n"
@@ -42,7 +42,7 @@ TEST(MotionE2E, WarningNoteAndJerkLineInListingAndLog) {
     EXPECT_EQ(dir.markers(), "EWO");
 }
 
-TEST(MotionE2E, StatementSpreadOverLinesCompilesAsOne) {
+TEST(MotionRun, StatementSpreadOverLinesCompilesAsOne) {
     WorkDir dir;
     dir.write("prog.hll", "gear_pos(1, 2,\n  2,\n  1000) reset_vars()\n");
     dir.compile("prog");

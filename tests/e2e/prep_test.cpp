@@ -6,7 +6,7 @@
 namespace tavoc::test {
 namespace {
 
-TEST(PrepEndToEnd, TurboDirectivesReachTheCompilerAsUnknownWords) {
+TEST(PreparedSource, TurboDirectivesReachTheCompilerAsUnknownWords) {
     WorkDir dir;
     dir.write("prog.hll",
               "PLC_Program:\n  VAR1 = var2 + var3 * var4\n  if (pos1 > 0)\n  endif\nend\n");

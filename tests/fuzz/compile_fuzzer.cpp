@@ -17,8 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "pipeline/run.h"
+#include "core/stop.h"
 #include "fuzz/fuzz_input.h"
+#include "pipeline/compile.h"
 
 namespace fs = std::filesystem;
 
@@ -98,7 +99,7 @@ void check_download_file() {
 
 void compile_once(const char* command_line) {
     int fds = open_fd_count();
-    int code = tavoc::run_compiler(command_line);
+    int code = tavoc::compile(tavoc::classic_request(command_line)).exit_code;
     if (code != 0 && code != tavoc::kExitAbort) fail("unexpected exit code", std::to_string(code));
     if (open_fd_count() != fds) fail("files left open by", command_line);
     if (!tavoc::fuzz::markers_sane(g_dir)) fail("ERR or WRN marker without OK after", command_line);

@@ -63,9 +63,9 @@ TEST(Tokenizer, LabelTextKeepsTheColon) {
 TEST(Tokenizer, TabsAdvanceToMultiplesOfEight) {
     TextInput in("\tvar1\n  \tvar2\n");
     in.token();
-    EXPECT_EQ(in.ctx().lex.column, 9 + 4);  // var1 at column 9, column is one past it
+    EXPECT_EQ(in.ctx().line.column, 9 + 4);  // var1 at column 9, column is one past it
     in.token();
-    EXPECT_EQ(in.ctx().lex.column, 9 + 4);  // tab read at column 3 moves to 8
+    EXPECT_EQ(in.ctx().line.column, 9 + 4);  // tab read at column 3 moves to 8
 }
 
 TEST(Tokenizer, StatementsSpanLines) {
@@ -79,7 +79,7 @@ TEST(Tokenizer, LongLinesArriveInPiecesOf255) {
     TextInput in(line + "\n");
     // The word runs on across the piece boundary: "var1var2" is no keyword.
     EXPECT_EQ(in.token(), TK_ERROR);
-    EXPECT_EQ(in.ctx().lex.source_line_number, 2);
+    EXPECT_EQ(in.ctx().line.number, 2);
 }
 
 TEST(Tokenizer, OverlongWordsAndNumbersStayInBounds) {
@@ -129,7 +129,7 @@ TEST(Tokenizer, LinesReadAreListedAgainAsTheEchoWouldHaveListedThem) {
     for (TextInput* in : {&echoing, &silent})
         while (fetch_line(in->ctx())) {
         }
-    ASSERT_EQ(silent.ctx().lex.source_line_number, 61);
+    ASSERT_EQ(silent.ctx().line.number, 61);
     EXPECT_EQ(silent.listing(), "");
     list_lines_read(silent.ctx());
     EXPECT_EQ(silent.listing(), echoing.listing());

@@ -101,8 +101,7 @@ TEST(LspReference, EmbeddedCopyMatchesTheReference) {
     ASSERT_TRUE(in.good());
     std::stringstream ss;
     ss << in.rdbuf();
-    EXPECT_TRUE(ss.str() == reference_text())
-        << "docs/reference.md changed: run python3 src/lsp/embed_reference.py";
+    EXPECT_TRUE(ss.str() == reference_text()) << "the build did not embed docs/reference.md anew";
 }
 
 TEST(LspValues, NumbersAsTheControllerReceivesThem) {

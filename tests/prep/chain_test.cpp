@@ -8,26 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
-#include <sstream>
 
-#include "pipeline/compile.h"
 #include "base/files.h"
+#include "pipeline/compile.h"
+#include "support/classic_run.h"
+#include "support/golden.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string mask_dates(const std::string& listing) {
-    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
-    return std::regex_replace(listing, date, "DATE\n");
-}
 
 // Every file below a directory with its content (listing dates masked, and
 // the directory's own name, which messages may show, as "DIR").
@@ -68,28 +62,15 @@ void expect_same_run(const Files& inputs, const std::string& command_line) {
     }
 }
 
-Files read_tree(const fs::path& root) {
-    Files out;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        out[fs::relative(e.path(), root).string()] = s.str();
-    }
-    return out;
-}
-
 TEST(PreparationChain, RecordedSourcesGiveTheStagedFiles) {
-    fs::path golden = std::string(TAVOC_SOURCE_DIR) + "/tests/golden";
     int sources = 0;
-    for (const auto& e : fs::recursive_directory_iterator(golden)) {
-        if (!e.is_regular_file() || e.path().extension() != ".hll") continue;
-        fs::path dir = e.path().parent_path();
-        Files inputs = read_tree(dir);
-        std::string stem = e.path().stem().string();
-        for (const char* mode : {"", " /turbo"}) expect_same_run(inputs, stem + mode);
-        ++sources;
+    for (const GoldenFixture& f : golden_fixtures()) {
+        Files inputs = golden_inputs(f);
+        for (const std::string& source : f.sources) {
+            std::string stem = source.substr(0, source.size() - 4);
+            for (const char* mode : {"", " /turbo"}) expect_same_run(inputs, stem + mode);
+            ++sources;
+        }
     }
     EXPECT_GT(sources, 0);
 }
@@ -231,8 +212,7 @@ TEST(PreparationChain, DiagnosticsStayLocated) {
                 req.turbo = turbo;
                 req.files = files;
                 req.write_outputs = false;
-                req.staged_preparation = staged != 0;
-                CompileResult res = compile(req);
+                CompileResult res = staged ? compile_staged(req) : compile(req);
                 for (const Diagnostic& d : res.diagnostics)
                     seen[staged].push_back(d.file + ":" + std::to_string(d.line) + ":" +
                                            std::to_string(d.column) + " " + d.text + " | " +

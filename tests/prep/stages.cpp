@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "compile/pass_context.h"
 #include "pipeline/run.h"
 #include "prep/prep.h"
 
@@ -9,7 +10,7 @@ namespace tavoc::test {
 
 void Stages::start() {
     stopped = false;
-    ctx_ = std::make_unique<CompileContext>();
+    ctx_ = std::make_unique<PassContext>();
     ctx_->log = fopen("WINDOWS.TXT", "w");
 }
 
@@ -21,7 +22,8 @@ std::string Stages::run(const std::string& source, Upto last) {
     dir.write("prog.hll", source);
     start();
     try {
-        name_and_open_files(*ctx_, "prog");
+        name_files(*ctx_, "prog");
+        open_files(*ctx_);
         expand_includes(*ctx_);
         fclose(ctx_->temp);
         ctx_->temp = nullptr;

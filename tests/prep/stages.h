@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "compile/pass_context.h"
 #include "core/context.h"
 #include "support/workdir.h"
 
@@ -32,7 +33,7 @@ class Stages {
   private:
     void start();
     void finish();
-    std::unique_ptr<CompileContext> ctx_;
+    std::unique_ptr<PassContext> ctx_;
 };
 
 }  // namespace tavoc::test

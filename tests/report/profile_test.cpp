@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "compile/statements/motion_run.h"
+#include "support/workdir.h"
 
 namespace tavoc::test {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // The profile of axis block `axis` of the one record `source` compiles to.
 Profile profile_of(const std::string& source, std::vector<std::string>* diags = nullptr,
                    size_t axis = 0) {
-    MotionRun run = compile_source(source);
+    ProgramRun run = compile_source(source);
     if (diags) *diags = run.diags;
     Profile p;
     if (run.records.size() != 1) {

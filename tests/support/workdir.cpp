@@ -1,6 +1,7 @@
 #include "support/workdir.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pipeline/run.h"
+#include "support/classic_run.h"
 
 namespace tavoc::test {
 
@@ -71,12 +72,12 @@ void WorkDir::write_options(const std::string& content) const {
 
 namespace {
 
-int compile_in(const std::string& path, const std::string& command_line, Preparation prep) {
+int compile_in(const std::string& path, const std::string& command_line, bool staged) {
     // Several work directories may be alive at once: run in this one.
     std::string before = fs::current_path().string();
     fs::current_path(path);
     setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    int code = run_compiler(command_line, prep);
+    int code = staged ? run_compiler_staged(command_line) : run_compiler(command_line);
     fs::current_path(before);
     return code;
 }
@@ -84,16 +85,41 @@ int compile_in(const std::string& path, const std::string& command_line, Prepara
 }  // namespace
 
 int WorkDir::compile(const std::string& command_line) const {
-    return compile_in(path_, command_line, Preparation::chained);
+    return compile_in(path_, command_line, false);
 }
 
 int WorkDir::compile_staged(const std::string& command_line) const {
-    return compile_in(path_, command_line, Preparation::staged);
+    return compile_in(path_, command_line, true);
+}
+
+Outcome WorkDir::run(const std::string& command) const {
+    Outcome r;
+    char err_name[] = "/tmp/tavoc-stderr-XXXXXX";
+    int fd = mkstemp(err_name);
+    if (fd < 0) return r;
+    close(fd);
+    std::string line = "cd '" + path_ + "' && XDG_CONFIG_HOME='" + path_ + "/config' " + command +
+                       " 2>'" + err_name + "'";
+    FILE* p = popen(line.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = p ? pclose(p) : -1;
+    r.status = st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    FILE* e = fopen(err_name, "r");
+    while (e && (n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
+    if (e) fclose(e);
+    unlink(err_name);
+    return r;
+}
+
+std::string mask_dates(const std::string& listing) {
+    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
+    return std::regex_replace(listing, date, "DATE\n");
 }
 
 std::string WorkDir::listing(const std::string& name) const {
-    static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
-    return std::regex_replace(read(name), date, "DATE\n");
+    return mask_dates(read(name));
 }
 
 std::string WorkDir::markers() const {
@@ -128,6 +154,44 @@ void PrintTo(const Record& r, std::ostream* os) {
         snprintf(buf, sizeof buf, " %04X", w);
         *os << buf;
     }
+}
+
+int word(const Record& r, int k) {
+    return r.words.at(static_cast<size_t>(k - 1));
+}
+
+int32_t pair(const Record& r, int k) {
+    return static_cast<int32_t>(static_cast<uint32_t>(word(r, k)) |
+                                static_cast<uint32_t>(word(r, k + 1)) << 16);
+}
+
+std::vector<uint16_t> split(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    return {static_cast<uint16_t>(u & 0xFFFF), static_cast<uint16_t>(u >> 16)};
+}
+
+ProgramRun compile_source(const std::string& source) {
+    WorkDir dir;
+    dir.write("prog.hll", source);
+    dir.compile("prog");
+    ProgramRun run;
+    run.records = parse_records(dir.read("prog.LOD"));
+    if (!run.records.empty()) run.records.erase(run.records.begin());
+    run.listing = dir.listing("prog.LST");
+    run.log = dir.read("WINDOWS.TXT");
+    std::istringstream lines(run.log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const char* tag : {" ***ERROR: ", " ***WARNING: "}) {
+            std::string t(tag);
+            if (line.rfind(t, 0) != 0) continue;
+            std::string text = line.substr(t.size());
+            if (text == "PLC program missing") continue;
+            if (!text.empty() && text.back() == '.') text.pop_back();
+            run.diags.push_back(t.substr(4) + text);
+        }
+    }
+    return run;
 }
 
 uint32_t header_u32(const std::string& lod, int offset) {

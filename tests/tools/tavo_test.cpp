@@ -15,30 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in `dir` with standard error kept apart.
-Outcome sh(const std::string& dir, const std::string& command) {
-    std::string err_file = dir + "/.stderr";
-    std::string line = "cd '" + dir + "' && XDG_CONFIG_HOME='" + dir + "/config' " + command +
-                       " 2>'" + err_file + "'";
-    Outcome r;
-    FILE* p = popen(line.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    FILE* e = fopen(err_file.c_str(), "r");
-    while (e && (n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    if (e) fclose(e);
-    fs::remove(err_file);
-    return r;
-}
-
 const std::string kTavo = std::string("'") + TAVO_BINARY + "'";
 
 const char kGood[] = "#include \"axes.inc\"\nplc_program:\n  var1 = 2\nend\n";
@@ -72,7 +48,7 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = sh(dir.path(), kTavo + " " + c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
@@ -92,17 +68,17 @@ TEST(Tavo, HelpAndVersion) {
     WorkDir dir;
     for (std::string args :
          {"--help", "build --help", "check --help", "report --help", "dump --help", "lsp --help"}) {
-        Outcome r = sh(dir.path(), kTavo + " " + args);
+        Outcome r = dir.run(kTavo + " " + args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_NE(r.out.find("usage: tavo"), std::string::npos) << args;
     }
-    Outcome v = sh(dir.path(), kTavo + " --version");
+    Outcome v = dir.run(kTavo + " --version");
     EXPECT_EQ(v.status, 0);
     EXPECT_NE(v.out.find("TAVO compiler version 5.000"), std::string::npos);
     // The compatible driver answers too, and leaves the directory alone.
     const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
     for (std::string args : {"--help", "-h", "--version"}) {
-        Outcome r = sh(dir.path(), tavoc + " " + args);
+        Outcome r = dir.run(tavoc + " " + args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("tavoc"), std::string::npos);
     }
@@ -116,13 +92,13 @@ TEST(Tavo, OutputDirectoryIncludeDirectoriesAndLog) {
     fs::create_directories(dir.path() + "/out");
     dir.write("src/prog.hll", kGood);
     dir.write("inc/axes.inc", "  offset(8)\n");
-    Outcome r = sh(dir.path(), kTavo + " build src/prog.hll -o out -I inc --log out/log.txt");
+    Outcome r = dir.run(kTavo + " build src/prog.hll -o out -I inc --log out/log.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("out/prog.LOD") && dir.exists("out/prog.LST"));
     EXPECT_FALSE(dir.exists("src/prog.LOD"));
     EXPECT_NE(dir.read("out/log.txt").find("0 Errors"), std::string::npos);
     // Without -I the include is not found: a stop at the directive's line.
-    r = sh(dir.path(), kTavo + " build src/prog.hll -o out");
+    r = dir.run(kTavo + " build src/prog.hll -o out");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("src/prog.hll:1:1: error: Unable to open INCLUDE FILE axes.inc!"),
               std::string::npos)
@@ -134,12 +110,12 @@ TEST(Tavo, StandardInput) {
     fs::create_directories(dir.path() + "/proj");
     dir.write("proj/axes.inc", "  bogus\n");
     dir.write("in.hll", kGood);
-    Outcome r = sh(dir.path(), kTavo + " check --stdin-name proj/main.hll - < in.hll");
+    Outcome r = dir.run(kTavo + " check --stdin-name proj/main.hll - < in.hll");
     EXPECT_EQ(r.status, 1);
     // Includes are looked for beside the name standard input was given.
     EXPECT_NE(r.err.find("proj/axes.inc:1:3: error: Invalid identifier"), std::string::npos)
         << r.err;
-    r = sh(dir.path(), "printf 'plc_program:\\nend\\n' | " + kTavo + " check -");
+    r = dir.run("printf 'plc_program:\\nend\\n' | " + kTavo + " check -");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(fs::directory_iterator(dir.path() + "/proj")->path().filename(), "axes.inc");
@@ -164,7 +140,7 @@ TEST(Tavo, InputsItCannotTake) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Outcome r = sh(dir.path(), kTavo + " " + c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -186,11 +162,11 @@ TEST(Tavo, DepfileDrivesMake) {
               "\t$(TAVO) build $< -o out --depfile out/prog.d\n"
               "-include out/prog.d\n");
     const std::string make = "make --no-print-directory TAVO=" + kTavo;
-    Outcome r = sh(dir.path(), make);
+    Outcome r = dir.run(make);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out/prog.d"),
               "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n");
-    r = sh(dir.path(), make);
+    r = dir.run(make);
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
     // Changing an include file, the library or the source rebuilds;
     // a file the program does not use does not.
@@ -198,12 +174,11 @@ TEST(Tavo, DepfileDrivesMake) {
     int ahead = 10;
     for (const char* touched : {"axes.inc", "hll/system.lib", "other.inc", "prog.hll"}) {
         SCOPED_TRACE(touched);
-        sh(dir.path(), "touch -d '+" + std::to_string(ahead) + " seconds' " + touched);
-        r = sh(dir.path(), make);
+        dir.run("touch -d '+" + std::to_string(ahead) + " seconds' " + touched);
+        r = dir.run(make);
         bool rebuilt = r.out.find("build prog.hll") != std::string::npos;
         EXPECT_EQ(rebuilt, std::string(touched) != "other.inc") << r.out;
-        sh(dir.path(),
-           "touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
+        dir.run("touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
         ahead += 10;
     }
 }
@@ -211,12 +186,12 @@ TEST(Tavo, DepfileDrivesMake) {
 TEST(Tavo, DumpIsTheInspector) {
     WorkDir dir;
     dir.write("prog.hll", "plc_program:\nend\n");
-    ASSERT_EQ(sh(dir.path(), kTavo + " build prog.hll").status, 0);
-    Outcome a = sh(dir.path(), kTavo + " dump prog.LOD");
-    Outcome b = sh(dir.path(), std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
+    ASSERT_EQ(dir.run(kTavo + " build prog.hll").status, 0);
+    Outcome a = dir.run(kTavo + " dump prog.LOD");
+    Outcome b = dir.run(std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out, b.out);
-    Outcome bad = sh(dir.path(), kTavo + " dump prog.hll");
+    Outcome bad = dir.run(kTavo + " dump prog.hll");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavo dump: prog.hll:", 0), 0u) << bad.err;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compile/pass_context.h"
 #include "compile/record_names.h"
 #include "core/context.h"
 #include "core/output.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Writes a download file through the compiler's own record writer.
 std::string build_lod(const std::vector<Record>& records) {
-    CompileContext ctx;
+    PassContext ctx;
     init_header(ctx);
     ctx.download = tmpfile();
     write_header(ctx);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/compile.h"
 #include "core/options.h"
 #include "core/terminal.h"
 #include "fmt_command.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
+#include "pipeline/compile.h"
 #include "report/report.h"
 
 #ifndef TAVO_PROJECT_VERSION

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/run.h"
+#include "pipeline/compile.h"
 
 namespace {
 
@@ -37,5 +37,9 @@ bool answered(const std::string& first) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && answered(args[0])) return 0;
-    return tavoc::run_compiler(args);
+    // The caller's arguments are one command line, as the classic driver
+    // receives it.
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+    return tavoc::compile(tavoc::classic_request(line)).exit_code;
 }

@@ -75,7 +75,7 @@ bool parse_lod(const std::string& bytes, LodFile& out, std::string& error) {
     // The header this compiler writes, with record count and checksum 0.
     tavoc::CompileContext ctx;
     tavoc::init_header(ctx);
-    const uint8_t* expected = ctx.header;
+    const uint8_t* expected = ctx.download_out.header;
 
     memcpy(out.signature, bytes.data(), sizeof out.signature);
     if (memcmp(out.signature, expected, sizeof out.signature) != 0) {
@@ -220,12 +220,11 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
             fprintf(out, "usage: %s [--json] FILE.LOD\n", name);
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            fprintf(err, "%s: unknown option '%s'\nusage: %s [--json] FILE.LOD\n", name,
-                    a.c_str(), name);
+            fprintf(err, "%s: unknown option '%s'\nusage: %s [--json] FILE.LOD\n", name, a.c_str(),
+                    name);
             return 2;
         } else if (path) {
-            fprintf(err, "%s: more than one file given\nusage: %s [--json] FILE.LOD\n", name,
-                    name);
+            fprintf(err, "%s: more than one file given\nusage: %s [--json] FILE.LOD\n", name, name);
             return 2;
         } else {
             path = argv[i];

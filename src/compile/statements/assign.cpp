@@ -13,11 +13,12 @@
 #include <initializer_list>
 
 #include "compile/args.h"
+#include "compile/cfloat.h"
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/cfloat.h"
 
 namespace tavoc {
 
@@ -87,13 +88,13 @@ void fill(Instruction& ins, int opcode, std::initializer_list<int> words) {
 }
 
 // d = constant: 0, t, d, low, middle, exponent.
-void fill_constant(CompileContext& ctx, int d, double c) {
+void fill_constant(PassContext& ctx, int d, double c) {
     ControllerFloat f = encode_constant(c);
     fill(ctx.cur, OP_CONSTANT, {0, ctx.turbo_input, d, f.low, f.middle, f.exponent});
 }
 
 // Operand word and constant: 0, t, operand, low, middle, exponent, d.
-void fill_operand_constant(CompileContext& ctx, int opcode, int operand, double c, int d) {
+void fill_operand_constant(PassContext& ctx, int opcode, int operand, double c, int d) {
     ControllerFloat f = encode_constant(c);
     fill(ctx.cur, opcode, {0, ctx.turbo_input, operand, f.low, f.middle, f.exponent, d});
 }
@@ -109,7 +110,7 @@ int with_sign_bit(int word, bool negative) {
 
 // Evaluates a function of a constant argument at compile time; false (error
 // reported) for the square root of a negative number.
-bool evaluate_function(CompileContext& ctx, int function, double x, double* result) {
+bool evaluate_function(PassContext& ctx, int function, double x, double* result) {
     switch (function) {
         case KW_ABS:
             *result = std::fabs(x);
@@ -149,7 +150,7 @@ bool evaluate_function(CompileContext& ctx, int function, double x, double* resu
 
 // "(" argument ")" of a function keyword: a user variable, or a constant
 // that is evaluated here.
-bool read_function(CompileContext& ctx, Operand& op) {
+bool read_function(PassContext& ctx, Operand& op) {
     Lexer& lx = ctx.lex;
     op.kind = OperandKind::function;
     op.function = lx.token_code;
@@ -180,7 +181,7 @@ void set_constant(Operand& op, double c) {
 // the tokenizer would read "-5" as a negative number and has no token for
 // "*" and "^". Blanks on the current line are skipped; an operator found is
 // consumed. Returns 0 when none follows.
-int read_operator(CompileContext& ctx) {
+int read_operator(PassContext& ctx) {
     Lexer& lx = ctx.lex;
     while (lx.current_char == ' ' && lx.pos < lx.work_len) next_char(ctx);
     switch (lx.current_char) {
@@ -205,7 +206,7 @@ bool is_bit_operator(int op) {
 }
 
 // The NOT form "~ var": entered with "~" as the current token.
-void compile_not(CompileContext& ctx, int d) {
+void compile_not(PassContext& ctx, int d) {
     Operand v;
     next_token(ctx);
     if (!read_operand(ctx, v)) {
@@ -221,7 +222,7 @@ void compile_not(CompileContext& ctx, int d) {
 }
 
 // A function of a user variable, or its value folded from a constant.
-void compile_function(CompileContext& ctx, const Operand& f, int d) {
+void compile_function(PassContext& ctx, const Operand& f, int d) {
     if (f.evaluated) {
         fill_constant(ctx, d, f.constant);
         return;
@@ -257,7 +258,7 @@ void compile_function(CompileContext& ctx, const Operand& f, int d) {
 }
 
 // Two constants: folded at compile time as written.
-void fold_constants(CompileContext& ctx, const Operand& l, const Operand& r, int op, int d) {
+void fold_constants(PassContext& ctx, const Operand& l, const Operand& r, int op, int d) {
     // The controller's integer semantics of "&", "|" and "^" on reals are
     // unknown, so two constants joined by them are refused, not folded.
     if (is_bit_operator(op)) {
@@ -290,7 +291,7 @@ void fold_constants(CompileContext& ctx, const Operand& l, const Operand& r, int
 
 // "&", "|" and "^": a user variable with a mask constant or with another
 // user variable. No bit instruction takes a state variable.
-void compile_bit_form(CompileContext& ctx, const Operand& l, const Operand& r, int op, int d) {
+void compile_bit_form(PassContext& ctx, const Operand& l, const Operand& r, int op, int d) {
     if (l.kind == OperandKind::state_variable || r.kind == OperandKind::state_variable) {
         error_at_token(ctx, 77);
         return;
@@ -313,7 +314,7 @@ void compile_bit_form(CompileContext& ctx, const Operand& l, const Operand& r, i
 
 // A user or state variable x with a constant k (in either order, `x_first`
 // telling which was written first), with "+", "*" or "/".
-void compile_with_constant(CompileContext& ctx, const Operand& x, const Operand& k, bool x_first,
+void compile_with_constant(PassContext& ctx, const Operand& x, const Operand& k, bool x_first,
                            int op, int d) {
     bool state = x.kind == OperandKind::state_variable;
     bool product_negative = x.negated != k.negated;
@@ -346,7 +347,7 @@ void compile_with_constant(CompileContext& ctx, const Operand& x, const Operand&
 }
 
 // Two variables, user or state (never both state), with "+", "*" or "/".
-void compile_two_variables(CompileContext& ctx, const Operand& l, const Operand& r, int op, int d) {
+void compile_two_variables(PassContext& ctx, const Operand& l, const Operand& r, int op, int d) {
     bool mixed = l.kind != r.kind;
     // Mixed forms put the state variable first.
     const Operand& a = (mixed && r.kind == OperandKind::state_variable) ? r : l;
@@ -364,7 +365,7 @@ void compile_two_variables(CompileContext& ctx, const Operand& l, const Operand&
 }
 
 // The two-operand forms: L op R.
-void compile_binary(CompileContext& ctx, const Operand& l, Operand r, int op, int d) {
+void compile_binary(PassContext& ctx, const Operand& l, Operand r, int op, int d) {
     if ((op == '*' || op == '/') && r.kind == OperandKind::table_element) {
         error_at_token(ctx, 77);
         return;
@@ -410,7 +411,7 @@ void compile_binary(CompileContext& ctx, const Operand& l, Operand r, int op, in
 
 }  // namespace
 
-bool read_constant(CompileContext& ctx) {
+bool read_constant(PassContext& ctx) {
     Lexer& lx = ctx.lex;
     if (lx.token_code == KW_PI) {
         lx.token_value = kPi;
@@ -424,7 +425,7 @@ bool read_constant(CompileContext& ctx) {
     return true;
 }
 
-bool read_table_index(CompileContext& ctx, int* index_word) {
+bool read_table_index(PassContext& ctx, int* index_word) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
         *index_word = kNegateBit | variable_index(lx.token_code);
@@ -443,7 +444,7 @@ bool read_table_index(CompileContext& ctx, int* index_word) {
     return true;
 }
 
-bool read_operand(CompileContext& ctx, Operand& op) {
+bool read_operand(PassContext& ctx, Operand& op) {
     Lexer& lx = ctx.lex;
     op = Operand{};
     if (lx.token_code == TK_MINUS) {
@@ -487,7 +488,7 @@ bool read_operand(CompileContext& ctx, Operand& op) {
     return true;
 }
 
-void compile_assignment(CompileContext& ctx, int destination) {
+void compile_assignment(PassContext& ctx, int destination) {
     Lexer& lx = ctx.lex;
     const int d = destination;
     ctx.turbo_input = 0;
@@ -545,7 +546,7 @@ void compile_assignment(CompileContext& ctx, int destination) {
     compile_binary(ctx, l, r, op, d);
 }
 
-void compile_table_store(CompileContext& ctx, int table) {
+void compile_table_store(PassContext& ctx, int table) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);

@@ -1,7 +1,7 @@
 // Operand readers of the assignment and table-store statements.
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
@@ -25,15 +25,15 @@ struct Operand {
 
 // A number token in -2147483647..2147483647 (outside: error 9) or pi; the
 // value is left in token_value. Any other token gives false silently.
-bool read_constant(CompileContext& ctx);
+bool read_constant(PassContext& ctx);
 
 // The index of a table element from the current token: a constant 0..8191 or
 // 0x8000 | the index of the variable holding it. Reads the next token on success.
-bool read_table_index(CompileContext& ctx, int* index_word);
+bool read_table_index(PassContext& ctx, int* index_word);
 
 // Reads one operand from the current token on. On success the current token
 // is the operand's last token; on failure an error has been reported (token
 // state 18) or the report is left to the caller.
-bool read_operand(CompileContext& ctx, Operand& op);
+bool read_operand(PassContext& ctx, Operand& op);
 
 }  // namespace tavoc

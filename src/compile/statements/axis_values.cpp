@@ -57,19 +57,19 @@ void put_value(Instruction& ins, int* word, int v, WordForm form) {
     }
 }
 
-bool scale_truncate(CompileContext& ctx, int* out) {
+bool scale_truncate(PassContext& ctx, int* out) {
     *out = trunc_int(ctx.lex.token_value);
     return true;
 }
 
-bool scale_position32(CompileContext& ctx, int* out) {
+bool scale_position32(PassContext& ctx, int* out) {
     double r = convert_value(ctx, VT_POSITION32);
     if (ctx.lex.token_code == TK_ERROR) return false;
     *out = trunc_int(r);
     return true;
 }
 
-bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
+bool read_value_list(PassContext& ctx, const ValueList& list, int first_word,
                      bool leading_separator, ValueListResult* out) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
@@ -126,7 +126,7 @@ int expected_words(const ValueList& list, unsigned flags, int expected_values) {
     return words;
 }
 
-bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
+bool read_axis_statement(PassContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out) {
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return false;

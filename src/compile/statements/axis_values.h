@@ -10,7 +10,7 @@
 // which values were variables, because their words are not at fixed places.
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
@@ -29,7 +29,7 @@ int form_width(WordForm form);
 
 // Turns token_value into the integer to write; false after an error has
 // been reported (the token state is then the error state).
-using ValueScaler = bool (*)(CompileContext& ctx, int* out);
+using ValueScaler = bool (*)(PassContext& ctx, int* out);
 
 // Maps the current token to a constant value (a keyword or an exact number),
 // or -1 when the token is not one of the accepted constants.
@@ -72,7 +72,7 @@ struct ValueListResult {
 // Reads values and separators up to ")" and writes the value words from
 // word `first_word` on. With `leading_separator` the list continues after
 // an argument already read (", v1, ..."), otherwise it starts with a value.
-bool read_value_list(CompileContext& ctx, const ValueList& list, int first_word,
+bool read_value_list(PassContext& ctx, const ValueList& list, int first_word,
                      bool leading_separator, ValueListResult* out);
 
 // Number of value words that `expected_values` values take when the
@@ -90,14 +90,14 @@ struct AxisStatement {
 
 // Reads the statement and, on success, fills the controller command record:
 // word 1 code, word 2 mask, [word 3 flags], then the value words.
-bool read_axis_statement(CompileContext& ctx, int code, const AxisStatement& st,
+bool read_axis_statement(PassContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out = nullptr);
 
 // Writes value v in the given form from word *word on, advancing it.
 void put_value(Instruction& ins, int* word, int v, WordForm form);
 
 // Scalers shared by the statements.
-bool scale_truncate(CompileContext& ctx, int* out);
-bool scale_position32(CompileContext& ctx, int* out);
+bool scale_truncate(PassContext& ctx, int* out);
+bool scale_position32(PassContext& ctx, int* out);
 
 }  // namespace tavoc

@@ -13,7 +13,7 @@ const MotionQuantity* const kVelocityForm[] = {&kMotionAcceleration, &kMotionPos
 const MotionQuantity* const kTimeForm[] = {&kMotionAcceleration, &kMotionPosition,
                                            &kMotionMoveTime};
 
-void compile_axis_move(CompileContext& ctx, int code, const MotionQuantity* const* form) {
+void compile_axis_move(PassContext& ctx, int code, const MotionQuantity* const* form) {
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
     ctx.cur.set(2, mask);
@@ -24,11 +24,11 @@ void compile_axis_move(CompileContext& ctx, int code, const MotionQuantity* cons
 
 }  // namespace
 
-void axmove_stmt(CompileContext& ctx, int code) {
+void axmove_stmt(PassContext& ctx, int code) {
     compile_axis_move(ctx, code, kVelocityForm);
 }
 
-void axmove_t_stmt(CompileContext& ctx, int code) {
+void axmove_t_stmt(PassContext& ctx, int code) {
     compile_axis_move(ctx, code, kTimeForm);
 }
 

@@ -2,8 +2,9 @@
 // from six values (three positions, a velocity, two positions).
 #include "compile/args.h"
 #include "compile/handlers.h"
-#include "core/diagnostics.h"
 #include "compile/statements/motion.h"
+#include "core/diagnostics.h"
+#include "lexer/token_diagnostics.h"
 
 namespace tavoc {
 
@@ -15,7 +16,7 @@ const MotionQuantity* const kCircleValues[] = {&kMotionPosition, &kMotionPositio
 
 }  // namespace
 
-void circle_stmt(CompileContext& ctx, int code) {
+void circle_stmt(PassContext& ctx, int code) {
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
     ctx.cur.set(2, mask);

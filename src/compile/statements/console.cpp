@@ -15,14 +15,14 @@ namespace {
 constexpr int kMaxString = kMaxArgs - 1;
 constexpr int kMaxStringXY = kMaxArgs - 4;
 
-void finish(CompileContext& ctx, int opcode, int arg_count) {
+void finish(PassContext& ctx, int opcode, int arg_count) {
     ctx.cur.set_arg_count(arg_count);
     ctx.cur.hllcode = opcode;
 }
 
 // A coordinate or character code: a number reduced to its low 8 bits, or a
 // variable (bit `bit` of the flags word).
-bool read_byte_operand(CompileContext& ctx, int bit, int& flags, int& value) {
+bool read_byte_operand(PassContext& ctx, int bit, int& flags, int& value) {
     next_token(ctx);
     const Lexer& lx = ctx.lex;
     if (lx.token_code == TK_NUMBER) {
@@ -39,7 +39,7 @@ bool read_byte_operand(CompileContext& ctx, int bit, int& flags, int& value) {
 
 // x "," y of the positioned statements, into words 2 and 3 with their flags
 // in word 1.
-bool read_position(CompileContext& ctx) {
+bool read_position(PassContext& ctx) {
     int flags = 0;
     int x = 0;
     int y = 0;
@@ -55,7 +55,7 @@ bool read_position(CompileContext& ctx) {
 // A string argument of at most `limit` characters, stored as its length and
 // one sign-extended character per word from word `word` on. A longer string
 // cannot be represented in one record: error 28 ("Too Many Arguments").
-bool read_string_arg(CompileContext& ctx, int word, int limit, int* words) {
+bool read_string_arg(PassContext& ctx, int word, int limit, int* words) {
     next_token(ctx);
     const Lexer& lx = ctx.lex;
     if (lx.token_code != TK_STRING) return fail_at_token(ctx, 1);
@@ -70,7 +70,7 @@ bool read_string_arg(CompileContext& ctx, int word, int limit, int* words) {
 }
 
 // The variable operand of cprintvarxy and cinputkey.
-bool read_variable_arg(CompileContext& ctx, int* index) {
+bool read_variable_arg(PassContext& ctx, int* index) {
     next_token(ctx);
     int tk = ctx.lex.token_code;
     if (is_variable_token(tk)) {
@@ -81,7 +81,7 @@ bool read_variable_arg(CompileContext& ctx, int* index) {
 }
 
 // The second value of cprint and cinput: 0 .. 9999 in one word.
-bool append_second_value(CompileContext& ctx, int& word, unsigned& flags) {
+bool append_second_value(PassContext& ctx, int& word, unsigned& flags) {
     Lexer& lx = ctx.lex;
     if (is_variable_token(lx.token_code)) {
         append_variable(ctx.cur, word, flags, 1, lx.token_code);
@@ -95,7 +95,7 @@ bool append_second_value(CompileContext& ctx, int& word, unsigned& flags) {
 }
 
 // "(" value ["," second value] ")" with max_values values.
-void console_values(CompileContext& ctx, int opcode, int max_values) {
+void console_values(PassContext& ctx, int opcode, int max_values) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int word = 2;
@@ -126,15 +126,15 @@ void console_values(CompileContext& ctx, int opcode, int max_values) {
 
 }  // namespace
 
-void cprint_stmt(CompileContext& ctx, int opcode) {
+void cprint_stmt(PassContext& ctx, int opcode) {
     console_values(ctx, opcode, 2);
 }
 
-void print_stmt(CompileContext& ctx, int opcode) {
+void print_stmt(PassContext& ctx, int opcode) {
     console_values(ctx, opcode, 1);
 }
 
-void cprintstrxy_stmt(CompileContext& ctx, int opcode) {
+void cprintstrxy_stmt(PassContext& ctx, int opcode) {
     int words = 0;
     if (!expect_open_paren(ctx) || !read_position(ctx) || !expect_comma(ctx) ||
         !read_string_arg(ctx, 4, kMaxStringXY, &words) || !expect_close_paren(ctx))
@@ -142,7 +142,7 @@ void cprintstrxy_stmt(CompileContext& ctx, int opcode) {
     finish(ctx, opcode, 3 + words);
 }
 
-void cprintstr_stmt(CompileContext& ctx, int opcode) {
+void cprintstr_stmt(PassContext& ctx, int opcode) {
     int words = 0;
     if (!expect_open_paren(ctx) || !read_string_arg(ctx, 1, kMaxString, &words) ||
         !expect_close_paren(ctx))
@@ -150,7 +150,7 @@ void cprintstr_stmt(CompileContext& ctx, int opcode) {
     finish(ctx, opcode, words);
 }
 
-void cprintvarxy_stmt(CompileContext& ctx, int opcode) {
+void cprintvarxy_stmt(PassContext& ctx, int opcode) {
     int index = 0;
     if (!expect_open_paren(ctx) || !read_position(ctx) || !expect_comma(ctx) ||
         !read_variable_arg(ctx, &index) || !expect_close_paren(ctx))
@@ -159,12 +159,12 @@ void cprintvarxy_stmt(CompileContext& ctx, int opcode) {
     finish(ctx, opcode, 4);
 }
 
-void cprintcursor_stmt(CompileContext& ctx, int opcode) {
+void cprintcursor_stmt(PassContext& ctx, int opcode) {
     if (!expect_open_paren(ctx) || !read_position(ctx) || !expect_close_paren(ctx)) return;
     finish(ctx, opcode, 3);
 }
 
-void cprintcommand_stmt(CompileContext& ctx, int opcode) {
+void cprintcommand_stmt(PassContext& ctx, int opcode) {
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 5)) return;
     int n = trunc_int(ctx.lex.token_value) & 0xFF;
     if (!expect_close_paren(ctx)) return;
@@ -172,7 +172,7 @@ void cprintcommand_stmt(CompileContext& ctx, int opcode) {
     finish(ctx, opcode, 1);
 }
 
-void cprintchar_stmt(CompileContext& ctx, int opcode) {
+void cprintchar_stmt(PassContext& ctx, int opcode) {
     int flags = 0;
     int c = 0;
     if (!expect_open_paren(ctx) || !read_byte_operand(ctx, 0, flags, c) || !expect_close_paren(ctx))
@@ -182,7 +182,7 @@ void cprintchar_stmt(CompileContext& ctx, int opcode) {
     finish(ctx, opcode, 2);
 }
 
-void cinputkey_stmt(CompileContext& ctx, int opcode) {
+void cinputkey_stmt(PassContext& ctx, int opcode) {
     int index = 0;
     if (!expect_open_paren(ctx) || !read_variable_arg(ctx, &index) || !expect_close_paren(ctx))
         return;

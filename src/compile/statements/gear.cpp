@@ -5,10 +5,10 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statements/motion.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/motion.h"
 
 namespace tavoc {
 
@@ -29,7 +29,7 @@ struct GearForm {
 };
 
 // "(" N "," M ["," P]: the master axis, the slave mask and the probe input.
-bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
+bool read_gear_head(PassContext& ctx, const GearForm& form, int* slaves) {
     if (!read_master_slaves(ctx, slaves)) return false;
     if (form.with_probe) {
         int probe = 0;
@@ -41,7 +41,7 @@ bool read_gear_head(CompileContext& ctx, const GearForm& form, int* slaves) {
 }
 
 // A gear ratio as trunc(r x 128), refused when it does not fit or is 0.
-bool convert_ratio(CompileContext& ctx, int* out) {
+bool convert_ratio(PassContext& ctx, int* out) {
     double r = ctx.lex.token_value;
     double encoded = std::trunc(r * 128.0);
     if (r < kRatioMin || r > kRatioMax) return fail_at_token(ctx, 73);
@@ -50,7 +50,7 @@ bool convert_ratio(CompileContext& ctx, int* out) {
     return true;
 }
 
-void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
+void compile_gear(PassContext& ctx, int code, const GearForm& form) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
     int slaves = 0;
@@ -97,7 +97,7 @@ void compile_gear(CompileContext& ctx, int code, const GearForm& form) {
 }
 
 // A record of the command code alone, from "(" ")".
-void compile_empty(CompileContext& ctx, int code) {
+void compile_empty(PassContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     if (!expect_close_paren(ctx)) return;
     set_command_record(ctx, code, 1);
@@ -105,19 +105,19 @@ void compile_empty(CompileContext& ctx, int code) {
 
 }  // namespace
 
-void gear_stmt(CompileContext& ctx, int code) {
+void gear_stmt(PassContext& ctx, int code) {
     compile_gear(ctx, code, {false, false, 5});
 }
 
-void gear_pos_stmt(CompileContext& ctx, int code) {
+void gear_pos_stmt(PassContext& ctx, int code) {
     compile_gear(ctx, code, {true, false, 0});
 }
 
-void gear_probe_stmt(CompileContext& ctx, int code) {
+void gear_probe_stmt(PassContext& ctx, int code) {
     compile_gear(ctx, code, {false, true, 4});
 }
 
-void reset_stmt(CompileContext& ctx, int code) {
+void reset_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int values = 0;
@@ -146,15 +146,15 @@ void reset_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 3);
 }
 
-void reset_vars_stmt(CompileContext& ctx, int code) {
+void reset_vars_stmt(PassContext& ctx, int code) {
     compile_empty(ctx, code);
 }
 
-void sighll_stmt(CompileContext& ctx, int code) {
+void sighll_stmt(PassContext& ctx, int code) {
     compile_empty(ctx, code);
 }
 
-void btrate_stmt(CompileContext& ctx, int code) {
+void btrate_stmt(PassContext& ctx, int code) {
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 31)) return;
     int rate = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
@@ -166,7 +166,7 @@ void btrate_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2);
 }
 
-void kilim_stmt(CompileContext& ctx, int code) {
+void kilim_stmt(PassContext& ctx, int code) {
     static const double kMin[4] = {0.0, 0.0, 0.0, 0.0};
     static const double kMax[4] = {14.0, 14.0, 14.0, 14.0};
     int mask = 0;

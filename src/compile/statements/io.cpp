@@ -6,6 +6,7 @@
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
 #include "core/options.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -19,7 +20,7 @@ constexpr int kMaxExpansionUnits = 12;
 // The number of expansion units, or -1 (error 28 at the keyword) when the
 // option asks for more values than a record holds. The options are read
 // afresh for every statement, in one read of the file.
-int expansion_units(CompileContext& ctx, const ControllerOptions& options) {
+int expansion_units(PassContext& ctx, const ControllerOptions& options) {
     int32_t units = options.ioexp;
     if (units >= 0 && units <= kMaxExpansionUnits) return units;
     error_at_token(ctx, 28);
@@ -28,7 +29,7 @@ int expansion_units(CompileContext& ctx, const ControllerOptions& options) {
 
 // Takes the current token as a plain number (error 29) and appends its byte
 // pair. A token the tokenizer has rejected is already reported.
-bool append_number(CompileContext& ctx, int& word) {
+bool append_number(PassContext& ctx, int& word) {
     if (ctx.lex.token_code == TK_ERROR) return false;
     if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
     append_byte_pair(ctx.cur, word, trunc_int(ctx.lex.token_value));
@@ -36,7 +37,7 @@ bool append_number(CompileContext& ctx, int& word) {
 }
 
 // `count` numbers separated by commas; a missing comma ends the statement.
-bool read_numbers(CompileContext& ctx, int count, int& word) {
+bool read_numbers(PassContext& ctx, int count, int& word) {
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !expect_comma(ctx)) return false;
         next_token(ctx);
@@ -47,7 +48,7 @@ bool read_numbers(CompileContext& ctx, int count, int& word) {
 
 // Between two arguments: a token other than "," is reported (error 30) and
 // passed over; the next argument is then the token after it.
-void read_separator_then_token(CompileContext& ctx) {
+void read_separator_then_token(PassContext& ctx) {
     next_token(ctx);
     if (ctx.lex.token_code != TK_COMMA) error_at_token(ctx, 30);
     next_token(ctx);
@@ -55,7 +56,7 @@ void read_separator_then_token(CompileContext& ctx) {
 
 }  // namespace
 
-void outp_stmt(CompileContext& ctx, int opcode) {
+void outp_stmt(PassContext& ctx, int opcode) {
     ControllerOptions options = controller_options(ctx);
     int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
@@ -66,7 +67,7 @@ void outp_stmt(CompileContext& ctx, int opcode) {
     ctx.cur.hllcode = opcode;
 }
 
-void inp_state_stmt(CompileContext& ctx, int code) {
+void inp_state_stmt(PassContext& ctx, int code) {
     ControllerOptions options = controller_options(ctx);
     int units = expansion_units(ctx, options);
     if (units < 0 || !expect_open_paren(ctx)) return;
@@ -85,7 +86,7 @@ void inp_state_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void outp_time_stmt(CompileContext& ctx, int) {
+void outp_time_stmt(PassContext& ctx, int) {
     constexpr int kOutpTimeCode = 136;
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx)) return;

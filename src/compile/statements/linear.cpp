@@ -10,10 +10,11 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statements/motion.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/motion.h"
 
 namespace tavoc {
 
@@ -62,18 +63,18 @@ struct Segment {
     int ts = 0, tl = 0, acc = 0, jerk = 0, va = 0, pa = 0, vb = 0, pb = 0, vend = 0;
 };
 
-void warn_with_value(CompileContext& ctx, int warning, const char* fmt, double x, int type) {
-    if (!ctx.output_enabled) return;  // pass 1 reports nothing
+void warn_with_value(PassContext& ctx, int warning, const char* fmt, double x, int type) {
+    if (!reporting(ctx)) return;
     char note[kNoteSize] = {};
     format_user_value(ctx, note, kNoteSize, fmt, x, type);
     warning_at_token_with_text(ctx, warning, note);
 }
 
-void warn_time(CompileContext& ctx, int warning, const char* fmt, int64_t t) {
+void warn_time(PassContext& ctx, int warning, const char* fmt, int64_t t) {
     warn_with_value(ctx, warning, fmt, static_cast<double>(t), VT_TIME29);
 }
 
-void warn_acceleration(CompileContext& ctx, int warning, double a) {
+void warn_acceleration(PassContext& ctx, int warning, double a) {
     warn_with_value(ctx, warning, "  New Acc. = %9.6f * %f (counts/200\346s)\375", a / 65536.0,
                     VT_ACCELERATION);
 }
@@ -87,7 +88,7 @@ void set_plain(Segment& s, int64_t tl, int acc, int vend) {
 }
 
 // V0 = V1: the whole move at one velocity, its time cut to the grid.
-bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_constant_velocity(PassContext& ctx, Segment& s, double d, bool* too_long) {
     double v = s.v0;
     double x = std::fabs(d / v * 65536.0);
     if (x > kMaxTime26) {
@@ -105,7 +106,7 @@ bool plan_constant_velocity(CompileContext& ctx, Segment& s, double d, bool* too
 }
 
 // T = 0: constant acceleration, the time taken from the mean velocity.
-bool plan_constant_acceleration(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_constant_acceleration(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int sum = s.v0 + s.v1;
     if (sum == 0) return fail_at_token(ctx, 33);
     double x = std::fabs(d / sum * 131072.0);
@@ -127,7 +128,7 @@ bool plan_constant_acceleration(CompileContext& ctx, Segment& s, double d, bool*
 }
 
 // T > 0: S-curve from V0 to V1 in T with jerk phases of TS at both ends.
-bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
+bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int64_t t = s.t;
     const double dv = static_cast<double>(s.v1) - s.v0;
     const int sum = s.v0 + s.v1;
@@ -202,7 +203,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
         s.jerk = trunc_int(apk / tsd * 65536.0);
         jerk = std::fabs(apk / tsd) / 65536.0;
     }
-    if (ctx.output_enabled) {  // the note is for the listing of pass 2
+    if (reporting(ctx)) {  // a note for the listing
         char line[kNoteSize] = {};
         snprintf(line, sizeof line, "    Jerk  = %13.11f (counts/200\346s^3)", jerk);
         list_note(ctx, line);
@@ -219,7 +220,7 @@ bool plan_scurve(CompileContext& ctx, Segment& s, double d, bool* too_long) {
 }
 
 // Plans one axis; false when the statement fails.
-bool plan_segment(CompileContext& ctx, Segment& s) {
+bool plan_segment(PassContext& ctx, Segment& s) {
     const double d = static_cast<double>(s.p1) - s.p0;
     bool too_long = false;
     bool ok = false;
@@ -258,7 +259,7 @@ void put_block(Instruction& ins, int& word, const Segment& s) {
 
 }  // namespace
 
-void linear_stmt(CompileContext& ctx, int code) {
+void linear_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
@@ -306,7 +307,7 @@ void linear_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void linear_move_stmt(CompileContext& ctx, int code) {
+void linear_move_stmt(PassContext& ctx, int code) {
     int mask = 0;
     if (!read_axis_mask(ctx, &mask)) return;
     ctx.cur.set(2, mask);

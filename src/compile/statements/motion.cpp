@@ -3,11 +3,12 @@
 #include "compile/args.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
 
-bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out) {
+bool convert_motion_number(PassContext& ctx, const MotionQuantity& q, int* out) {
     Lexer& lx = ctx.lex;
     double written = lx.token_value;
     if (!within(written, q.lo, q.hi)) {
@@ -22,7 +23,7 @@ bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* ou
     return true;
 }
 
-bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values) {
+bool read_motion_values(PassContext& ctx, const MotionList& list, int expected_values) {
     Instruction& ins = ctx.cur;
     Lexer& lx = ctx.lex;
     int values = 0;

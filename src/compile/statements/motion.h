@@ -2,7 +2,7 @@
 // moves, circle, axis moves, gearing).
 #pragma once
 
-#include "core/context.h"
+#include "compile/pass_context.h"
 
 namespace tavoc {
 
@@ -29,7 +29,7 @@ inline constexpr MotionQuantity kMotionMoveTime{0.0, 8388607.0, 1.0, 211, 2};
 // Converts the number token just read: error 9 under the token outside the
 // written range, then pre-scaling and conversion (which may report error 9
 // itself). The result is truncated toward zero. False after an error.
-bool convert_motion_number(CompileContext& ctx, const MotionQuantity& q, int* out);
+bool convert_motion_number(PassContext& ctx, const MotionQuantity& q, int* out);
 
 // The value list that follows the axis mask of circle, linear_move and the
 // axis moves: values cycle through `group`; a number takes the words of its
@@ -47,6 +47,6 @@ struct MotionList {
 // first `expected_values` values (error 27 when fewer, 28 when more). On
 // success word 3 holds the variable flags word, the values follow from word 4
 // and arg_count is set.
-bool read_motion_values(CompileContext& ctx, const MotionList& list, int expected_values);
+bool read_motion_values(PassContext& ctx, const MotionList& list, int expected_values);
 
 }  // namespace tavoc

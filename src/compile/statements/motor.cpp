@@ -2,11 +2,12 @@
 // (opcode 5) that configure each axis's servo loop, motor and power stage.
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statements/axis_values.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/axis_values.h"
 
 namespace tavoc {
 
@@ -15,7 +16,7 @@ namespace {
 // Velocities are 32-bit fixed-point numbers with 16 fraction bits. A decimal
 // literal is in counts per sample and gets the 16 fraction bits here; a
 // hexadecimal literal already is the fixed-point pattern.
-bool scale_velocity(CompileContext& ctx, int* out) {
+bool scale_velocity(PassContext& ctx, int* out) {
     Lexer& lx = ctx.lex;
     if (!lx.token_is_hex) lx.token_value *= 65536.0;
     double r = convert_value(ctx, VT_VELOCITY);
@@ -26,7 +27,7 @@ bool scale_velocity(CompileContext& ctx, int* out) {
 
 // Acceleration limits are fractions with 15 fraction bits; the written word
 // is the low 16 bits, so 2 (the largest accepted) wraps to 0.
-bool scale_acc_fraction(CompileContext& ctx, int* out) {
+bool scale_acc_fraction(PassContext& ctx, int* out) {
     ctx.lex.token_value *= 32768.0;
     double r = convert_value(ctx, VT_ACCELERATION);
     if (ctx.lex.token_code == TK_ERROR) return false;
@@ -35,7 +36,7 @@ bool scale_acc_fraction(CompileContext& ctx, int* out) {
 }
 
 // The PWM stage divides its 6.4 MHz clock by divisor + 1.
-bool scale_pwm_divisor(CompileContext& ctx, int* out) {
+bool scale_pwm_divisor(PassContext& ctx, int* out) {
     *out = trunc_int(6400000.0 / ctx.lex.token_value - 1.0);
     return true;
 }
@@ -75,7 +76,7 @@ AxisStatement groups_of(const ValueRule* rules, int group, bool flags_word) {
 }
 
 // A statement with one value per axis read by the rule, flags word included.
-void one_per_axis(CompileContext& ctx, int code, const ValueRule& rule, bool count_words = false) {
+void one_per_axis(PassContext& ctx, int code, const ValueRule& rule, bool count_words = false) {
     AxisStatement st = groups_of(&rule, 1, true);
     st.count_words = count_words;
     st.min_words = count_words ? 1 : 0;
@@ -89,16 +90,16 @@ int count_pairs(int mask) {
 
 }  // namespace
 
-void ctrl_stmt(CompileContext& ctx, int code) {
+void ctrl_stmt(PassContext& ctx, int code) {
     const ValueRule rules[4] = {kWord15, kWord15, kWord15, kWord15};
     read_axis_statement(ctx, code, groups_of(rules, 4, true));
 }
 
-void ctrl_ka_stmt(CompileContext& ctx, int code) {
+void ctrl_ka_stmt(PassContext& ctx, int code) {
     one_per_axis(ctx, code, kWord15);
 }
 
-void velmode_stmt(CompileContext& ctx, int code) {
+void velmode_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kVelocity{.minimum = -16777216,
                                          .maximum = 16777216,
                                          .scale = scale_velocity,
@@ -106,29 +107,29 @@ void velmode_stmt(CompileContext& ctx, int code) {
     one_per_axis(ctx, code, kVelocity, true);
 }
 
-void acc_fraction_stmt(CompileContext& ctx, int code) {
+void acc_fraction_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kFraction{
         .minimum = 0, .maximum = 65536, .scale = scale_acc_fraction};
     one_per_axis(ctx, code, kFraction);
 }
 
-void word16_axis_stmt(CompileContext& ctx, int code) {
+void word16_axis_stmt(PassContext& ctx, int code) {
     if (!read_axis_list_16(ctx, VT_WORD16)) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void posbrk_out_stmt(CompileContext& ctx, int code) {
+void posbrk_out_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kPosition{.minimum = 0, .maximum = 65535, .scale = scale_position32};
     const ValueRule rules[2] = {kPosition, kPosition};
     read_axis_statement(ctx, code, groups_of(rules, 2, true));
 }
 
-void outgain_stmt(CompileContext& ctx, int code) {
+void outgain_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kGain{.minimum = 0, .maximum = 4, .scale = scale_position32};
     one_per_axis(ctx, code, kGain);
 }
 
-void curr_limit_stmt(CompileContext& ctx, int code) {
+void curr_limit_stmt(PassContext& ctx, int code) {
     static constexpr double kMin[4] = {0, 0, 0, 0};
     static constexpr double kMax[4] = {100, 100, 100, 100};
     int mask = 0;
@@ -146,14 +147,14 @@ void curr_limit_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void curr_pid_stmt(CompileContext& ctx, int code) {
+void curr_pid_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kGain{
         .minimum = 0, .maximum = 32767, .form = WordForm::kBytePair, .variable_allowed = false};
     const ValueRule rules[3] = {kGain, kGain, kGain};
     read_axis_statement(ctx, code, groups_of(rules, 3, false));
 }
 
-void motor_tech_stmt(CompileContext& ctx, int code) {
+void motor_tech_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kTechnology{.form = WordForm::kWordAndZero,
                                            .constant = motor_technology};
     AxisStatement st = groups_of(&kTechnology, 1, false);
@@ -161,7 +162,7 @@ void motor_tech_stmt(CompileContext& ctx, int code) {
     read_axis_statement(ctx, code, st);
 }
 
-void pwm_freq_stmt(CompileContext& ctx, int code) {
+void pwm_freq_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kFrequency{.minimum = 1000,
                                           .maximum = 31000,
                                           .scale = scale_pwm_divisor,
@@ -182,7 +183,7 @@ void pwm_freq_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2 + r.words);
 }
 
-void encod_mag_stmt(CompileContext& ctx, int code) {
+void encod_mag_stmt(PassContext& ctx, int code) {
     // a = 0 would make the ratio b / a undefined; it is refused as out of
     // range (error 9), as is any a that truncates to 0.
     static constexpr ValueRule kRules[3] = {
@@ -204,7 +205,7 @@ void encod_mag_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void vector4_block_stmt(CompileContext& ctx, int code) {
+void vector4_block_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kSwitch{.form = WordForm::kWordAndZero, .constant = vector_switch};
     ValueList list;
     list.rules = &kSwitch;
@@ -225,7 +226,7 @@ void vector4_block_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2 + r.words);
 }
 
-void override_stmt(CompileContext& ctx, int code) {
+void override_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
@@ -250,7 +251,7 @@ void override_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void viewvec_stmt(CompileContext& ctx, int code) {
+void viewvec_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);

@@ -6,6 +6,7 @@
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {
@@ -31,7 +32,7 @@ bool single_value_accepted(int code, double n) {
 }
 
 // keyword "(" number: the number must be there (error 31).
-bool read_single_number(CompileContext& ctx) {
+bool read_single_number(PassContext& ctx) {
     return expect_open_paren(ctx) && read_number_arg(ctx, 31);
 }
 
@@ -46,7 +47,7 @@ Kind kind_of(int code) {
 
 // notch(axis, f, q): checks one value by the rule of its position (counted
 // cyclically) and gives the word it emits; false after an error.
-bool notch_value(CompileContext& ctx, int position, int* word) {
+bool notch_value(PassContext& ctx, int position, int* word) {
     Kind kind = kind_of(ctx.lex.token_code);
     double n = ctx.lex.token_value;
     int error = 0;
@@ -75,7 +76,7 @@ bool notch_value(CompileContext& ctx, int position, int* word) {
 
 }  // namespace
 
-void single_value_stmt(CompileContext& ctx, int code) {
+void single_value_stmt(PassContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
     if (!single_value_accepted(code, n)) {
@@ -87,7 +88,7 @@ void single_value_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2);
 }
 
-void en_index_stmt(CompileContext& ctx, int code) {
+void en_index_stmt(PassContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     int n = trunc_int(ctx.lex.token_value);
     if (!expect_close_paren(ctx)) return;
@@ -100,7 +101,7 @@ void en_index_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2);
 }
 
-void en_probe_stmt(CompileContext& ctx, int code) {
+void en_probe_stmt(PassContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     double n = ctx.lex.token_value;
     if (!within(n, 0, 15)) {
@@ -119,7 +120,7 @@ void en_probe_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 3);
 }
 
-void vecchg_stmt(CompileContext& ctx, int code) {
+void vecchg_stmt(PassContext& ctx, int code) {
     if (!read_single_number(ctx)) return;
     int n = trunc_int(ctx.lex.token_value);
     if (!expect_comma(ctx) || !read_number_arg(ctx, 29)) return;
@@ -134,33 +135,33 @@ void vecchg_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 3);
 }
 
-void raw_axis_stmt(CompileContext& ctx, int code) {
+void raw_axis_stmt(PassContext& ctx, int code) {
     if (!read_axis_integers(ctx)) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void axis32_stmt(CompileContext& ctx, int code) {
+void axis32_stmt(PassContext& ctx, int code) {
     if (!read_axis_list_32(ctx, VT_POSITION32)) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void voltage_axis_stmt(CompileContext& ctx, int code) {
+void voltage_axis_stmt(PassContext& ctx, int code) {
     if (!read_axis_list_16(ctx, VT_VOLTAGE)) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void errhlt_stmt(CompileContext& ctx, int code) {
+void errhlt_stmt(PassContext& ctx, int code) {
     // Error limits are 16-bit counts.
     if (!read_axis_values(ctx, VT_POSITION32, false, {-32768.0, 32767.0, true})) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void en_posbrk_stmt(CompileContext& ctx, int code) {
+void en_posbrk_stmt(PassContext& ctx, int code) {
     if (!read_axis_values(ctx, VT_POSITION32, true, {-2147483647.0, 2147483647.0, true})) return;
     set_command_record(ctx, code, ctx.cur.arg_count());
 }
 
-void en_enchlt_stmt(CompileContext& ctx, int code) {
+void en_enchlt_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     Instruction& ins = ctx.cur;
     if (!expect_open_paren(ctx) || !read_number_arg(ctx, 36)) return;
@@ -195,7 +196,7 @@ void en_enchlt_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, word - 1);
 }
 
-void notch_stmt(CompileContext& ctx, int code) {
+void notch_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     int words[3] = {};
@@ -223,7 +224,7 @@ void notch_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 5);
 }
 
-void tavo_autostart_stmt(CompileContext& ctx, int code) {
+void tavo_autostart_stmt(PassContext& ctx, int code) {
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
     int tk = ctx.lex.token_code;
@@ -236,18 +237,18 @@ void tavo_autostart_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2);
 }
 
-void argument_word_stmt(CompileContext& ctx, int) {
+void argument_word_stmt(PassContext& ctx, int) {
     error_at_token(ctx, 1);
 }
 
 // The preparation stages have already acted on these lines.
-void discard_line_stmt(CompileContext& ctx, int) {
+void discard_line_stmt(PassContext& ctx, int) {
     ctx.lex.token_code = TK_ERROR;
 }
 
 // Recognised words without a statement: rejected in both passes (the report
 // itself only prints in pass 2), so that both passes count the same records.
-void rejected_stmt(CompileContext& ctx, int) {
+void rejected_stmt(PassContext& ctx, int) {
     fail_here(ctx, 1);
 }
 

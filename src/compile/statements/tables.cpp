@@ -3,10 +3,11 @@
 // points and set the parameters of the spline block transfer.
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statements/axis_values.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
-#include "compile/statements/axis_values.h"
 
 namespace tavoc {
 
@@ -19,14 +20,14 @@ constexpr ValueRule kPosition32{.minimum = -2147483647.0,
                                 .form = WordForm::kWordPair};
 
 // Scale factors of the splines: fixed point with 14 fraction bits, -2 <= s < 2.
-bool scale_fixed14(CompileContext& ctx, int* out) {
+bool scale_fixed14(PassContext& ctx, int* out) {
     *out = trunc_int(ctx.lex.token_value * 16384.0);
     return true;
 }
 
 // The values of a cam coupling, `group` per slave, after the fixed words;
 // `flags_word` is the word of the variable flags.
-void finish_cam(CompileContext& ctx, int code, int slaves, const ValueList& list, int flags_word) {
+void finish_cam(PassContext& ctx, int code, int slaves, const ValueList& list, int flags_word) {
     ValueListResult r;
     if (!read_value_list(ctx, list, flags_word + 1, true, &r)) return;
     if (!check_value_count(ctx, r.values, list.group, list.group * count_axes(slaves))) return;
@@ -36,7 +37,7 @@ void finish_cam(CompileContext& ctx, int code, int slaves, const ValueList& list
 
 }  // namespace
 
-void cubic_rate_stmt(CompileContext& ctx, int code) {
+void cubic_rate_stmt(PassContext& ctx, int code) {
     Lexer& lx = ctx.lex;
     if (!expect_open_paren(ctx)) return;
     next_token(ctx);
@@ -54,7 +55,7 @@ void cubic_rate_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 3);
 }
 
-void table_sel_stmt(CompileContext& ctx, int code) {
+void table_sel_stmt(PassContext& ctx, int code) {
     static constexpr double kMin[4] = {1, 1, 1, 1};
     static constexpr double kMax[4] = {4, 4, 4, 4};
     int mask = 0;
@@ -66,21 +67,21 @@ void table_sel_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2 + axes);
 }
 
-void cam_stmt(CompileContext& ctx, int code) {
+void cam_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kRules[2] = {kCamValue, kCamValue};
     int slaves = 0;
     if (!read_master_slaves(ctx, &slaves)) return;
     finish_cam(ctx, code, slaves, ValueList{.rules = kRules, .group = 2, .max_values = 6}, 4);
 }
 
-void cam_pos_stmt(CompileContext& ctx, int code) {
+void cam_pos_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kRules[3] = {kPosition32, kCamValue, kCamValue};
     int slaves = 0;
     if (!read_master_slaves(ctx, &slaves)) return;
     finish_cam(ctx, code, slaves, ValueList{.rules = kRules, .group = 3, .max_values = 9}, 4);
 }
 
-void cam_probe_stmt(CompileContext& ctx, int code) {
+void cam_probe_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kRules[2] = {kCamValue, kCamValue};
     int slaves = 0;
     if (!read_master_slaves(ctx, &slaves)) return;
@@ -94,7 +95,7 @@ void cam_probe_stmt(CompileContext& ctx, int code) {
     finish_cam(ctx, code, slaves, ValueList{.rules = kRules, .group = 2, .max_values = 6}, 5);
 }
 
-void cubic_scale_stmt(CompileContext& ctx, int code) {
+void cubic_scale_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kRules[2] = {
         {.minimum = -2,
          .maximum = 2,
@@ -114,7 +115,7 @@ void cubic_scale_stmt(CompileContext& ctx, int code) {
     read_axis_statement(ctx, code, st);
 }
 
-void cubic_int_stmt(CompileContext& ctx, int code) {
+void cubic_int_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kRules[4] = {
         {.minimum = 0, .maximum = 2000, .range_error = 76},
         {.minimum = 0, .maximum = 2000, .range_error = 76},
@@ -131,7 +132,7 @@ void cubic_int_stmt(CompileContext& ctx, int code) {
     set_command_record(ctx, code, 2 + r.words);
 }
 
-void cam_point_stmt(CompileContext& ctx, int code) {
+void cam_point_stmt(PassContext& ctx, int code) {
     static constexpr ValueRule kWordValue{
         .minimum = -2147483647.0, .maximum = 2147483647.0, .scale = scale_position32};
     static constexpr ValueRule kRules[5] = {kWordValue, kWordValue, kWordValue, kPosition32,

@@ -1,4 +1,4 @@
-// Assignment and table-store handlers driven directly on one statement:
+// Assignment and table-store handlers on one statement at a time:
 // the record they fill, the errors they report and where they leave the
 // tokenizer.
 #include "compile/statements/assign.h"
@@ -12,74 +12,29 @@
 #include <vector>
 
 #include "compile/handlers.h"
+#include "compile/pass_context.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/tokenizer.h"
-#include "support/statement_run.h"
+#include "support/text_input.h"
 
 namespace tavoc {
 namespace {
 
-struct Outcome {
-    int opcode = 0;  // 0: nothing would be emitted
-    std::vector<int> words;
-    std::vector<int> errors;
-};
+using test::StatementCase;
+using test::StatementResult;
+using test::TextInput;
 
-// Compiles the first statement of `source` in the second pass, as the
-// statement loop would, and leaves the context for further inspection.
-class Statement {
-  public:
-    explicit Statement(const std::string& source, bool turbo = false) : text_(source) {
-        ctx_->output_enabled = true;
-        ctx_->turbo_mode = turbo;
-        ctx_->listing = tmpfile();
-        ctx_->lex.input = fmemopen(text_.data(), text_.size(), "r");
-        reset_reader(*ctx_);
-        next_char(*ctx_);
-        next_token(*ctx_);
-        int code = ctx_->lex.token_code;
-        if (is_variable_token(code))
-            compile_assignment(*ctx_, variable_index(code));
-        else if (code == KW_TABLE_P || code == KW_TABLE_V)
-            compile_table_store(*ctx_, code - KW_TABLE_P);
-        else
-            ADD_FAILURE() << "not an assignment: " << source;
+// The first statement of `source` compiled in the second pass, as the
+// statement loop would; the context is left for further inspection.
+struct Statement {
+    explicit Statement(const std::string& source, bool turbo = false) : in(source, true) {
+        in.ctx().turbo_mode = turbo;
+        in.statement();
     }
-    ~Statement() {
-        fclose(ctx_->lex.input);
-        ctx_->lex.input = nullptr;
-        ctx_->close_all();
-    }
-
-    CompileContext& ctx() { return *ctx_; }
-
-    Outcome outcome() {
-        Outcome o;
-        if (ctx_->lex.token_code != TK_ERROR && ctx_->cur.hllcode > 0) {
-            o.opcode = ctx_->cur.hllcode;
-            for (int k = 1; k <= ctx_->cur.arg_count(); ++k)
-                o.words.push_back(ctx_->cur.get(k) & 0xFFFF);
-        }
-        o.errors = test::reported(test::file_text(ctx_->listing));
-        return o;
-    }
-
-  private:
-    std::string text_;
-    std::unique_ptr<CompileContext> ctx_ = std::make_unique<CompileContext>();
-};
-
-Outcome compile(const std::string& source, bool turbo = false) {
-    return Statement(source + "\n", turbo).outcome();
-}
-
-struct Case {
-    const char* source;
-    int opcode;
-    std::vector<int> words;
-    std::vector<int> errors;
-    bool turbo = false;
+    PassContext& ctx() { return in.ctx(); }
+    StatementResult outcome() { return test::result_of(in); }
+    TextInput in;
 };
 
 // Constant words in record order: low, middle, exponent.
@@ -87,13 +42,10 @@ struct Case {
 #define K4 0x0000, 0x0000, 0x0200
 #define K5 0x0000, 0x0000, 0x0220
 
-void check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        Outcome o = compile(c.source, c.turbo);
-        EXPECT_EQ(o.opcode, c.opcode) << c.source;
-        EXPECT_EQ(o.words, c.words) << c.source;
-        EXPECT_EQ(o.errors, c.errors) << c.source;
-    }
+// Each statement on a line of its own.
+void check(std::vector<StatementCase> cases) {
+    for (StatementCase& c : cases) c.source += "\n";
+    test::expect_statements(cases);
 }
 
 TEST(Assignment, SingleOperandAndUnaryForms) {

@@ -1,7 +1,7 @@
 // Console statements: values, coordinates, strings and variables.
 #include <gtest/gtest.h>
 
-#include "support/statement_run.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {

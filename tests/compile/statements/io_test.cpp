@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/statement_run.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "compile/statements/motion_run.h"
+#include "support/workdir.h"
 
 namespace tavoc::test {
 namespace {
@@ -125,7 +125,7 @@ TEST(Linear, PlansEachBranchAsComputedByHand) {
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.source);
-        MotionRun run = compile_source(c.source);
+        ProgramRun run = compile_source(c.source);
         EXPECT_EQ(run.diags, c.diags);
         ASSERT_EQ(run.records.size(), 1u);
         const Record& r = run.records[0];
@@ -143,7 +143,7 @@ TEST(Linear, PlansEachBranchAsComputedByHand) {
 TEST(Linear, AccelerationNoteShowsTheComputedWholeNumber) {
     // dV = 0x8000 - 0x8001 = -1, T = Tn = 1000: a2 = -0.002, a = trunc(0.99 * a2) = 0, which
     // the note prints as 0 (not as a negative zero) before the statement fails.
-    MotionRun run = compile_source("linear(1, 0, 0x8001, 500, 0x8000, 1000, 0x1)\n");
+    ProgramRun run = compile_source("linear(1, 0, 0x8001, 500, 0x8000, 1000, 0x1)\n");
     EXPECT_EQ(run.diags, (std::vector<std::string>{kW2, "ERROR: New Acceleration is zero"}));
     EXPECT_NE(run.log.find("\n     New Acc. =  0.000000 * 1.000000 (counts/200\346s)\375\n"),
               std::string::npos)
@@ -152,7 +152,7 @@ TEST(Linear, AccelerationNoteShowsTheComputedWholeNumber) {
 }
 
 TEST(Linear, ListsTheJerkOfEverySCurve) {
-    MotionRun run =
+    ProgramRun run =
         compile_source("linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 488, 0xfa00, 1000, 0x20)\n");
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].words.size(), 2u + 38u);
@@ -169,12 +169,12 @@ TEST(Linear, ListsTheJerkOfEverySCurve) {
 TEST(Linear, OverrangedAccelerationWarnsAndSaturates) {
     // T = 0, D = 1, S = V0 + V1 = 5242: x = 25.004, TL = 25, Vend = trunc(131072 / 25) - V0
     // = 5242 + 16000000; a = 32005242 / 25 = 1280209.7, far beyond 131072: A saturates.
-    MotionRun up = compile_source("linear(1, 0, 0xff0bdc00, 1, 0xf4387a, 0, 0)\n");
+    ProgramRun up = compile_source("linear(1, 0, 0xff0bdc00, 1, 0xf4387a, 0, 0)\n");
     EXPECT_EQ(up.diags, std::vector<std::string>{kW2});
     ASSERT_EQ(up.records.size(), 1u);
     EXPECT_EQ(block(up.records[0], 0), (Block{0, 25, 2147483647, 16005242, 16005242, 1}));
     // The mirrored deceleration is as far out of range and warns the same way.
-    MotionRun down = compile_source("linear(1, 0, 0xf42400, 1, 0xff0bf07a, 0, 0)\n");
+    ProgramRun down = compile_source("linear(1, 0, 0xf42400, 1, 0xff0bf07a, 0, 0)\n");
     EXPECT_EQ(down.diags, std::vector<std::string>{kW2});
     ASSERT_EQ(down.records.size(), 1u);
     EXPECT_EQ(block(down.records[0], 0), (Block{0, 25, INT32_MIN, -15994758, -15994758, 1}));
@@ -203,7 +203,7 @@ TEST(Linear, ExtremeInputsFailCleanlyOrStayInRange) {
     };
     for (const ExtremeCase& c : cases) {
         SCOPED_TRACE(c.values);
-        MotionRun run = compile_source(std::string("linear(1, ") + c.values + ")\n");
+        ProgramRun run = compile_source(std::string("linear(1, ") + c.values + ")\n");
         if (c.last_diag) {
             ASSERT_FALSE(run.diags.empty());
             EXPECT_EQ(run.diags.back(), c.last_diag);
@@ -215,7 +215,7 @@ TEST(Linear, ExtremeInputsFailCleanlyOrStayInRange) {
     // V0 = 16777216, V1 = -16777215, D = 1, T = 0: S = 1, x = 131072, TL = 131050,
     // Vend = trunc(131072 / 131050) - V0 = -16777215 = V1, a = -33554431 / 131050 = -256.0429,
     // A = trunc(a * 16384) = -4195007.
-    MotionRun run = compile_source("linear(1, 0, 0x1000000, 1, 0xff000001, 0, 2.0)\n");
+    ProgramRun run = compile_source("linear(1, 0, 0x1000000, 1, 0xff000001, 0, 2.0)\n");
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(block(run.records[0], 0), (Block{0, 131050, -4195007, -16777215, -16777215, 1}));
 }
@@ -229,7 +229,7 @@ struct FailCase {
 void check_failures(const std::vector<FailCase>& cases) {
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.source);
-        MotionRun run = compile_source(c.source);
+        ProgramRun run = compile_source(c.source);
         EXPECT_EQ(run.diags, c.diags);
         EXPECT_TRUE(run.records.empty());
     }
@@ -301,7 +301,7 @@ TEST(Linear, RangeOfEveryValue) {
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.values);
-        MotionRun run = compile_source(std::string("linear(1, ") + c.values + ")\n");
+        ProgramRun run = compile_source(std::string("linear(1, ") + c.values + ")\n");
         bool range_error = false;
         for (const std::string& d : run.diags) range_error |= d == "ERROR: Number out of range";
         EXPECT_EQ(range_error, c.out_of_range);

@@ -2,7 +2,7 @@
 // linear_move_t, circle, the axis moves, gearing, reset and tuning.
 #include <gtest/gtest.h>
 
-#include "compile/statements/motion_run.h"
+#include "support/workdir.h"
 
 namespace tavoc::test {
 namespace {
@@ -18,7 +18,7 @@ struct RecordCase {
 void check_cases(const std::vector<RecordCase>& cases) {
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.source);
-        MotionRun run = compile_source(c.source + "\n");
+        ProgramRun run = compile_source(c.source + "\n");
         EXPECT_EQ(run.diags, c.diags);
         if (c.words.empty()) {
             EXPECT_TRUE(run.records.empty());
@@ -61,7 +61,7 @@ TEST(LinearMove, WordLimit) {
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen += i % 2 ? ", 0x10" : ", -7";
     // Mask 0xff counts all eight bits: 16 values of two words fill words 4..35.
-    MotionRun run = compile_source("linear_move(255" + sixteen + ")\n");
+    ProgramRun run = compile_source("linear_move(255" + sixteen + ")\n");
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].words.size(), 35u);
     EXPECT_EQ(pair(run.records[0], 34), 0x10);
@@ -124,7 +124,7 @@ TEST(AxisMove, EveryKeywordCarriesItsCommandCode) {
     };
     for (const auto& [keyword, code] : keywords) {
         SCOPED_TRACE(keyword);
-        MotionRun run = compile_source(std::string(keyword) + "(1, 1, 2, 3)\n");
+        ProgramRun run = compile_source(std::string(keyword) + "(1, 1, 2, 3)\n");
         ASSERT_EQ(run.records.size(), 1u);
         EXPECT_EQ(run.records[0].words,
                   (Words{static_cast<uint16_t>(code), 1, 0, 32768, 2, 0,

@@ -2,7 +2,7 @@
 // or the error the statement reports.
 #include <gtest/gtest.h>
 
-#include "compile/statements/statement_harness.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {

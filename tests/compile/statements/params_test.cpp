@@ -3,7 +3,7 @@
 // start.
 #include <gtest/gtest.h>
 
-#include "support/statement_run.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "compile/statements/statement_harness.h"
+#include "support/text_input.h"
 
 namespace tavoc::test {
 namespace {
