@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Speed of tavo fmt (bench/fmt_bench.cpp) on a generated source of 100,000
-# lines that compiles in both modes, as generated (already in the layout)
-# and with its indentation and the blanks after its commas taken out (every
-# line to change).
+# lines, as generated (already in the layout) and with its indentation and
+# the blanks after its commas taken out (every line to change). The source
+# compiles to its end in plain and turbo mode, so those are checked as whole
+# files; without the macro library its macro calls reach the error limit,
+# so that mode is checked line by line.
 #
 #     bench/fmt.sh [LINES] [THREADS]
 #

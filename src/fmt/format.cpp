@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "lexer/lexer.h"
 #include "pipeline/compile.h"
 
 namespace tavoc::fmt {
@@ -102,6 +103,13 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// A line after which a line checked on its own might stand outside every
+// program (an `end`, a label), so a new program is opened after it.
+bool may_end_program(std::string_view line) {
+    std::string code = lower(line.substr(0, line.find(';')));
+    return code.find("end") != std::string::npos || code.find(':') != std::string::npos;
+}
+
 class Checker {
   public:
     Checker(std::string_view text, const Layout& layout, const CheckSetup& setup)
@@ -162,9 +170,36 @@ class Checker {
         if (!any_whole && !definitions_compile()) return false;
 
         // The whole set first, with the compilations made above.
-        if (passes(all, changed, true)) {
-            take = all;
-            return true;
+        if (!line_by_line()) {
+            if (passes(all, changed, Part::whole, true)) {
+                take = all;
+                return true;
+            }
+        } else if (passes(all, changed, Part::whole, true)) {
+            // The whole-file checks hold with every change taken; the lines
+            // are checked on their own in chunks, all at once.
+            const std::vector<std::vector<size_t>> chunks = chunked(changed);
+            std::vector<char> ok(chunks.size(), 0);
+            std::vector<std::function<void()>> tasks;
+            for (size_t k = 0; k < chunks.size(); ++k)
+                tasks.push_back([&, k] { ok[k] = passes(all, chunks[k], Part::lines, true, 1); });
+            run_all(tasks, threads_);
+            std::vector<char> trial = take;
+            for (size_t k = 0; k < chunks.size(); ++k)
+                if (ok[k])
+                    for (size_t i : chunks[k]) trial[i] = 1;
+            if (trial == all) {
+                take = all;
+                return true;
+            }
+            // Without the chunks that failed, the whole file is compiled
+            // again; their lines are then tried in halves.
+            if (passes(trial, {}, Part::whole)) {
+                take = std::move(trial);
+                for (size_t k = 0; k < chunks.size(); ++k)
+                    if (!ok[k]) accept(take, chunks[k]);
+                return true;
+            }
         }
         if (changed.size() == 1) return true;
         size_t half = changed.size() / 2;
@@ -190,7 +225,9 @@ class Checker {
         Check k;
         k.config = c;
         k.whole = o.finished;
-        if (!o.finished && stop_.empty()) stop_ = o.stop;
+        if (!o.finished && stop_.empty())
+            stop_ = std::string(c.turbo ? "in turbo mode" : "in plain mode") +
+                    (c.library ? "" : " without the macro library") + ", " + o.stop;
         k.original = std::move(o);
         k.all_taken = std::move(all);
         checks_.push_back(std::move(k));
@@ -217,7 +254,10 @@ class Checker {
             o.diagnostics.push_back(diagnostic_key(d));
             if (o.stop.empty() && d.severity == Severity::fatal) o.stop = d.text;
         }
-        if (!o.finished && o.stop.empty()) o.stop = "it stops before its end";
+        if (!o.finished && o.stop.empty())
+            o.stop = res.error_count > 0
+                         ? "it stops after " + std::to_string(res.error_count) + " errors"
+                         : "it stops before its end";
         if (c.turbo) o.directives = directives_of(res.listing);
         for (const std::string& dep : res.dependencies)
             if (is_library_name(dep, setup_.macro_library)) o.read_library = true;
@@ -257,9 +297,7 @@ class Checker {
                 formatted ? std::string_view(l.text) : text_.substr(l.begin, l.length);
             out.append(line);
             out.push_back('\n');
-            std::string code = lower(line.substr(0, line.find(';')));
-            if (code.find("end") != std::string::npos || code.find(':') != std::string::npos)
-                out.append("fmt_check_" + std::to_string(++label) + ":\n");
+            if (may_end_program(line)) out.append("fmt_check_" + std::to_string(++label) + ":\n");
         }
         out.append("end\n");
         return out;
@@ -277,21 +315,51 @@ class Checker {
         return any;
     }
 
+    enum class Part { whole, lines, both };
+
+    // `lines` cut into runs that one program of their own can hold when
+    // checked line by line: within the program table and well below the
+    // error limit, however many lines would not compile there.
+    std::vector<std::vector<size_t>> chunked(const std::vector<size_t>& lines) const {
+        constexpr size_t kChunkLines = 400;
+        constexpr int kChunkLabels = kMaxPrograms - 9;
+        std::vector<std::vector<size_t>> out;
+        int labels = 0;
+        for (size_t i : lines) {
+            if (out.empty() || out.back().size() >= kChunkLines || labels >= kChunkLabels) {
+                out.emplace_back();
+                labels = 0;
+            }
+            out.back().push_back(i);
+            const LaidLine& l = layout_.lines[i];
+            if (may_end_program(text_.substr(l.begin, l.length)) ||
+                (!l.dropped && may_end_program(l.text)))
+                ++labels;
+        }
+        return out;
+    }
+
     // The guarantee for the text with the lines of `take` laid out, where
     // the lines `batch` are the ones newly taken (`all`: every change, whose
-    // whole file is compiled already).
-    bool passes(const std::vector<char>& take, const std::vector<size_t>& batch, bool all = false) {
+    // whole file is compiled already): `part` says whether the whole-file
+    // checks, the checks of `batch` on its own, or both are made, on at
+    // most `threads` threads.
+    bool passes(const std::vector<char>& take, const std::vector<size_t>& batch,
+                Part part = Part::both, bool all = false, int threads = 0) const {
+        const bool whole = part != Part::lines, lines = part != Part::whole;
         std::vector<Outcome> got(checks_.size()), mine(checks_.size());
         std::vector<std::function<void()>> tasks;
         std::string full;
-        if (!all) full = assemble(text_, layout_, take);
+        if (whole && !all) full = assemble(text_, layout_, take);
         std::string synth_orig, synth_fmt;
-        if (line_by_line()) {
+        if (lines && line_by_line()) {
             synth_orig = synthetic(batch, false);
             synth_fmt = synthetic(batch, true);
         }
         for (size_t k = 0; k < checks_.size(); ++k) {
             const Check& c = checks_[k];
+            if (c.whole && !whole) continue;
+            if (!c.whole && !lines) continue;
             if (c.whole && all) {
                 got[k] = c.all_taken;
             } else if (c.whole) {
@@ -301,9 +369,10 @@ class Checker {
                 tasks.push_back([&, k] { mine[k] = compile_text(synth_orig, checks_[k].config); });
             }
         }
-        run_all(tasks, threads_);
+        run_all(tasks, threads > 0 ? threads : threads_);
         for (size_t k = 0; k < checks_.size(); ++k) {
             const Check& c = checks_[k];
+            if ((c.whole && !whole) || (!c.whole && !lines)) continue;
             const Outcome& want = c.whole ? c.original : mine[k];
             if (!want.finished || !got[k].same(want)) return false;
         }
@@ -314,6 +383,13 @@ class Checker {
     // where it does not.
     void accept(std::vector<char>& take, const std::vector<size_t>& lines) {
         if (lines.empty()) return;
+        if (line_by_line()) {
+            const std::vector<std::vector<size_t>> chunks = chunked(lines);
+            if (chunks.size() > 1) {
+                for (const std::vector<size_t>& c : chunks) accept(take, c);
+                return;
+            }
+        }
         std::vector<char> trial = take;
         for (size_t i : lines) trial[i] = 1;
         if (passes(trial, lines)) {

@@ -27,9 +27,15 @@ char lower_char(char c) {
 }
 
 // `word` (lower case) anywhere in s, whatever the case of s.
+// (The words looked for start with '#', which has no case: the search
+// jumps from one '#' to the next.)
 bool has_word_ignoring_case(std::string_view s, std::string_view word) {
     if (s.size() < word.size()) return false;
+    const bool caseless_first =
+        lower_char(word[0]) == word[0] && !(word[0] >= 'a' && word[0] <= 'z');
     for (size_t i = 0; i + word.size() <= s.size(); ++i) {
+        if (caseless_first && (i = s.find(word[0], i)) == std::string_view::npos) return false;
+        if (i + word.size() > s.size()) return false;
         size_t k = 0;
         while (k < word.size() && lower_char(s[i + k]) == word[k]) ++k;
         if (k == word.size()) return true;
@@ -207,11 +213,13 @@ bool spaced_operator(const Piece& p, Statement s) {
 
 class LineLayout {
   public:
-    LineLayout(const DefinedNames& names, std::string& out) : names_(names), out_(out) {}
+    explicit LineLayout(const DefinedNames& names) : names_(names) {}
 
     // Lays out `code` (trimmed, no comment) after the indentation already in
-    // out. False when the line is to be kept as written.
-    bool code(std::string_view code, const std::vector<LineToken>& tokens, Statement s) {
+    // `out`. False when the line is to be kept as written.
+    bool code(std::string_view code, const std::vector<LineToken>& tokens, Statement s,
+              std::string& out) {
+        out_ = &out;
         code_ = code;
         pieces_.clear();
         for (size_t i = 0; i < tokens.size(); ++i) {
@@ -252,7 +260,7 @@ class LineLayout {
                                       bar_safe(pieces_[i + 1]);
         for (size_t i = 0; i < pieces_.size(); ++i) {
             const Piece& p = pieces_[i];
-            if (i > 0 && blank_between(pieces_[i - 1], p, s)) out_.push_back(' ');
+            if (i > 0 && blank_between(pieces_[i - 1], p, s)) out_->push_back(' ');
             append(p);
         }
         return true;
@@ -262,9 +270,9 @@ class LineLayout {
     void append(const Piece& p) {
         std::string_view text = code_.substr(p.begin, p.end - p.begin);
         if (p.kind == Kind::keyword) {
-            for (char c : text) out_.push_back(lower_char(c));
+            for (char c : text) out_->push_back(lower_char(c));
         } else {
-            out_.append(text);
+            out_->append(text);
         }
     }
 
@@ -354,7 +362,7 @@ class LineLayout {
     }
 
     const DefinedNames& names_;
-    std::string& out_;
+    std::string* out_ = nullptr;
     std::string_view code_;
     std::vector<Piece> pieces_;
 };
@@ -422,6 +430,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
 
     const int indent = std::clamp(options.indent, 0, 16);
     LineTokenizer tokenizer;
+    LineLayout lay(names);
     std::vector<LineToken> tokens;
     std::vector<Line> lines(layout.lines.size());
     bool in_program = false;
@@ -435,10 +444,11 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         Line& line = lines[i];
         size_t semi = content.find(';');
         size_t code_end = semi == std::string_view::npos ? content.size() : semi;
-        if (has_word_ignoring_case(content, "#include") ||
-            has_word_ignoring_case(content, "#define") ||
-            has_word_ignoring_case(content, "#start_macro") ||
-            has_word_ignoring_case(content, "#end_macro"))
+        const bool hash = content.find('#') != std::string_view::npos;
+        if (hash && (has_word_ignoring_case(content, "#include") ||
+                     has_word_ignoring_case(content, "#define") ||
+                     has_word_ignoring_case(content, "#start_macro") ||
+                     has_word_ignoring_case(content, "#end_macro")))
             continue;  // exact
         // Kept as written too, but still read for the blocks it opens.
         const bool exact = content.size() > kPieceLimit || code_end > kTurboPieceLimit ||
@@ -513,8 +523,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         if (head == KW_ELSE || head == KW_ENDIF || head == KW_WEND || label) parens = 0;
         if (exact) continue;
         line.code.assign(static_cast<size_t>(indent * level), ' ');
-        LineLayout lay(names, line.code);
-        if (!lay.code(code, tokens, s)) {
+        if (!lay.code(code, tokens, s, line.code)) {
             // An unterminated string: the statement ends with its line.
             parens = 0;
             continue;
@@ -557,7 +566,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         options.last_line < 0 ? lines.size() : static_cast<size_t>(options.last_line) + 1;
     for (size_t i = 0; i < lines.size(); ++i) {
         LaidLine& l = layout.lines[i];
-        const Line& line = lines[i];
+        Line& line = lines[i];
         const bool in_range = i >= from && i < to;
         std::string_view content = source.substr(l.begin, l.length);
         if (line.type == Line::blank) {
@@ -571,7 +580,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         }
         after_blank = false;
         if (!in_range || line.type == Line::exact) continue;
-        std::string text = line.code;
+        std::string text = std::move(line.code);
         if (line.type == Line::comment_only) text.append(line.comment);
         if (text != content) {
             l.changed = true;
