@@ -11,6 +11,7 @@
 #include "fmt/format.h"
 #include "fmt/guarantee_check.h"
 #include "fuzz/fuzz_input.h"
+#include "support/golden.h"
 
 namespace tavoc::test {
 namespace {
@@ -46,26 +47,20 @@ void check_file(const std::shared_ptr<MemoryFileSystem>& files, const std::strin
     EXPECT_FALSE(twice.changed);
 }
 
-// Every source below `dir`, with the files of `dir` around it.
-int check_directory(const fs::path& dir) {
-    auto files = std::make_shared<MemoryFileSystem>();
-    std::vector<std::string> sources;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), dir).string();
-        files->add(rel, slurp(e.path()));
-        if (is_source(e.path())) sources.push_back(rel);
-    }
-    for (const std::string& s : sources) check_file(files, s);
-    return static_cast<int>(sources.size());
-}
-
 TEST(FormatCorpus, ExamplesAndRecordedFixtures) {
-    int count = check_directory(kRoot / "examples");
-    for (const char* group : {"examples", "generated"})
-        count += check_directory(kRoot / "tests/golden" / group);
-    for (const auto& e : fs::directory_iterator(kRoot / "tests/golden/stops"))
-        if (e.is_directory()) count += check_directory(e.path());
+    // Every recorded fixture (examples/ among them), its include files too,
+    // with the fixture's files around it.
+    int count = 0;
+    for (const GoldenFixture& fixture : golden_fixtures()) {
+        auto files = std::make_shared<MemoryFileSystem>();
+        std::vector<std::string> sources;
+        for (const auto& [name, bytes] : golden_inputs(fixture)) {
+            files->add(name, bytes);
+            if (is_source(name)) sources.push_back(name);
+        }
+        for (const std::string& s : sources) check_file(files, s);
+        count += static_cast<int>(sources.size());
+    }
     EXPECT_GT(count, 40);
 }
 

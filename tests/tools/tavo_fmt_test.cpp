@@ -87,25 +87,46 @@ TEST(TavoFmt, CheckAndDiffChangeNothing) {
 TEST(TavoFmt, StandardInputAndErrors) {
     WorkDir dir;
     dir.write("in.hll", kMessy);
-    Outcome r = sh(dir.path(), kTavo + " fmt - < in.hll");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kTidy);
+    dir.write("tidy.hll", kTidy);
+    // An illegal definition stops every compilation before a line is read.
+    const char unchecked[] = "#define A 1 ;why\nplc_program:\n var1=A\nend\n";
+    dir.write("unchecked.hll", unchecked);
     struct Case {
         std::string args;
         int status;
-        std::string err;
+        std::string out;  // exactly
+        std::string err;  // a part of it
     };
     const Case cases[] = {
-        {"fmt", 2, "tavo fmt: no file given"},
-        {"fmt --frob a.hll", 2, "unknown option '--frob'"},
-        {"fmt missing.hll", 2, "tavo fmt: missing.hll: No such file or directory"},
+        {"fmt - < in.hll", 0, kTidy, ""},
+        {"fmt --check - < in.hll", 1, "<stdin>\n", ""},
+        {"fmt --check --stdin-name=a/in.hll - < in.hll", 1, "a/in.hll\n", ""},
+        {"fmt --check - < tidy.hll", 0, "", ""},
+        {"fmt --diff - < tidy.hll", 0, "", ""},
+        {"fmt --diff - < in.hll", 0,
+         "--- <stdin>\n+++ <stdin>\n@@ -1,3 +1,3 @@\n plc_program:\n-  var1=1\n+    var1 = 1\n "
+         "end\n",
+         ""},
+        // Left as it is, with a message; nothing that would change.
+        {"fmt --check unchecked.hll", 0, "", "tavo fmt: unchecked.hll: left as it is"},
+        {"fmt", 2, "", "tavo fmt: no file given"},
+        {"fmt - - < in.hll", 2, "", "standard input can be given once"},
+        {"fmt --stdin-name", 2, "", "'--stdin-name' requires an argument"},
+        {"fmt --frob a.hll", 2, "", "unknown option '--frob'"},
+        // The other operands are still formatted; the status tells.
+        {"fmt --check missing.hll in.hll", 2, "in.hll\n",
+         "tavo fmt: missing.hll: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         Outcome o = sh(dir.path(), kTavo + " " + c.args);
-        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, c.out);
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
     }
+    EXPECT_EQ(dir.read("in.hll"), kMessy);
+    EXPECT_EQ(sh(dir.path(), kTavo + " fmt unchecked.hll").status, 0);
+    EXPECT_EQ(dir.read("unchecked.hll"), unchecked);
     // A directory that cannot be written keeps the file as it was.
     if (geteuid() != 0) {
         fs::create_directories(dir.path() + "/ro");
