@@ -7,6 +7,7 @@
 // openings of each kind in the same order and takes the offsets from there.
 #include "compile/conditions.h"
 #include "compile/handlers.h"
+#include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 
 namespace tavoc {
@@ -100,7 +101,9 @@ void if_collect(PassContext& ctx, int) {
 
 void if_compile(PassContext& ctx, int) {
     // An IF that pass 1 never closed has kind 0 and is not emitted.
+    int before = ctx.blocks.if_count;
     compile_opening(ctx, ctx.blocks.if_array, ctx.blocks.if_count, 43, 0);
+    if (ctx.blocks.if_count != before) note_block_opened(ctx, BlockKind::if_block, "if");
 }
 
 void else_collect(PassContext& ctx, int) {
@@ -120,6 +123,7 @@ void else_compile(PassContext& ctx, int) {
     ctx.cur.set(1, b.else_array[b.else_count].offset);
     ctx.cur.set_arg_count(1);
     ++b.else_count;
+    note_else(ctx);
 }
 
 void endif_collect(PassContext& ctx, int) {
@@ -142,6 +146,7 @@ void endif_collect(PassContext& ctx, int) {
 
 void endif_compile(PassContext& ctx, int) {
     closing_record(ctx, 18, ctx.blocks.endif_count);
+    note_block_closed(ctx, BlockKind::if_block, "endif");
 }
 
 void while_collect(PassContext& ctx, int) {
@@ -149,7 +154,9 @@ void while_collect(PassContext& ctx, int) {
 }
 
 void while_compile(PassContext& ctx, int) {
+    int before = ctx.blocks.while_count;
     compile_opening(ctx, ctx.blocks.while_array, ctx.blocks.while_count, 45, 20);
+    if (ctx.blocks.while_count != before) note_block_opened(ctx, BlockKind::while_block, "while");
 }
 
 void wend_collect(PassContext& ctx, int) {
@@ -164,6 +171,7 @@ void wend_collect(PassContext& ctx, int) {
 
 void wend_compile(PassContext& ctx, int) {
     closing_record(ctx, 21, ctx.blocks.wend_count);
+    note_block_closed(ctx, BlockKind::while_block, "wend");
 }
 
 // The same in both passes: the jump word is the address of the next record.

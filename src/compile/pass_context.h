@@ -3,6 +3,8 @@
 // program's state.
 #pragma once
 
+#include <vector>
+
 #include "lexer/lexer.h"
 
 namespace tavoc {
@@ -40,6 +42,15 @@ struct ProgramState {
     int plc_address = -1;
 };
 
+// Pass 2's record of the blocks and programs that the end-of-compile checks
+// may find unmatched (kept while the run locates its diagnostics).
+struct StructurePlaces {
+    std::vector<StatementPlace> open_ifs, open_whiles;
+    std::vector<StatementPlace> stray_endifs, stray_wends, extra_elses, unended_labels;
+    StatementPlace open_label;
+    bool label_open = false;
+};
+
 struct PassContext : LexContext {
     BlockState blocks;
     ProgramState programs;
@@ -48,6 +59,10 @@ struct PassContext : LexContext {
     // The input-register group or ADC channel that a condition or an
     // assignment reads, carried in turbo mode.
     int turbo_input = 0;
+    // The keyword of the statement being compiled, and pass 2's record of
+    // the blocks and programs for the located end-of-compile checks.
+    TokenPlace statement_keyword;
+    StructurePlaces structure_places;
 };
 
 }  // namespace tavoc

@@ -8,6 +8,7 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/token_diagnostics.h"
@@ -50,6 +51,7 @@ bool define(PassContext& ctx, const char* name) {
     }
     snprintf(p.pass2_names[p.label_count], sizeof p.pass2_names[0], "%s", name);
     ++p.label_count;
+    note_label(ctx, name);
     return true;
 }
 
@@ -141,6 +143,7 @@ void end_stmt(PassContext& ctx, int clears_plc) {
         ctx.cur.hllcode = 29;
         ctx.cur.set_arg_count(0);
         ++p.end_count;
+        note_end(ctx);
     } else {
         fail_here(ctx, 51);
     }

@@ -237,10 +237,16 @@ void compile_pass(PassContext& ctx, int pass) {
     const DispatchEntry* entries =
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
+    // The located diagnostics of pass 2 name the statement's keyword.
+    const bool locate = pass == 2 && (ctx.terminal_diagnostics || ctx.diagnostics);
     while (lx.current_char != kEndChar) {
         clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;
+        if (locate) {
+            ctx.about = About{};
+            ctx.statement_keyword = current_token(ctx);
+        }
         if (code != TK_END && code != TK_ERROR) {
             const DispatchEntry& e = code >= 0 && code <= kMaxTokenCode ? entries[code] : kNoEntry;
             if (e.handler == nullptr) {
@@ -262,7 +268,8 @@ void compile_pass(PassContext& ctx, int pass) {
         } else if (pass == 1) {
             ++ctx.instruction_counter;
         } else if (ctx.in_plc_program && plc_illegal_opcode(ctx.cur.hllcode)) {
-            report_error(ctx, 56);
+            // About the statement, whose keyword the PLC program may not hold.
+            report_error_about(ctx, 56, ctx.statement_keyword);
         } else {
             ++ctx.instruction_counter;
             write_record(ctx);

@@ -17,6 +17,10 @@
 
 namespace tavoc {
 
+// The compiler version the download header and the log's banner carry.
+inline constexpr uint16_t kCompilerVersionMajor = 5;
+inline constexpr uint16_t kCompilerVersionMinor = 0;
+
 // Longest piece of a text line that one read delivers.
 inline constexpr int kLinePiece = 255;
 
@@ -25,6 +29,52 @@ struct Origin {
     uint32_t file = 0;    // index into CompileContext::origin_files, from 1; 0: unknown
     uint32_t line = 0;    // from 1
     uint64_t offset = 0;  // byte offset of the line in that file
+    // A line of a macro body: index into CompileContext::macro_lines, from
+    // 1; 0: the line is the user's own (the call's line for a body line).
+    uint32_t expansion = 0;
+    uint32_t flags = 0;  // kOriginTurboDirective
+};
+
+// A line the turbo pass inserted (a directive), placed at the line whose
+// register it names.
+inline constexpr uint32_t kOriginTurboDirective = 1;
+
+// One body line of a library macro, for the note of an expansion.
+struct MacroLine {
+    std::string macro;    // the macro's name
+    uint32_t file = 0;    // the library, index into origin_files from 1
+    uint32_t line = 0;    // the body line's line in the library, from 1
+    uint64_t offset = 0;  // and its byte offset there
+};
+
+// A definition, for the located diagnostics of the lines that use it.
+struct DefinitionPlace {
+    std::string name, text;
+    Origin origin;  // the #define line
+};
+
+// A token of the prepared line being compiled: its first column (tabs
+// expanded, from 1; 0: none) and its length.
+struct TokenPlace {
+    int column = 0;
+    int length = 0;
+};
+
+// What a located diagnostic is about when that is not the token just read:
+// a statement that checks its values after reading them names the one a
+// message concerns (and, for per-axis values, the axis). The listing and the
+// log keep their caret.
+struct About {
+    TokenPlace token;
+    int axis = 0;  // 1 to 4; 0: none
+};
+
+// A statement remembered for the located end-of-compile checks: its line's
+// origin and its keyword.
+struct StatementPlace {
+    Origin origin;
+    std::string keyword;  // lower case, as prepared
+    int occurrence = 0;   // which occurrence of the keyword in its prepared line, from 0
 };
 
 // The line the compile passes are reading and the place in it: what the
@@ -104,8 +154,8 @@ struct CompileContext {
     bool output_enabled = false;
     double time_factor = 1.0;
     double position_factor = 1.0;
-    uint16_t version_major = 5;
-    uint16_t version_minor = 0;
+    uint16_t version_major = kCompilerVersionMajor;
+    uint16_t version_minor = kCompilerVersionMinor;
     std::string options_file;  // registry export holding Acc4 and IOExp
     // The options as the run read them: once, at the first statement that
     // asks, so that both passes see the same values.
@@ -148,9 +198,18 @@ struct CompileContext {
     FILE* origin_map = nullptr;             // map of the current temporary file
     FILE* origin_map_next = nullptr;        // map a preparation stage is writing
     std::vector<std::string> origin_files;  // user files named by the map
-    bool terminal_diagnostics = false;      // also report on standard error
-    std::string last_stage_message;         // what a preparation stop logged
-    Origin stop_origin;                     // the line that caused a preparation stop
+    // For each of them, the #include line it was included from (no file for
+    // the source itself and the macro library): each inclusion has its own
+    // entry, so that its chain can be told.
+    std::vector<Origin> origin_included_from;
+    std::vector<MacroLine> macro_lines;              // lines of macro bodies
+    std::vector<DefinitionPlace> definition_places;  // the #define lines
+    // What the message being reported is about, when a handler says so
+    // (cleared at every statement).
+    About about;
+    bool terminal_diagnostics = false;  // also report on standard error
+    std::string last_stage_message;     // what a preparation stop logged
+    Origin stop_origin;                 // the line that caused a preparation stop
 
     // --- what a client of the compile API collects (null: nothing) ----------
     std::vector<Diagnostic>* diagnostics = nullptr;

@@ -8,7 +8,25 @@
 
 namespace tavoc {
 
-enum class Severity { error, warning, fatal };
+enum class Severity { error, warning, fatal, note };
+
+// A place in the user's files: the file as it was opened (empty: unknown),
+// the line from 1 (0: none), the columns as 1-based byte offsets into that
+// line (end exclusive; 0: no column), and the line itself.
+struct Location {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    int end_column = 0;
+    std::string source_line;
+};
+
+// A further line about a diagnostic: a value it concerns ("New Acc. = ..."),
+// the axis, a suggestion, the macro or definition the line came through.
+struct Note {
+    std::string text;
+    Location where;  // no file: the diagnostic's own place (no line shown)
+};
 
 // One message of the compiler, located in the user's own files.
 struct Diagnostic {
@@ -25,8 +43,10 @@ struct Diagnostic {
     int line = 0;
     int column = 0;
     int end_column = 0;
-    std::string source_line;         // the user's line, without its line end
-    std::vector<std::string> notes;  // further lines of a warning ("New Acc. = ...")
+    std::string source_line;  // the user's line, without its line end
+    std::vector<Note> notes;  // in the order they are printed
+    // The #include lines the file was included from, the innermost first.
+    std::vector<Location> included_from;
     // The record the statement was compiling to (its address); 0 for
     // messages outside a statement.
     int record = 0;

@@ -136,18 +136,19 @@ void print_carets(CompileContext& ctx, int c) {
 
 }  // namespace
 
-void report_error_at(CompileContext& ctx, int n, int c, int length) {
+void report_error_at(CompileContext& ctx, int n, int c, TokenPlace about, const char* hint) {
     if (!ctx.output_enabled) return;
     ctx.cur.hllcode = 0;
     print_carets(ctx, c);
     list_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, " ***ERROR: %s.\n\n", error_text(n));
     log_printf(ctx, "----------------------------------\n\n");
-    if (locating(ctx)) terminal_report(ctx, Severity::error, n, error_text(n), c, length);
+    if (locating(ctx))
+        terminal_report(ctx, Severity::error, n, error_text(n), about, nullptr, hint);
     if (++ctx.error_count > 1000) abort_run(ctx, "TOO MANY SYNTAX ERRORS. PROGRAM ABORTED.\n");
 }
 
-void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int length) {
+void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, TokenPlace about) {
     if (!ctx.output_enabled) return;
     print_carets(ctx, c);
     list_printf(ctx, " ***WARNING: %s.\n", warning_text(n));
@@ -157,8 +158,7 @@ void report_warning_at(CompileContext& ctx, int n, const char* extra, int c, int
         log_printf(ctx, "   %s\n", extra);
     }
     log_printf(ctx, "\n----------------------------------\n\n");
-    if (locating(ctx))
-        terminal_report(ctx, Severity::warning, n, warning_text(n), c, length, extra);
+    if (locating(ctx)) terminal_report(ctx, Severity::warning, n, warning_text(n), about, extra);
     if (++ctx.warning_count > 1000) abort_run(ctx, "TOO MANY WARNINGS. PROGRAM ABORTED.\n");
 }
 
@@ -169,25 +169,15 @@ const char* warning_text(int n) {
     return n >= 0 && n < kWarningTableSize ? kWarnings[n] : "";
 }
 
-void report_error(CompileContext& ctx, int n) {
-    report_error_at(ctx, n, ctx.line.column);
-}
-
-void report_error_for_word(CompileContext& ctx, int n, int length) {
-    report_error_at(ctx, n, ctx.line.column, length);
-}
-
-void report_warning(CompileContext& ctx, int n, const char* extra) {
-    report_warning_at(ctx, n, extra, ctx.line.column);
-}
-
 void list_note(CompileContext& ctx, const char* text) {
     if (ctx.output_enabled) list_printf(ctx, "   %s\n", text);
 }
 
 void fatal_error(CompileContext& ctx, int n) {
     log_printf(ctx, " \n\n FATAL ERROR!(%s)\n", (std::string("\n") + error_text(n)).c_str());
-    if (locating(ctx)) terminal_report(ctx, Severity::fatal, n, error_text(n), ctx.line.column);
+    if (locating(ctx))
+        terminal_report(ctx, Severity::fatal, n, error_text(n),
+                        TokenPlace{ctx.line.column > 0 ? ctx.line.column : 1, 1});
     StopRun stop{kExitAbort, {}};
     // Pass 1 echoes no source lines as it reads them (the listing is made
     // anew for pass 2); a stop in pass 1 leaves the lines read up to it.

@@ -11,12 +11,14 @@ namespace tavoc {
 
 namespace {
 
-constexpr size_t kRecordSize = 16;
+constexpr size_t kRecordSize = 24;
 
 void encode(const Origin& o, unsigned char* b) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(o.file >> (8 * i));
     for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(o.line >> (8 * i));
     for (int i = 0; i < 8; ++i) b[8 + i] = static_cast<unsigned char>(o.offset >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<unsigned char>(o.expansion >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[20 + i] = static_cast<unsigned char>(o.flags >> (8 * i));
 }
 
 Origin decode(const unsigned char* b) {
@@ -24,6 +26,8 @@ Origin decode(const unsigned char* b) {
     for (int i = 0; i < 4; ++i) o.file |= static_cast<uint32_t>(b[i]) << (8 * i);
     for (int i = 0; i < 4; ++i) o.line |= static_cast<uint32_t>(b[4 + i]) << (8 * i);
     for (int i = 0; i < 8; ++i) o.offset |= static_cast<uint64_t>(b[8 + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i) o.expansion |= static_cast<uint32_t>(b[16 + i]) << (8 * i);
+    for (int i = 0; i < 4; ++i) o.flags |= static_cast<uint32_t>(b[20 + i]) << (8 * i);
     return o;
 }
 
@@ -37,8 +41,14 @@ Origin read_origin(FILE* map) {
 
 uint32_t origin_file_index(CompileContext& ctx, const std::string& name) {
     for (size_t i = 0; i < ctx.origin_files.size(); ++i)
-        if (ctx.origin_files[i] == name) return static_cast<uint32_t>(i + 1);
+        if (ctx.origin_files[i] == name && ctx.origin_included_from[i].file == 0)
+            return static_cast<uint32_t>(i + 1);
+    return origin_inclusion(ctx, name, Origin{});
+}
+
+uint32_t origin_inclusion(CompileContext& ctx, const std::string& name, const Origin& from) {
     ctx.origin_files.push_back(name);
+    ctx.origin_included_from.push_back(from);
     return static_cast<uint32_t>(ctx.origin_files.size());
 }
 

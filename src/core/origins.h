@@ -5,8 +5,8 @@
 // lines of that text, which is not where a user must look. Beside every
 // version of the temporary file the preparation stages keep an origin map:
 // one fixed-size record per physical line (file, line number, byte offset of
-// that line in the user's file), in an anonymous temporary file so memory
-// stays flat however large the source. The terminal diagnostics read it.
+// that line in the user's file, the macro body line it is, turbo directive), in an anonymous
+// temporary file so memory stays flat however large the source. The terminal diagnostics read it.
 //
 // A physical line is the text up to and including a line feed, or the text
 // after the last line feed when the file does not end with one; a line read
@@ -26,6 +26,8 @@ namespace tavoc {
 
 // Index of a user file in the origin file names (added on first use).
 uint32_t origin_file_index(CompileContext& ctx, const std::string& name);
+// A new index for one inclusion of a file, by the #include line at `from`.
+uint32_t origin_inclusion(CompileContext& ctx, const std::string& name, const Origin& from);
 
 // Reads text lines in pieces like read_line and keeps the origin of the
 // physical line the last piece belongs to. The map is read in step with the

@@ -37,7 +37,7 @@ struct Outcome {
 std::string diagnostic_key(const Diagnostic& d) {
     std::string k = std::to_string(static_cast<int>(d.severity)) + " " + std::to_string(d.number) +
                     " " + std::to_string(d.record) + " " + d.text;
-    for (const std::string& n : d.notes) k.append("\n").append(n);
+    for (const Note& n : d.notes) k.append("\n").append(n.text);
     return k;
 }
 

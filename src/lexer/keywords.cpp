@@ -356,4 +356,50 @@ int keyword_longest_probe() {
     return tables().index.longest_probe();
 }
 
+namespace {
+
+// Optimal string alignment distance: Levenshtein with swaps of neighbours
+// (the commonest typing slip, "axmvoe" for "axmove"), beyond `cap` cut off.
+size_t edit_distance(std::string_view a, std::string_view b, size_t cap) {
+    if (a.size() > b.size() + cap || b.size() > a.size() + cap) return cap + 1;
+    std::vector<size_t> two(b.size() + 1), one(b.size() + 1), row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) one[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        size_t best = row[0];
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({one[j] + 1, row[j - 1] + 1, one[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], two[j - 2] + 1);
+            best = std::min(best, row[j]);
+        }
+        if (best > cap) return cap + 1;
+        two.swap(one);
+        one.swap(row);
+    }
+    return one[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> nearest_keywords(std::string_view word, size_t limit) {
+    // A third of the word's length, at least one edit and at most three.
+    const size_t cap = std::clamp<size_t>(word.size() / 3, 1, 3);
+    size_t best = cap + 1;
+    std::vector<std::string> found;
+    for (const KeywordEntry& k : all_keywords()) {
+        size_t d = edit_distance(word, k.name, std::min(best, cap));
+        if (d > cap || d > best) continue;
+        if (d < best) {
+            best = d;
+            found.clear();
+        }
+        bool seen = false;
+        for (const std::string& f : found) seen = seen || f == k.name;
+        if (!seen && found.size() < limit) found.emplace_back(k.name);
+    }
+    return found;
+}
+
 }  // namespace tavoc

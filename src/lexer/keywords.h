@@ -1,6 +1,8 @@
 // Keyword tables: every word of the language and its token code.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -86,6 +88,11 @@ struct KeywordEntry {
     int code;
 };
 const std::vector<KeywordEntry>& all_keywords();
+// The keywords nearest to a word that is none, for "did you mean": those at
+// the smallest edit distance (insertions, deletions, substitutions and
+// swaps of neighbours), if it is small for the word's length; at most
+// `limit`, in table order. Empty when none is near.
+std::vector<std::string> nearest_keywords(std::string_view word, size_t limit = 3);
 // The most slots of the keyword index that looking up a keyword visits.
 int keyword_longest_probe();
 

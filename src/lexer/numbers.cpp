@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/diagnostics.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc {

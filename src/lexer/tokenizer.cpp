@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,8 +13,10 @@
 #include "core/diagnostics.h"
 #include "core/origins.h"
 #include "core/output.h"
+#include "core/terminal.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
+#include "lexer/token_diagnostics.h"
 
 namespace tavoc {
 
@@ -160,6 +164,19 @@ int word_end(const char* line, int from, int limit) {
     return end;
 }
 
+// "did you mean 'axmove'?" for a word that is no keyword, with the nearest
+// keywords; "" when none is near.
+std::string did_you_mean(const char* word) {
+    std::vector<std::string> near = nearest_keywords(word);
+    if (near.empty()) return "";
+    std::string text = "did you mean ";
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (i > 0) text += i + 1 == near.size() ? " or " : ", ";
+        text += "'" + near[i] + "'";
+    }
+    return text + "?";
+}
+
 void read_word(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     // The word is taken from the line a run at a time: its characters are
@@ -198,7 +215,11 @@ void read_word(LexContext& ctx) {
     if (lookup_keyword(ctx) || lookup_label(ctx)) return;
     int saved = ctx.line.column;
     ctx.line.column -= lx.token_len;
-    report_error_for_word(ctx, 16, lx.token_len);
+    std::string hint;
+    // (A label reference names a program, for which keywords are no help.)
+    if (ctx.output_enabled && !lx.label_reference_mode && locating(ctx))
+        hint = did_you_mean(lx.token_word);
+    report_error_for_word(ctx, 16, lx.token_len, hint.empty() ? nullptr : hint.c_str());
     ctx.line.column = saved;
     lx.token_code = TK_ERROR;
 }
@@ -496,7 +517,8 @@ __attribute__((noinline)) void next_other_token(LexContext& ctx, int c) {
             }
             return;
         default:
-            report_error(ctx, 16);
+            // About the character itself, which is the current one.
+            report_error_for_word(ctx, 16, 1);
             lx.token_code = TK_ERROR;
             next_char(ctx);
             return;

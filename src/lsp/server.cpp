@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "core/version.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
 #include "lsp/formatting.h"
@@ -275,7 +276,7 @@ class Server {
                   {"completionProvider", {{"resolveProvider", false}}},
                   {"documentFormattingProvider", true},
                   {"documentRangeFormattingProvider", true}}},
-                {"serverInfo", {{"name", "tavo"}, {"version", "5.0"}}}};
+                {"serverInfo", {{"name", "tavo"}, {"version", version_text()}}}};
     }
 
     // --- documents --------------------------------------------------------
@@ -818,7 +819,8 @@ class Server {
             std::string uri = uri_in(snap, path);
             json& list = out.diagnostics[uri];
             if (!list.is_array()) list = json::array();
-            list.push_back(to_lsp(d, uri));
+            list.push_back(to_lsp(
+                d, uri, [&](const std::string& file) { return uri_in(snap, absolute(file)); }));
         }
         return out;
     }
@@ -834,31 +836,45 @@ class Server {
         return path_to_uri(path);
     }
 
-    static json to_lsp(const Diagnostic& d, const std::string& uri) {
-        int line = d.line > 0 ? d.line - 1 : 0;
-        int start = d.column > 0 ? d.column - 1 : 0;
-        int end = d.end_column > d.column ? d.end_column - 1 : start;
+    // A place of the user's files as an LSP range (columns are byte
+    // offsets there; a place without an extent covers its token).
+    static Range range_of(const Location& at) {
+        int line = at.line > 0 ? at.line - 1 : 0;
+        int start = at.column > 0 ? at.column - 1 : 0;
+        int end = at.end_column > at.column ? at.end_column - 1 : start;
         if (end == start) {
             // No extent known: the token that starts there, or one character.
-            std::string_view s = d.source_line;
+            std::string_view s = at.source_line;
             LineToken t;
             if (token_at(s, start, t) && t.begin == start) {
                 end = t.end;
             } else {
                 end = start + 1;
             }
-            if (d.line <= 0) end = start;
+            if (at.line <= 0) end = start;
         }
-        json j = {{"range", to_json(Range{{line, start}, {line, end}})},
-                  {"severity", d.severity == Severity::warning ? 2 : 1},
+        return Range{{line, start}, {line, end}};
+    }
+
+    // `uri_of` gives the URI of a file a note names.
+    template <class UriOf>
+    static json to_lsp(const Diagnostic& d, const std::string& uri, const UriOf& uri_of) {
+        Location here{d.file, d.line, d.column, d.end_column, d.source_line};
+        json range = to_json(range_of(here));
+        int severity = d.severity == Severity::warning ? 2 : d.severity == Severity::note ? 3 : 1;
+        json j = {{"range", range},
+                  {"severity", severity},
                   {"source", "tavo"},
                   {"message", latin1_to_utf8(d.text)}};
         if (d.number >= 0) j["code"] = d.number;
         if (!d.notes.empty()) {
             json related = json::array();
-            for (const std::string& n : d.notes)
-                related.push_back({{"location", {{"uri", uri}, {"range", j["range"]}}},
-                                   {"message", latin1_to_utf8(n)}});
+            for (const Note& n : d.notes) {
+                json location = n.where.file.empty() ? json{{"uri", uri}, {"range", range}}
+                                                     : json{{"uri", uri_of(n.where.file)},
+                                                            {"range", to_json(range_of(n.where))}};
+                related.push_back({{"location", location}, {"message", latin1_to_utf8(n.text)}});
+            }
             j["relatedInformation"] = related;
         }
         return j;

@@ -82,6 +82,9 @@ class ScratchDirectory {
 // What every run reports of itself, whatever ended it.
 void report_counts(const PassContext& ctx, CompileResult& res) {
     res.error_count = ctx.error_count;
+    res.turbo_directives = 0;
+    for (const Diagnostic& d : res.diagnostics)
+        if (d.severity == Severity::note && d.number == 16) ++res.turbo_directives;
     res.warning_count = ctx.warning_count;
     res.instructions = ctx.instruction_counter > 0 ? ctx.instruction_counter - 1 : 0;
     res.program_size = ctx.download_out.program_size;
@@ -247,7 +250,8 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
 
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
     if (req.write_outputs) {
-        bool good = res.finished && res.error_count == 0;
+        bool good = res.finished && res.error_count == 0 &&
+                    !(req.warnings_are_errors && res.warning_count > 0);
         for (const auto& [part, name] : {std::pair{download_part, ctx->download_name},
                                          std::pair{listing_part, ctx->listing_name}}) {
             if (good && !lower->rename(part, name)) {

@@ -75,6 +75,9 @@ struct CompileRequest {
     // Print each located diagnostic on standard error as it arises, in the
     // form editors and build tools read.
     bool print_diagnostics = false;
+    // Warnings fail the compilation as errors do: the outputs are put in
+    // place only when there is neither (--werror).
+    bool warnings_are_errors = false;
 
     // The compatible driver's run. Everything is read and written in the
     // working directory (of `files`, else of the process) under the names
@@ -100,6 +103,10 @@ struct CompileResult {
     bool failed = false;
     int error_count = 0;
     int warning_count = 0;
+    // Of the errors, the turbo pass's directive lines: they have no
+    // instruction encoding, so the compiler counts each as an error (16);
+    // the located diagnostics give them as notes.
+    int turbo_directives = 0;
     int instructions = 0;  // records, the initial record not counted
     int program_size = 0;  // words
     uint32_t checksum = 0;

@@ -68,7 +68,9 @@ class ChainScope {
         : ctx_(ctx),
           log_(ctx.log),
           extra_files_(ctx.extra_files.size()),
-          dependencies_(ctx.dependencies ? ctx.dependencies->size() : 0) {
+          dependencies_(ctx.dependencies ? ctx.dependencies->size() : 0),
+          macro_lines_(ctx.macro_lines.size()),
+          definition_places_(ctx.definition_places.size()) {
         ctx.log = nullptr;
         ctx.in_preparation_chain = true;
     }
@@ -85,6 +87,8 @@ class ChainScope {
             ctx_.extra_files.pop_back();
         }
         if (ctx_.dependencies) ctx_.dependencies->resize(dependencies_);
+        ctx_.macro_lines.resize(macro_lines_);
+        ctx_.definition_places.resize(definition_places_);
         ctx_.stop_origin = Origin{};
     }
 
@@ -93,6 +97,8 @@ class ChainScope {
     FILE* log_;
     size_t extra_files_;
     size_t dependencies_;
+    size_t macro_lines_;
+    size_t definition_places_;
 };
 
 struct PartNames {

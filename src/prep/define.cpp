@@ -13,6 +13,7 @@
 #include "base/textio.h"
 #include "core/origins.h"
 #include "core/stop.h"
+#include "core/terminal.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
@@ -50,8 +51,9 @@ class DefineTable {
 
     bool empty() const { return defs_.empty(); }
 
-    // Parses one definition line (already lower case) and enters it.
-    void add(std::string_view line) {
+    // Parses one definition line (already lower case) and enters it; the
+    // located diagnostics of the lines that use it name its origin.
+    void add(std::string_view line, const Origin& origin) {
         size_t pos = 0;
         std::string_view keyword, name, replacement, extra;
         if (!next_word(line, pos, " \t\n", keyword) || keyword != "#define") illegal(line);
@@ -67,6 +69,8 @@ class DefineTable {
         }
         int index = static_cast<int>(defs_.size());
         defs_.push_back({std::string(name), std::string(replacement)});
+        if (locating(ctx_))
+            ctx_.definition_places.push_back({std::string(name), std::string(replacement), origin});
         by_name_[std::string(name)].push_back(index);
         names_.add(name);
     }
@@ -248,7 +252,7 @@ void collect_and_substitute(CompileContext& ctx, StageStreams& streams, bool def
             if (defines_only_at_top && !only_blanks(line)) break;
             continue;
         }
-        table.add(line);
+        table.add(line, in.origin());
         out.set_origin(in.origin());
         out.write(line);
         after_last = ftell(ctx.aux);
@@ -299,7 +303,7 @@ class SubstituteStage : public PieceStage {
         if (at_top_) {
             if (contains(text, "#define")) {
                 held_.clear();
-                table_.add(text);
+                table_.add(text, origin);
                 out_.set_origin(origin);
                 out_.write(text);
                 return;

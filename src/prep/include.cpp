@@ -187,7 +187,9 @@ class IncludeExpander {
         fr.file = f;
         fr.name = name;
         fr.path = path;
-        fr.origin_file = origin_file_index(ctx_, path);
+        // Each inclusion is a file of its own for the origins: its chain of
+        // #include lines is told with its diagnostics.
+        fr.origin_file = locating_ ? origin_inclusion(ctx_, path, chain_.back().origin) : 0;
         fr.id = ctx_.fs->identity(path);
         if (ctx_.dependencies) ctx_.dependencies->push_back(path);
         if (fr.id.empty() || ctx_.fs->kind(path) != FileKind::regular) {

@@ -17,6 +17,7 @@
 
 #include "core/origins.h"
 #include "core/stop.h"
+#include "core/terminal.h"
 #include "prep/pieces.h"
 #include "prep/prep.h"
 #include "prep/text.h"
@@ -33,8 +34,10 @@ struct Macro {
     std::string name;
     std::vector<std::string> params;
     long body_start = 0;
-    // The body lines, read once from the library.
+    // The body lines, read once from the library, and for the located
+    // diagnostics the index of each in the context's macro lines (from 1).
     std::vector<std::string> body;
+    std::vector<uint32_t> body_lines;
     // The arguments of the latest call: a call with fewer arguments than
     // parameters leaves the earlier ones in place.
     std::vector<std::string> args;
@@ -120,15 +123,37 @@ class MacroLibrary {
     // the end of the library.
     void read_bodies(FILE* lib) {
         std::string line;
+        const bool locating = tavoc::locating(ctx_);
+        const uint32_t file = locating ? origin_file_index(ctx_, path_) : 0;
         for (Macro& m : macros_) {
+            uint32_t number = locating ? line_at(lib, m.body_start) : 0;
             fseek(lib, m.body_start, SEEK_SET);
+            long at = m.body_start;
             while (read_piece(lib, line) && !contains(line, "#end_macro")) {
+                if (locating) {
+                    ctx_.macro_lines.push_back({m.name, file, number, static_cast<uint64_t>(at)});
+                    m.body_lines.push_back(static_cast<uint32_t>(ctx_.macro_lines.size()));
+                }
+                if (line.back() == '\n') ++number;
+                at = ftell(lib);
                 // A body that runs to the end of the library without a line
                 // feed must not swallow the source line after the call.
                 if (line.back() != '\n' && feof(lib)) line += '\n';
                 m.body.push_back(line);
             }
         }
+    }
+
+    // The line number (from 1) of the line that starts at `offset`.
+    static uint32_t line_at(FILE* lib, long offset) {
+        rewind(lib);
+        uint32_t line = 1;
+        for (long i = 0; i < offset; ++i) {
+            int c = getc(lib);
+            if (c == EOF) break;
+            if (c == '\n') ++line;
+        }
+        return line;
     }
 
     bool empty() const { return macros_.empty(); }
@@ -145,14 +170,20 @@ class MacroLibrary {
 
     Macro& macro(int index) { return macros_[static_cast<size_t>(index)]; }
 
-    // Writes the body of `m` with the arguments of the call `line`.
-    void expand(Macro& m, std::string_view line, TextSink& out) {
+    // Writes the body of `m` with the arguments of the call `line`; each
+    // body line has the call's origin and names the body line it is.
+    void expand(Macro& m, std::string_view line, const Origin& origin, TextSink& out) {
         std::vector<std::string_view> words = split_words(line);
         for (size_t k = 1; k < words.size() && k - 1 < m.args.size(); ++k)
             m.args[k - 1] = std::string(words[k]);
-        for (const std::string& body_line : m.body) {
-            text_ = body_line;
+        for (size_t i = 0; i < m.body.size(); ++i) {
+            text_ = m.body[i];
             for (size_t k = 0; k < m.params.size(); ++k) replace_param(m, k, text_);
+            if (i < m.body_lines.size()) {
+                Origin o = origin;
+                o.expansion = m.body_lines[i];
+                out.set_origin(o);
+            }
             out.write(text_);
         }
     }
@@ -167,7 +198,7 @@ class MacroLibrary {
             out.write(line);
             return;
         }
-        for (int index : *calls) expand(macro(index), line, out);
+        for (int index : *calls) expand(macro(index), line, origin, out);
     }
 
   private:

@@ -256,12 +256,18 @@ class TurboPass : public PieceStage {
         p_ = 1;
         if (contains(scan, "plc_program:")) {
             p_ = 0;
-            scan += "\nturbo_on()\n";
         }
         // A label line with a comment must still end its line.
-        if (line.back() == '\n' && (scan.empty() || scan.back() != '\n')) scan += '\n';
+        if (line.back() == '\n' && (scan.empty() || scan.back() != '\n') && p_ != 0) scan += '\n';
         out_.set_origin(in_origin_);
         out_.write(scan);
+        if (p_ == 0) {
+            // The directive's lines are marked as the pass's own, at the label.
+            Origin directive = in_origin_;
+            directive.flags |= kOriginTurboDirective;
+            out_.set_origin(directive);
+            out_.write("\nturbo_on()\n");
+        }
         // The label's own piece is written as its scan text.
         copy_at_line_start_ = line.back() == '\n';
         in_program_ = true;
@@ -321,7 +327,9 @@ class TurboPass : public PieceStage {
         char directive[48];
         int n = snprintf(directive, sizeof directive, "\nturbo(%d, 0x%x)\n", p_,
                          static_cast<unsigned>(code));
-        out_.set_origin(in_origin_);
+        Origin marked = in_origin_;
+        marked.flags |= kOriginTurboDirective;
+        out_.set_origin(marked);
         out_.write(directive, static_cast<size_t>(n));
         c_ = code;
     }

@@ -10,6 +10,7 @@
 
 #include "compile/record_names.h"
 #include "report/profile.h"
+#include "report/timeline.h"
 
 namespace tavoc {
 
@@ -224,6 +225,8 @@ const char* severity_name(Severity s) {
             return "warning";
         case Severity::fatal:
             return "fatal";
+        case Severity::note:
+            return "note";
     }
     return "";
 }
@@ -255,7 +258,17 @@ svg .seg{stroke:#fff;stroke-width:1}
 .legend{font-size:12px;color:#333}
 .swatch{display:inline-block;width:26px;height:12px;border:1px solid #555;vertical-align:middle;margin:0 4px}
 #controls button{margin-right:8px}
-@media print{body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
+.assumption{background:#f6f3e8;border-left:4px solid #b8923a;padding:6px 10px}
+figure.tl-axis{margin:6px 0}figure.tl-axis figcaption{font-weight:600}
+svg .tl-series{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scaling-stroke}
+svg .tl-data .zero{vector-effect:non-scaling-stroke}
+svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
+svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
+svg .tl-cursor{stroke:#111;stroke-width:1}
+.tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
+.tl-readout table{font-variant-numeric:tabular-nums}
+tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
+@media print{.tl-tools,.tl-readout{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 
 // Opens every panel for printing and adds the two buttons; the page does not
@@ -342,9 +355,9 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
     p.text(d.text);
     const char* words = d.severity == Severity::warning ? warning_words(d.number) : "";
     if (*words) p << " <span class=\"note\">" << words << "</span>";
-    for (const std::string& note : d.notes) {
+    for (const Note& note : d.notes) {
         p << "<pre class=\"note\">";
-        p.text(note);
+        p.text(note.text);
         p << "</pre>";
     }
     source_line_with_mark(p, d);
@@ -371,9 +384,12 @@ void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t mov
     row("Warnings", int_str(r.warning_count), true);
     row("Instructions", int_str(r.instructions), true);
     row("Program size", int_str(r.program_size) + " words", true);
-    row("Checksum", "<code>" + hex32(r.checksum) + "</code>", true);
+    // A compilation with errors writes no download file: there is no file
+    // to name and no checksum that a controller would ever see.
+    const bool good = !r.failed && r.finished && r.error_count == 0;
+    if (good) row("Checksum", "<code>" + hex32(r.checksum) + "</code>", true);
     row("Turbo", o.turbo ? "yes" : "no");
-    if (!r.download_path.empty())
+    if (good && o.download_written && !r.download_path.empty())
         row("Download file", "<code>" + html_escape(r.download_path) + "</code>");
     row("Linear moves", int_str(static_cast<long long>(moves)), true);
     row("Other motion statements", int_str(static_cast<long long>(other)), true);
@@ -948,6 +964,10 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
 
 }  // namespace
 
+bool is_motion_command(int command_code) {
+    return motion_layout(command_code) != nullptr;
+}
+
 std::string html_escape(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 16);
@@ -1012,10 +1032,13 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     p << "</title><style>" << kStyle << "</style></head>\n<body>" << kDefs << "\n<h1>";
     p.text(title);
     p << "</h1>\n<nav><a href=\"#summary\">Summary</a><a href=\"#map\">Program map</a>"
+         "<a href=\"#timeline\">Program timeline</a>"
          "<a href=\"#moves\">Linear moves</a><a href=\"#motion\">Other motion statements</a>"
          "</nav>\n";
     summary(p, r, o, moves.size(), other.size());
     map_section(p, r);
+    const std::vector<ProgramTimeline> timelines = build_timelines(r);
+    if (!r.records.empty()) p << render_timelines(timelines);
 
     p << "<section id=\"moves\"><h2>Linear moves</h2>\n";
     if (moves.empty()) {
@@ -1047,6 +1070,8 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
          "acceleration A in counts per sample² × 2<sup>30</sup>, the jerk J in counts per "
          "sample³ × 2<sup>32</sup>.</p></footer>\n";
     if (o.script && !moves.empty()) p << "<script>//<![CDATA[" << kScript << "//]]></script>\n";
+    if (o.script && !timelines.empty())
+        p << "<script>//<![CDATA[" << timeline_script() << "//]]></script>\n";
     p << "</body></html>\n";
     return std::move(p.out);
 }

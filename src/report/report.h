@@ -21,6 +21,9 @@ struct ReportOptions {
     std::string title;
     std::string source;  // the source as the user named it
     bool turbo = false;
+    // The build wrote the download file (named in the result) when it
+    // compiled without errors; a report of its own writes none.
+    bool download_written = false;
     // The move panels up to this many are open; when there are more, every
     // panel from this one on starts collapsed (a `<details>` element).
     int open_panels = 30;
@@ -38,5 +41,11 @@ std::string render_report(const CompileResult& result, const ReportOptions& opti
 // invalid UTF-8 mapped as above, control characters other than tab and line
 // feed dropped.
 std::string html_escape(const std::string& text);
+
+// A command code (word 1 of a controller command record) of a motion
+// statement whose motion the controller plans or carries out itself (axis
+// moves, `linear_move`, `circle`, gearing); false for `linear`, whose
+// profile the record carries, and for every other command.
+bool is_motion_command(int command_code);
 
 }  // namespace tavoc

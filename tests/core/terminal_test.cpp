@@ -40,10 +40,10 @@ TEST(TerminalDiagnostics, GccFormatOnlyWhenAsked) {
     Outcome loud = compile(dir, "gcc");
     EXPECT_EQ(quiet.stderr_text, "");  // standard error is no terminal under the test runner
     EXPECT_EQ(loud.stderr_text,
-              "prog.hll:2:2: error: Invalid identifier\n"
+              "prog.hll:2:3: error: Invalid identifier\n"
               "   *\n"
-              "  ^\n"
-              "prog.hll: error: PLC program missing\n"
+              "   ^\n"
+              "prog.hll:1: error: PLC program missing\n"
               "tavoc: 2 errors, 0 warnings; wrote prog.LOD\n");
     EXPECT_EQ(quiet.log, loud.log);
     EXPECT_EQ(quiet.listing, loud.listing);
@@ -65,7 +65,8 @@ TEST(TerminalDiagnostics, RewrittenSourcesGiveTheSameFiles) {
         Outcome loud = compile(dir, "gcc", command);
         Outcome quiet = compile(dir, nullptr, command);
         EXPECT_EQ(quiet.stderr_text, "");
-        EXPECT_NE(loud.stderr_text.find("inc.hll:2:2: error: Invalid identifier"),
+        EXPECT_NE(loud.stderr_text.find("In file included from prog.hll:5:\n"
+                                        "inc.hll:2:3: error: Invalid identifier"),
                   std::string::npos)
             << loud.stderr_text;
         EXPECT_EQ(quiet.log, loud.log);

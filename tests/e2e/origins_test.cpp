@@ -41,47 +41,55 @@ TEST(Origins, DiagnosticsPointAtTheUsersLine) {
                           "\r\n  var2 = 2\r\n\r\n; note\r\n"
                           "  var3 = 3\r\n  *"}},
          "prog",
-         {"inc.hll:7:2: error: Invalid identifier\n   *\n  ^\n",
+         {"In file included from prog.hll:2:\ninc.hll:7:3: error: Invalid identifier\n   *\n   ^\n",
           // the included lines do not shift the main file's
-          "prog.hll:3:2: error: Invalid identifier\n   *\n  ^\n"}},
+          "prog.hll:3:3: error: Invalid identifier\n   *\n   ^\n"}},
         {"nested include named as opened",
          {{"prog.hll", "plc_program:\n  #include \"a.hll\" ; text\n  *\nend\n"},
           {"a.hll", "  var1 = 1\n#include \"b.hll\"\n  *\n"},
           {"b.hll", "\n\n  *\n"}},
          "prog",
-         {"b.hll:3:2: error:", "a.hll:3:2: error:", "prog.hll:3:2: error:"}},
+         {"In file included from a.hll:2,\n                 from prog.hll:2:\nb.hll:3:3: error:",
+          "In file included from prog.hll:2:\na.hll:3:3: error:", "\nprog.hll:3:3: error:"}},
         {"code line longer than one piece",
          {{"prog.hll", "plc_program:\n  var1 = 1" + std::string(300, ' ') + "\n  *\nend\n"}},
          "prog",
-         {"prog.hll:3:2: error: Invalid identifier\n"}},
+         {"prog.hll:3:3: error: Invalid identifier\n"}},
         {"split expression",
          {{"prog.hll", "plc_program:\n  var1 = var2 + pos1 * pos2\nend\n"}},
          "prog",
-         {"prog.hll:2:3: error: Both operands cannot be state variables\n"
-          "   var1 = var2 + pos1 * pos2\n   ^\n"}},
+         {"prog.hll:2:24: error: Both operands cannot be state variables\n"
+          "   var1 = var2 + pos1 * pos2\n                        ^~~~\n"}},
         {"macro body",
          {{"prog.hll", "plc_program:\n  var1 = 1\n  mymac 3\n  *\nend\n"},
           {"hll/system.lib", "#start_macro\nmymac(qq)\n  var3 = qq\n  *\n#end_macro\n"}},
          "prog",
-         {"prog.hll:3:3: error: Invalid identifier\n   mymac 3\n   ^\n",
-          "prog.hll:4:2: error: Invalid identifier\n"}},
+         {"prog.hll:3:3: error: Invalid identifier\n   mymac 3\n   ^~~~~\n",
+          "hll/system.lib:4:3: note: in expansion of macro 'mymac' from ",
+          "hll/system.lib:4\n   *\n   ^\n", "prog.hll:4:3: error: Invalid identifier\n"}},
         {"definitions with blank lines between them (dropped from the prepared text)",
          {{"prog.hll", "#define one 1\n\n\n#define two 2\nplc_program:\n  VAR1 = one\n  *\nend\n"}},
          "prog",
-         {"prog.hll:7:2: error: Invalid identifier\n   *\n  ^\n"}},
+         {"prog.hll:7:3: error: Invalid identifier\n   *\n   ^\n"}},
         {"warning",
          {{"prog.hll",
            "plc_program:\nend\nprog1:\n  linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\nend\n"}},
          "prog",
-         {"prog.hll:4:36: warning: T is truncated. T is not a multiple of 5ms\n"
-          "prog.hll:4:36: note:   Truncated T"}},
+         {"prog.hll:4:29: warning: T is truncated. T is not a multiple of 5ms\n"
+          "   linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\n"
+          "                             ^~~~\n"
+          "prog.hll:4:29: note: Truncated T = 1000.000000 * 1.000000 (200\xC2\xB5s)\n"
+          "prog.hll:4:29: note: for axis 1\n"}},
         {"turbo directives",
          {{"prog.hll",
            "plc_program:\n  if (pos1 > 100)\n    var1 = 1\n  endif\n  *\nend\n"
            "prog1:\n  if (vel2 > 5)\n  *\n  endif\nend\n"}},
          "prog /turbo",
-         {"prog.hll:5:2: error: Invalid identifier\n   *\n  ^\n",
-          "prog.hll:9:2: error: Invalid identifier\n   *\n  ^\n"}},
+         {"prog.hll:1:1: note: turbo directive 'turbo_on()' has no instruction encoding",
+          "prog.hll:2:3: note: turbo directive 'turbo(0, 0x0)' has no instruction encoding",
+          "prog.hll:5:3: error: Invalid identifier\n   *\n   ^\n",
+          "prog.hll:8:3: note: turbo directive 'turbo(1, 0xf)' has no instruction encoding",
+          "prog.hll:9:3: error: Invalid identifier\n   *\n   ^\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

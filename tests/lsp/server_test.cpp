@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/version.h"
 #include "lsp/lsp_client.h"
 #include "lsp/text.h"
 #include "support/workdir.h"
@@ -49,6 +50,8 @@ void initialize(LspClient& c, const std::string& root) {
           {{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}}}}});
     ASSERT_TRUE(init.has_value());
     EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
+    // The version every program of the toolchain reports.
+    EXPECT_EQ((*init)["result"]["serverInfo"]["version"], version_text());
     c.notify("initialized", json::object());
 }
 

@@ -64,9 +64,11 @@ TEST(CompileApi, WarningsCarryTheirNotesAndRecord) {
     const Diagnostic& d = res.diagnostics[0];
     EXPECT_EQ(d.severity, Severity::warning);
     EXPECT_EQ(d.number, 7);
-    EXPECT_EQ(d.column, 36);
-    ASSERT_EQ(d.notes.size(), 1u);
-    EXPECT_NE(d.notes[0].find("Truncated T"), std::string::npos);
+    EXPECT_EQ(d.column, 29);  // on T, which the warning is about
+    EXPECT_EQ(d.end_column, 33);
+    ASSERT_EQ(d.notes.size(), 2u);
+    EXPECT_EQ(d.notes[0].text, "Truncated T = 1000.000000 * 1.000000 (200\346s)");
+    EXPECT_EQ(d.notes[1].text, "for axis 1");
     // The warning names the record its statement wrote.
     bool found = false;
     for (const RecordInfo& r : res.records) {

@@ -4,15 +4,22 @@
 # logs nothing to the console, that it has one panel per linear statement and
 # three plotted series (position, velocity, acceleration) per axis, that its
 # script ran, and that it is well-formed (xmllint). Saves a screenshot.
+# Then page_check.mjs drives Chromium over its DevTools pipe through the
+# report of the demo, of a generated 1,000-move program and of a program
+# with a desynchronised move (one axis stops before the other): no network
+# request, no console output, the values under a real pointer and the
+# timeline's joints against the download file's words, size and load time.
 #
-#   tests/report/browser_test.sh BUILD_DIR
+#   tests/report/browser_test.sh BUILD_DIR [SHOTS_DIR]
 #
-# Writes BUILD_DIR/report/demo.html, dom.html, console.txt and report.png.
-# Needs /usr/bin/chromium and xmllint; exits 0 on success, 1 on a failed
-# check, 77 when Chromium is not installed (skipped).
+# Writes BUILD_DIR/report/demo.html, dom.html, console.txt and report.png;
+# with SHOTS_DIR, screenshots of the views there (docs/ holds them).
+# Needs /usr/bin/chromium, node and xmllint; exits 0 on success, 1 on a
+# failed check, 77 when Chromium is not installed (skipped).
 set -eu
 
-build=${1:?usage: browser_test.sh BUILD_DIR}
+build=${1:?usage: browser_test.sh BUILD_DIR [SHOTS_DIR]}
+shots=${2:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$build" && pwd)
 out=$build/report
@@ -74,3 +81,45 @@ timeout 120 "$chromium" "$@" --window-size=1200,2400 --screenshot="$out/report.p
     "file://$page" >/dev/null 2>&1 || fail "chromium --screenshot failed"
 [ "$(wc -c <"$out/report.png")" -gt 10000 ] || fail "the screenshot is empty"
 echo "browser test: OK: $got_panels panels, $got_series series, no console output; $out/report.png"
+
+command -v node >/dev/null || { echo "browser test: node not installed, the page checks skipped"; exit 0; }
+tavo=$build/tools/tavo/tavo
+check() {  # NAME [--shot SELECTOR=FILE]...: NAME.hll in $out, built and reported
+    name=$1
+    shift
+    (cd "$out" && "$tavo" build -o "$out" "$name.hll" >/dev/null 2>&1 &&
+        "$tavo" report -o "$out/$name.html" "$name.hll" >/dev/null 2>&1) ||
+        fail "tavo build/report of $name.hll failed"
+    lod=$(ls "$out" | grep -i "^$name\.lod$" | head -n 1)
+    node "$root/tests/report/page_check.mjs" "$out/$name.html" "$out/$lod" "$@" || exit 1
+}
+cp "$root/examples/demo.hll" "$root/examples/axes.inc" "$out/"
+mkdir -p "$out/hll" && cp "$root/examples/hll/system.lib" "$out/hll/"
+if [ -n "$shots" ]; then
+    mkdir -p "$shots"
+    check demo --shot "#tl-2=$shots/report-timeline.png"
+else
+    check demo
+fi
+
+# 1,000 moves in one program: rest to 1 count/sample, cruise, back to rest,
+# over and over, each move starting where the last one ended.
+awk 'BEGIN { print "plc_program:\nend\nmany:"; p = 0
+             for (i = 0; i < 1000; i++) { k = i % 3
+                 if (k == 0) { printf "  linear(3, %d, 0, %d, 1.0, 1000, 0.0015, %d, 0, %d, 1.0, 1000, 0.0015)\n", p, p + 500, p, p + 500; p += 500 }
+                 if (k == 1) { printf "  linear(3, %d, 1.0, %d, 1.0, 0, 0, %d, 1.0, %d, 1.0, 0, 0)\n", p, p + 1000, p, p + 1000; p += 1000 }
+                 if (k == 2) { printf "  linear(3, %d, 1.0, %d, 0, 1000, 0.0015, %d, 1.0, %d, 0, 1000, 0.0015)\n", p, p + 500, p, p + 500; p += 500 } }
+             print "end" }' >"$out/many.hll"
+check many
+
+# Axis 2 reaches its end in half the time of axis 1, then both go on.
+cat >"$out/desync.hll" <<'EOF2'
+plc_program:
+end
+desync:
+  linear(3, 0, 0, 1000, 1.0, 2000, 0.0008, 0, 0, 500, 1.0, 1000, 0.0015)
+  linear(1, 1000, 1.0, 2000, 1.0, 0, 0)
+  linear(3, 2000, 1.0, 2500, 0, 1000, 0.0015, 1500, 1.0, 2000, 0, 1000, 0.0015)
+end
+EOF2
+check desync

@@ -123,7 +123,7 @@ TEST(ReportPage, EscapesEverythingFromTheUsersFiles) {
     d.column = 3;
     d.end_column = 9;
     d.source_line = "  linear(<script>alert('x')</script>)\f";
-    d.notes = {"  New Acc. = 1 (counts/200\346s)\375 ]]> \x01"};
+    d.notes = {{"  New Acc. = 1 (counts/200\346s)\375 ]]> \x01", {}}};
     for (RecordInfo& r : res.records) {
         r.file = "dir/<x>.hll";
         r.statement += " ; </code><script>";
@@ -194,6 +194,37 @@ TEST(ReportPage, OddRecordsAreNamedNotFollowed) {
     EXPECT_EQ(count(page, "the record ends early"), 2u);
     EXPECT_NE(page.find("the record ends before its values"), std::string::npos);
     expect_well_formed(page);
+}
+
+}  // namespace
+}  // namespace tavoc::test
+
+namespace tavoc::test {
+namespace {
+
+// The summary names a download file and its checksum only where one was
+// written: a build with errors writes none.
+TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
+    struct Case {
+        const char* source;
+        bool written;  // the build that made the report wrote its outputs
+        bool checksum, download;
+    };
+    const Case cases[] = {
+        {"plc_program:\nend\n", true, true, true},
+        {"plc_program:\nend\n", false, true, false},
+        {"plc_program:\n  bogus(1)\nend\n", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        CompileResult r = compile_memory(c.source);
+        r.download_path = "p.LOD";
+        ReportOptions o;
+        o.download_written = c.written;
+        std::string page = render_report(r, o);
+        EXPECT_EQ(page.find("<th>Checksum</th>") != std::string::npos, c.checksum);
+        EXPECT_EQ(page.find("<th>Download file</th>") != std::string::npos, c.download);
+    }
 }
 
 }  // namespace

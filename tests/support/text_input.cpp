@@ -7,6 +7,7 @@
 #include "compile/pass_context.h"
 #include "compile/statement_loop.h"
 #include "core/diagnostics.h"
+#include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
 
 namespace tavoc::test {

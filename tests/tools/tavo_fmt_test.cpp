@@ -112,7 +112,7 @@ TEST(TavoFmt, StandardInputAndErrors) {
         {"fmt", 2, "", "tavo fmt: no file given"},
         {"fmt - - < in.hll", 2, "", "standard input can be given once"},
         {"fmt --stdin-name", 2, "", "'--stdin-name' requires an argument"},
-        {"fmt --frob a.hll", 2, "", "unknown option '--frob'"},
+        {"fmt --frob a.hll", 2, "", "unrecognized option '--frob'"},
         // The other operands are still formatted; the status tells.
         {"fmt --check missing.hll in.hll", 2, "in.hll\n",
          "tavo fmt: missing.hll: No such file or directory"},

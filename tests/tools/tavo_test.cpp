@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/version.h"
 #include "support/workdir.h"
 
 namespace tavoc::test {
@@ -34,15 +35,22 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     };
     const std::vector<Case> cases = {
         {"build good.hll", 0, ""},
-        {"build warns.hll", 0, "warns.hll:4:36: warning: T is truncated."},
-        {"build --werror warns.hll", 1, "warning: T is truncated."},
-        {"build bad.hll", 1, "bad.hll:2:3: error: Invalid identifier\n   bogus(1)\n   ^\n"},
+        {"build warns.hll", 0, "warns.hll:4:29: warning: T is truncated."},
+        // Promoted warnings print and count as errors, and fail the build.
+        {"build --werror warns.hll", 1,
+         "warns.hll:4:29: error: T is truncated. T is not a multiple of 5ms [-Werror]\n"},
+        {"build --werror warns.hll", 1, "\n1 error and 0 warnings generated.\n"},
+        {"build bad.hll", 1, "bad.hll:2:3: error: Invalid identifier\n   bogus(1)\n   ^~~~~\n"},
         {"check bad.hll", 1, "1 error and 0 warnings generated."},
-        {"check --turbo good.hll", 1, "error: Invalid identifier"},
+        // Turbo mode's directives are told once each, as notes at the line
+        // they are for; a turbo check passes, a turbo build cannot write.
+        {"check --turbo good.hll", 0,
+         "good.hll:2:1: note: turbo directive 'turbo_on()' has no instruction encoding"},
+        {"build --turbo good.hll", 1,
+         "tavo build: no download file written: turbo directives have no instruction encoding "
+         "(1 in this program)\n"},
         {"build", 2, "tavo build: no source file given"},
-        {"build --frobnicate good.hll", 2, "unknown option '--frobnicate'"},
-        {"build good.hll --color=sometimes", 2, "invalid argument 'sometimes' for --color"},
-        {"check --depfile x.d good.hll", 2, "unknown option '--depfile'"},
+        {"build --color good.hll", 0, ""},
         {"frob", 2, "tavo: unknown command 'frob'"},
         {"build missing.hll", 2, "tavo build: missing.hll: cannot open the source: no such file"},
     };
@@ -54,7 +62,10 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     }
     // Outputs beside the source for the good builds only; nothing else left.
     EXPECT_TRUE(dir.exists("good.LOD") && dir.exists("good.LST"));
-    EXPECT_TRUE(dir.exists("warns.LOD"));
+    EXPECT_TRUE(dir.exists("warns.LOD"));  // from the build without --werror
+    dir.write("strict.hll", kWarns);
+    EXPECT_EQ(dir.run(kTavo + " build --werror strict.hll").status, 1);
+    EXPECT_FALSE(dir.exists("strict.LOD") || dir.exists("strict.LST"));
     EXPECT_FALSE(dir.exists("bad.LOD") || dir.exists("bad.LST"));
     for (const char* stray : {"WINDOWS.TXT", "TAVOCOK.TMP", "TAVOCERR.TMP", "good.TMP", "good.TM1"})
         EXPECT_FALSE(dir.exists(stray)) << stray;
@@ -64,19 +75,80 @@ TEST(Tavo, ExitStatusesAndDiagnostics) {
     EXPECT_EQ(dir.read("good.LOD"), lod);
 }
 
+// The command line as GNU getopt reads it, and its refusals in getopt's words.
+TEST(Tavo, CommandLineAsGetoptReadsIt) {
+    WorkDir dir;
+    dir.write("good.hll", "plc_program:\nend\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;  // the first line of standard error ("" for none)
+    };
+    const std::vector<Case> cases = {
+        {"build -o", 2, "tavo build: option '-o' requires an argument"},
+        {"build good.hll --log", 2, "tavo build: option '--log' requires an argument"},
+        {"build --dep", 2, "tavo build: option '--depfile' requires an argument"},
+        {"build --frobnicate good.hll", 2, "tavo build: unrecognized option '--frobnicate'"},
+        {"build -x good.hll", 2, "tavo build: invalid option -- 'x'"},
+        {"build --werror=yes good.hll", 2,
+         "tavo build: option '--werror' doesn't allow an argument"},
+        {"check --depfile x.d good.hll", 2, "tavo check: unrecognized option '--depfile'"},
+        {"build good.hll --color=sometimes", 2,
+         "tavo build: invalid argument 'sometimes' for '--color'"},
+        {"lsp --frob", 2, "tavo lsp: unrecognized option '--frob'"},
+        {"--frob", 2, "tavo: unrecognized option '--frob'"},
+        // Options after the source, abbreviations, joined and separate
+        // arguments, and --color alone.
+        {"build good.hll --wer -o. --col", 0, ""},
+        {"build --output . --colour=never good.hll -Iinc", 0, ""},
+        {"check -- good.hll", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = dir.run(kTavo + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err) << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("\nTry 'tavo "), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(Tavo, HelpAndVersion) {
     WorkDir dir;
-    for (std::string args :
-         {"--help", "build --help", "check --help", "report --help", "dump --help", "lsp --help"}) {
+    for (std::string command : {"build", "check", "report", "fmt", "lsp", "dump"}) {
+        SCOPED_TRACE(command);
+        Outcome a = dir.run(kTavo + " " + command + " --help");
+        Outcome b = dir.run(kTavo + " help " + command);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(b.status, 0);
+        EXPECT_EQ(a.out.rfind("usage: tavo " + command, 0), 0u) << a.out;
+        EXPECT_EQ(a.out, b.out);
+    }
+    // Each subcommand's help lists its own options from the table.
+    Outcome build = dir.run(kTavo + " help build");
+    for (const char* line : {"  -o, --output=DIR", "      --depfile=FILE", "      --color[=WHEN]"})
+        EXPECT_NE(build.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(dir.run(kTavo + " help check").out.find("--depfile"), std::string::npos);
+    for (std::string args : {"--help", "help", "-h"}) {
         Outcome r = dir.run(kTavo + " " + args);
         EXPECT_EQ(r.status, 0) << args;
-        EXPECT_NE(r.out.find("usage: tavo"), std::string::npos) << args;
+        EXPECT_NE(r.out.find("help [COMMAND]"), std::string::npos) << args;
     }
-    Outcome v = dir.run(kTavo + " --version");
-    EXPECT_EQ(v.status, 0);
-    EXPECT_NE(v.out.find("TAVO compiler version 5.000"), std::string::npos);
-    // The compatible driver answers too, and leaves the directory alone.
+    Outcome unknown = dir.run(kTavo + " help frob");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown command 'frob'"), std::string::npos);
+
+    // One version text everywhere: the toolchain's release and the
+    // compiler it reproduces.
+    const std::string version = tavoc::version_text();
+    EXPECT_NE(version.find("Orvik TAVO Compiler 5.000"), std::string::npos);
     const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
+    const std::string tavodump = std::string("'") + TAVODUMP_BINARY + "'";
+    EXPECT_EQ(dir.run(kTavo + " --version").out, "tavo " + version + "\n");
+    EXPECT_EQ(dir.run(tavoc + " --version").out, "tavoc " + version + "\n");
+    EXPECT_EQ(dir.run(tavodump + " --version").out, "tavodump " + version + "\n");
+    // The compatible driver answers its help too, and leaves the directory alone.
     for (std::string args : {"--help", "-h", "--version"}) {
         Outcome r = dir.run(tavoc + " " + args);
         EXPECT_EQ(r.status, 0);

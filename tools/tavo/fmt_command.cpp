@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "core/options.h"
 #include "fmt/diff.h"
 #include "fmt/format.h"
@@ -27,38 +28,8 @@ constexpr int kOk = 0;
 constexpr int kWouldChange = 1;
 constexpr int kTrouble = 2;
 
-const char* const kFmtHelp =
-    "usage: tavo fmt [--check] [--diff] [--stdin-name NAME] FILE|DIR|-...\n"
-    "\n"
-    "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
-    "statements of a program indented by the if/else/endif and while/wend blocks\n"
-    "they are in, one blank after each comma and around the operators of\n"
-    "assignments and conditions, keywords in lower case, comments aligned, at\n"
-    "most one blank line in a row, every line end as it was. A directory stands\n"
-    "for the .hll and .inc files below it; - formats standard input to standard\n"
-    "output.\n"
-    "\n"
-    "The download file cannot change: each file is compiled before and after, in\n"
-    "plain and turbo mode, with and without the macro library, and a line whose\n"
-    "new layout would change a record, a diagnostic or a turbo directive is kept\n"
-    "as written. A file that does not compile is checked line by line; one that\n"
-    "cannot be checked at all is left as it is, with a message.\n"
-    "\n"
-    "options:\n"
-    "  --check            change nothing; list the files that would change and\n"
-    "                     exit with 1 if there are any\n"
-    "  --diff             change nothing; print what would change as a unified diff\n"
-    "  --stdin-name NAME  the file name standard input is compiled as (its include\n"
-    "                     files are looked for beside it)\n"
-    "  -h, --help         show this help\n"
-    "\n"
-    "Exit status: 0 done (or nothing to change), 1 files would change (--check),\n"
-    "2 usage errors and files that cannot be read or written.\n";
-
-int usage(const char* fmt, const char* arg = "") {
-    fprintf(stderr, "tavo fmt: ");
-    fprintf(stderr, fmt, arg);
-    fprintf(stderr, "\nTry 'tavo fmt --help' for more information.\n");
+int usage(const std::string& text) {
+    fprintf(stderr, "tavo fmt: %s\nTry 'tavo fmt --help' for more information.\n", text.c_str());
     return kTrouble;
 }
 
@@ -210,37 +181,23 @@ void format_file(Run& run, const std::string& path) {
 }  // namespace
 
 int fmt_command(int argc, char** argv) {
-    Run run;
-    std::vector<std::string> operands;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (!options_done && a == "--") {
-            options_done = true;
-        } else if (!options_done && (a == "-h" || a == "--help")) {
-            fputs(kFmtHelp, stdout);
-            return kOk;
-        } else if (!options_done && a == "--check") {
-            run.check = true;
-        } else if (!options_done && a == "--diff") {
-            run.diff = true;
-        } else if (!options_done && (a == "--stdin-name" || a.starts_with("--stdin-name="))) {
-            if (a == "--stdin-name") {
-                if (i + 1 >= argc) return usage("option '--stdin-name' requires an argument");
-                run.stdin_name = argv[++i];
-            } else {
-                run.stdin_name = a.substr(strlen("--stdin-name="));
-            }
-        } else if (!options_done && a.size() > 1 && a[0] == '-') {
-            return usage("unknown option '%s'", argv[i]);
-        } else {
-            operands.push_back(a);
-        }
+    Options o;
+    o.command = kFmt;
+    std::string error;
+    if (!parse_command_line(argc, argv, o, error)) return usage(error);
+    if (o.help) {
+        fputs(command_help(kFmt).c_str(), stdout);
+        return kOk;
     }
+    const std::vector<std::string>& operands = o.operands;
     if (operands.empty()) return usage("no file given (- formats standard input)");
     if (std::count(operands.begin(), operands.end(), "-") > 1)
         return usage("standard input can be given once");
 
+    Run run;
+    run.check = o.check;
+    run.diff = o.diff;
+    run.stdin_name = o.stdin_name;
     for (const std::string& op : operands) {
         if (op == "-") {
             format_stdin(run);

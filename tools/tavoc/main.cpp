@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "pipeline/compile.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool answered(const std::string& first) {
         return true;
     }
     if (first == "--version") {
-        puts("tavoc (TAVO compiler) version 5.000");
+        printf("tavoc %s\n", tavoc::version_text().c_str());
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include "compile/record_names.h"
 #include "core/context.h"
 #include "core/output.h"
+#include "core/version.h"
 
 namespace tavodump {
 
@@ -216,12 +217,15 @@ int run_tavodump(int argc, const char* const* argv, FILE* out, FILE* err) {
         std::string a = argv[i];
         if (a == "--json") {
             json = true;
+        } else if (a == "--version") {
+            fprintf(out, "%s %s\n", name, tavoc::version_text().c_str());
+            return 0;
         } else if (a == "-h" || a == "--help") {
             fprintf(out, "usage: %s [--json] FILE.LOD\n", name);
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            fprintf(err, "%s: unknown option '%s'\nusage: %s [--json] FILE.LOD\n", name, a.c_str(),
-                    name);
+            fprintf(err, "%s: unrecognized option '%s'\nusage: %s [--json] FILE.LOD\n", name,
+                    a.c_str(), name);
             return 2;
         } else if (path) {
             fprintf(err, "%s: more than one file given\nusage: %s [--json] FILE.LOD\n", name, name);

@@ -56,12 +56,31 @@ int clamp_int(int64_t v) {
     return static_cast<int>(v);
 }
 
+// The six values of one axis, in the order they are written.
+enum Field { kP0, kV0, kP1, kV1, kT, kA };
+
 // The values of one axis of linear, and its planned profile.
 struct Segment {
     int p0 = 0, v0 = 0, p1 = 0, v1 = 0, t = 0, a = 0;
     bool scurve = false;  // S-curve layout (TS > 0) or plain layout
     int ts = 0, tl = 0, acc = 0, jerk = 0, va = 0, pa = 0, vb = 0, pb = 0, vend = 0;
+    // For the located diagnostics: where each value stands, and the axis.
+    TokenPlace at[6];
+    int axis = 0;
 };
+
+// The axis (1 to 4) of the k-th block of a move over the axes of `mask`.
+int nth_axis(int mask, int k) {
+    for (int axis = 1; axis <= 4; ++axis)
+        if ((mask >> (axis - 1)) & 1 && k-- == 0) return axis;
+    return 0;
+}
+
+// The messages of planning concern one value of one axis, which the
+// located diagnostic points at and names (the listing keeps its caret).
+void concern(PassContext& ctx, const Segment& s, Field f) {
+    ctx.about = About{s.at[f], s.axis};
+}
 
 void warn_with_value(PassContext& ctx, int warning, const char* fmt, double x, int type) {
     if (!reporting(ctx)) return;
@@ -91,6 +110,7 @@ void set_plain(Segment& s, int64_t tl, int acc, int vend) {
 bool plan_constant_velocity(PassContext& ctx, Segment& s, double d, bool* too_long) {
     double v = s.v0;
     double x = std::fabs(d / v * 65536.0);
+    concern(ctx, s, kP1);  // the time is the distance's
     if (x > kMaxTime26) {
         error_at_token(ctx, 64);
         *too_long = true;
@@ -98,6 +118,7 @@ bool plan_constant_velocity(PassContext& ctx, Segment& s, double d, bool* too_lo
     int64_t tl = 25 * trunc64(x * 0.04);
     if (tl == 0) return fail_at_token(ctx, 61);
     int vend = clamp_int(trunc64(d * 65536.0 / static_cast<double>(tl)));
+    concern(ctx, s, kV0);
     if (std::fabs(static_cast<double>(vend) - v) / std::fabs(v) * 100.0 > 0.5)
         warn_with_value(ctx, 8, "  Modified V = %9.6f * %f (counts/200\346s)", vend / 65536.0,
                         VT_VELOCITY);
@@ -108,7 +129,9 @@ bool plan_constant_velocity(PassContext& ctx, Segment& s, double d, bool* too_lo
 // T = 0: constant acceleration, the time taken from the mean velocity.
 bool plan_constant_acceleration(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int sum = s.v0 + s.v1;
+    concern(ctx, s, kV1);
     if (sum == 0) return fail_at_token(ctx, 33);
+    concern(ctx, s, kP1);  // the time is the distance's
     double x = std::fabs(d / sum * 131072.0);
     int64_t tl = 25 * (trunc64(x) / 25);
     if (tl == 0) return fail_at_token(ctx, 61);
@@ -118,7 +141,9 @@ bool plan_constant_acceleration(PassContext& ctx, Segment& s, double d, bool* to
     double a = static_cast<double>(vend - s.v0) / static_cast<double>(tl);
     // Beyond this magnitude A no longer fits its 32-bit word pair, for a
     // deceleration as much as for an acceleration.
+    concern(ctx, s, kV1);
     if (std::fabs(a) > kMaxAccel) warning_at_token(ctx, 2);
+    concern(ctx, s, kP1);
     if (x > kMaxTime26) {
         error_at_token(ctx, 64);
         *too_long = true;
@@ -132,6 +157,7 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     int64_t t = s.t;
     const double dv = static_cast<double>(s.v1) - s.v0;
     const int sum = s.v0 + s.v1;
+    concern(ctx, s, kT);
     if (t % 25 != 0) {
         t = 25 * (t / 25);
         warn_time(ctx, 7, "  Truncated T = %f * %f (200\346s)", t);
@@ -143,9 +169,12 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     } else if (t < 100) {
         warning_at_token(ctx, 9);
     }
+    concern(ctx, s, kV1);
     if (sum == 0) return fail_at_token(ctx, 63);
     double tn = d / sum * 131072.0;
+    concern(ctx, s, kP1);
     if (tn < 0) return fail_at_token(ctx, 57);
+    concern(ctx, s, kT);
     if (tn < 100) warning_at_token(ctx, 9);
     if (tn > static_cast<double>(t + 25) || tn < static_cast<double>(t - 25)) {
         t = 25 * trunc64(tn * 0.04);
@@ -157,6 +186,7 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     const double a2 = 2.0 * dv / td;
     const double a1 = dv / td;
     double a = amax;
+    concern(ctx, s, kA);
     // The planned acceleration is a whole number (a small negative one
     // becomes 0, never a negative zero, which the note would print as such).
     if (std::fabs(a2) < amax) {
@@ -178,6 +208,7 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
     // rounding; the peak acceleration must still divide by a positive time.
     if (tsi > t - 1) tsi = t - 1;
     const double apk = std::trunc(dv / static_cast<double>(t - tsi) * 16384.0) / 16384.0;
+    concern(ctx, s, kT);
     if (ts > kMaxJerkPhase) return fail_at_token(ctx, 65);
     // A T adjusted to the natural time may exceed 26 bits; what the
     // controller gets is TL, which the jerk phases shorten. (With TS within
@@ -225,6 +256,7 @@ bool plan_segment(PassContext& ctx, Segment& s) {
     bool too_long = false;
     bool ok = false;
     if (s.v0 == 0 && s.v1 == 0) {
+        concern(ctx, s, kV0);
         return fail_here(ctx, 33);
     }
     if (s.v0 == s.v1) {
@@ -234,6 +266,7 @@ bool plan_segment(PassContext& ctx, Segment& s) {
     } else {
         ok = plan_scurve(ctx, s, d, &too_long);
     }
+    ctx.about = About{};
     return ok && !too_long;
 }
 
@@ -266,6 +299,7 @@ void linear_stmt(PassContext& ctx, int code) {
     ctx.cur.set(2, mask);
     Segment segments[4];
     int fields[6] = {};
+    TokenPlace at[6];
     int values = 0;
     bool want_separator = true;
     bool closed = false;
@@ -279,6 +313,7 @@ void linear_stmt(PassContext& ctx, int code) {
             return;
         }
         int field = values % 6;
+        at[field] = current_token(ctx);
         if (!convert_motion_number(ctx, *kPlanValues[field], &fields[field])) return;
         if (field == 2 && fields[2] == fields[0]) {
             error_at_token(ctx, 58);
@@ -293,6 +328,8 @@ void linear_stmt(PassContext& ctx, int code) {
             s.v1 = fields[3];
             s.t = fields[4];
             s.a = fields[5];
+            for (int f = 0; f < 6; ++f) s.at[f] = at[f];
+            s.axis = nth_axis(mask, values / 6 - 1);
             if (!plan_segment(ctx, s)) {
                 lx.token_code = TK_ERROR;
                 return;

@@ -1,0 +1,120 @@
+#include "report/timeline.h"
+
+namespace tavoc {
+
+// The values under the pointer, the zoom on time and the keyboard of the
+// timeline views. It reads the phases of the data block and evaluates them
+// itself, so what it shows is the planned profile, not the drawing.
+// ?t=MS&program=N in the page's address puts the cursor there on load (a
+// link to a moment of a program).
+const char* timeline_script() {
+    return R"JS(
+(function(){
+  var block=document.getElementById('tl-data');if(!block)return;
+  var data;try{data=JSON.parse(block.textContent);}catch(e){return;}
+  var NS='http://www.w3.org/2000/svg';
+  var UNITS=['counts','counts/s','counts/s\u00b2','counts/s\u00b3'];
+  var NAMES=['position','velocity','acceleration','jerk'];
+  function moveAt(prog,t){
+    var m=prog.moves,lo=0,hi=m.length-1;
+    while(lo<=hi){var mid=(lo+hi)>>1;if(m[mid][1]<t)lo=mid+1;else if(m[mid][0]>t)hi=mid-1;else{
+      while(mid>0&&m[mid-1][1]>=t)mid--;return m[mid];}}
+    return null;}
+  function state(prog,axis,t){
+    var m=moveAt(prog,t);if(!m)return null;
+    for(var i=0;i!=m[3].length;i++){var a=m[3][i];if(a[0]!==axis)continue;
+      var r=t-m[0],ph=a[1];if(!ph.length||r>ph[ph.length-1][1]+1e-9)return null;
+      var p=ph[ph.length-1];for(var k=0;k!=ph.length;k++){if(r<=ph[k][1]){p=ph[k];break;}}
+      var s=(r-p[0])/1000;
+      return {move:m[2],v:[p[2]+p[3]*s+p[4]*s*s/2+p[5]*s*s*s/6,p[3]+p[4]*s+p[5]*s*s/2,p[4]+p[5]*s,p[5]]};}
+    return null;}
+  function show(v,q){if(q===0)return v.toFixed(3);var a=Math.abs(v);
+    if(a===0)return '0';if(a>=1e7||a<1e-3)return v.toExponential(4);return v.toPrecision(6).replace(/\.?0+$/,'');}
+  function nice(raw){if(!(raw>0))return 1;var e=Math.pow(10,Math.floor(Math.log10(raw))),f=raw/e;
+    return (f<=1?1:f<=2?2:f<=5?5:10)*e;}
+  function openMove(n){var d=document.getElementById('move-'+n);if(!d)return;
+    d.open=true;location.hash='move-'+n;}
+  var views=document.querySelectorAll('div.timeline');
+  for(var vi=0;vi!=views.length;vi++)(function(view){
+    var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;
+    var box=view.querySelector('.tl-views'),out=view.querySelector('.tl-readout');
+    var svgs=view.querySelectorAll('svg.tl-plot');
+    var z={t0:0,t1:prog.span>0?prog.span:1},cursor=null,full=z.t1;
+    var tools=view.querySelector('.tl-tools'),range=document.createElement('span');
+    [['zoom in',0.5],['zoom out',2],['whole program',0]].forEach(function(b){
+      var e=document.createElement('button');e.type='button';e.textContent=b[0];
+      e.addEventListener('click',function(){zoom(b[1],cursor!==null?cursor:(z.t0+z.t1)/2);});
+      tools.appendChild(e);});
+    tools.appendChild(range);
+    var lines=[];
+    for(var i=0;i!=svgs.length;i++){var l=document.createElementNS(NS,'line');l.setAttribute('class','tl-cursor');
+      var vb=svgs[i].viewBox.baseVal;l.setAttribute('y1','20');l.setAttribute('y2',String(vb.height-24));
+      l.style.display='none';svgs[i].appendChild(l);lines.push(l);}
+    function left(s){return +s.getAttribute('data-left');}
+    function width(s){return +s.getAttribute('data-width');}
+    function px(s,t){return left(s)+(t-z.t0)/(z.t1-z.t0)*width(s);}
+    function apply(){
+      for(var i=0;i!=svgs.length;i++){var s=svgs[i];
+        var inner=s.querySelectorAll('svg.tl-data');
+        for(var k=0;k!=inner.length;k++){var b=inner[k].viewBox.baseVal;
+          inner[k].setAttribute('viewBox',z.t0+' '+b.y+' '+(z.t1-z.t0)+' '+b.height);}
+        var gaps=s.querySelectorAll('g.tl-gap');
+        for(var k=0;k!=gaps.length;k++){var t=+gaps[k].getAttribute('data-t'),x=px(s,t);
+          var vis=t>=z.t0-1e-9&&t<=z.t1+1e-9;gaps[k].style.display=vis?'':'none';
+          var ln=gaps[k].querySelector('line'),tx=gaps[k].querySelector('text');
+          ln.setAttribute('x1',x);ln.setAttribute('x2',x);tx.setAttribute('x',x);}
+        var ticks=s.querySelector('g.tl-ticks');while(ticks.firstChild)ticks.removeChild(ticks.firstChild);
+        var step=nice((z.t1-z.t0)/8),dec=Math.max(0,-Math.floor(Math.log10(step)+1e-9));
+        for(var t=Math.ceil(z.t0/step)*step;t<=z.t1+step*1e-9;t+=step){var e=document.createElementNS(NS,'text');
+          e.setAttribute('x',px(s,t));e.setAttribute('y',ticks.getAttribute('data-y'));
+          e.setAttribute('text-anchor','middle');e.textContent=t.toFixed(dec);ticks.appendChild(e);}}
+      range.textContent=' showing '+z.t0.toFixed(1)+' to '+z.t1.toFixed(1)+' ms of '+full.toFixed(1)+' ms';
+      place();}
+    function zoom(f,at){
+      var w=f===0?full:Math.min(full,Math.max((z.t1-z.t0)*f,0.2));
+      var c=f===0?w/2:at,frac=f===0?0.5:(at-z.t0)/(z.t1-z.t0);
+      var t0=Math.min(Math.max(c-frac*w,0),full-w);z={t0:t0,t1:t0+w};apply();}
+    function place(){
+      for(var i=0;i!=svgs.length;i++){var vis=cursor!==null&&cursor>=z.t0&&cursor<=z.t1;
+        lines[i].style.display=vis?'':'none';if(vis){var x=px(svgs[i],cursor);
+        lines[i].setAttribute('x1',x);lines[i].setAttribute('x2',x);}}}
+    function setCursor(t){
+      cursor=Math.min(Math.max(t,0),full);place();
+      var h='<table><tr><th>t = <span class="tl-t">'+cursor.toFixed(3)+'<\/span> ms<\/th>';
+      for(var q=0;q!=4;q++)h+='<th>'+NAMES[q]+' ('+UNITS[q]+')<\/th>';h+='<th>move<\/th><\/tr>';
+      for(var a=0;a!=prog.axes.length;a++){var ax=prog.axes[a],st=state(prog,ax,cursor);
+        h+='<tr data-axis="'+ax+'"><th>axis '+ax+'<\/th>';
+        for(var q=0;q!=4;q++)h+=st?'<td class="n" data-q="'+NAMES[q]+'" data-value="'+st.v[q]+'">'+show(st.v[q],q)+'<\/td>':'<td>\u2014<\/td>';
+        h+='<td>'+(st?'<a href="#move-'+st.move+'">move '+st.move+'<\/a>':'no planned move')+'<\/td><\/tr>';}
+      out.innerHTML=h+'<\/table>';}
+    function timeAt(s,ev){var p=s.createSVGPoint();p.x=ev.clientX;p.y=ev.clientY;
+      var m=s.getScreenCTM();if(!m)return null;p=p.matrixTransform(m.inverse());
+      return z.t0+(p.x-left(s))/width(s)*(z.t1-z.t0);}
+    var drag=null;
+    for(var i=0;i!=svgs.length;i++)(function(s){
+      s.addEventListener('mousemove',function(ev){var t=timeAt(s,ev);if(t===null)return;
+        if(drag){var d=drag.t-t;if(Math.abs(d)>0){drag.moved=true;var w=z.t1-z.t0;
+          var t0=Math.min(Math.max(z.t0+d,0),full-w);z={t0:t0,t1:t0+w};apply();}return;}
+        setCursor(t);});
+      s.addEventListener('mousedown',function(ev){var t=timeAt(s,ev);if(t!==null)drag={t:t,moved:false};});
+      s.addEventListener('mouseup',function(ev){var d=drag;drag=null;if(d&&!d.moved){var t=timeAt(s,ev);
+        var m=t===null?null:moveAt(prog,t);if(m)openMove(m[2]);}});
+      s.addEventListener('mouseleave',function(){drag=null;});
+      s.addEventListener('wheel',function(ev){var t=timeAt(s,ev);if(t===null)return;ev.preventDefault();
+        zoom(ev.deltaY<0?0.8:1.25,t);},{passive:false});})(svgs[i]);
+    box.addEventListener('keydown',function(ev){var w=z.t1-z.t0,c=cursor!==null?cursor:z.t0;
+      if(ev.key==='ArrowRight'||ev.key==='ArrowLeft'){var d=(ev.shiftKey?w/10:w/100)*(ev.key==='ArrowLeft'?-1:1);
+        setCursor(c+d);if(cursor>z.t1||cursor<z.t0){var t0=Math.min(Math.max(cursor-w/2,0),full-w);z={t0:t0,t1:t0+w};apply();}ev.preventDefault();}
+      else if(ev.key==='+'||ev.key==='='){zoom(0.5,c);ev.preventDefault();}
+      else if(ev.key==='-'){zoom(2,c);ev.preventDefault();}
+      else if(ev.key==='0'){zoom(0,0);ev.preventDefault();}
+      else if(ev.key==='Enter'&&cursor!==null){var m=moveAt(prog,cursor);if(m)openMove(m[2]);}});
+    apply();
+    var q=/[?&]t=([0-9.]+)/.exec(location.search),pn=/[?&]program=([0-9]+)/.exec(location.search);
+    if(q&&(pn?+pn[1]:1)===+view.getAttribute('data-index')+1)setCursor(+q[1]);
+  })(views[vi]);
+})();
+)JS";
+}
+
+}  // namespace tavoc

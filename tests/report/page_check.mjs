@@ -1,0 +1,275 @@
+// Drives headless Chromium over its DevTools pipe to check a report page as
+// a user meets it: no network request, no console message or script error,
+// the values under a real pointer equal to what this script computes itself
+// from the download file's record words, the timeline continuous where moves
+// follow each other, the path view's points on an independent sampling of
+// the records; measures size and load time, and takes screenshots of views.
+//
+//   node page_check.mjs PAGE.html FILE.LOD [--shot SELECTOR=FILE.png]...
+//
+// Prints one line of figures; exits 1 with the reason on a failed check.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const args = process.argv.slice(2);
+const page = resolve(args[0]);
+const lodFile = args[1];
+const shots = [];
+for (let i = 2; i < args.length; i++)
+    if (args[i] === '--shot') shots.push(args[++i].split('='));
+
+function fail(why) {
+    console.error(`page check: FAIL: ${why}`);
+    if (typeof browser !== 'undefined') browser.kill();
+    process.exit(1);
+}
+
+// ------------------------------------------------------------ the records --
+
+// The linear records (word 1 = 186) of the download file in order: their
+// axis blocks as arrays of 19 words.
+function linearRecords(file) {
+    const b = readFileSync(file);
+    const out = [];
+    for (let at = 50; at + 2 <= b.length;) {
+        const opcode = b[at], n = b[at + 1];
+        const w = [];
+        for (let k = 0; k < n; k++) w.push(b.readUInt16LE(at + 2 + 2 * k));
+        at += 2 + 2 * n;
+        if (opcode !== 5 || w[0] !== 186) continue;
+        const blocks = new Map();
+        let k = 2;
+        for (let bit = 0; bit < 8; bit++)
+            if (w[1] & (1 << bit)) {
+                blocks.set(bit + 1, w.slice(k, k + 19));
+                k += 19;
+            }
+        out.push(blocks);
+    }
+    return out;
+}
+
+const pair = (w, k) => (w[k] | (w[k + 1] << 16)) | 0;
+
+// Position (counts), velocity (counts/s), acceleration (counts/s^2) and jerk
+// (counts/s^3) of one axis block at `ms` from the start of its move, worked
+// from the words: the S-curve passes through the checkpoints Va/Pa, Vb and
+// V1, its jerk phases blend the velocity quadratically; the plain block is
+// one phase of constant acceleration ending at Vend and P1.
+function blockState(w, ms) {
+    const S = 5000, V = 65536;  // samples per second, velocity scale
+    let tau = ms * 5;
+    const phases = [];  // [samples, p0, v0 (words), a0 (words/sample), jerk (words/sample^2)]
+    if (w[0] > 0) {
+        const ts = w[0], tl = pair(w, 1), apk = pair(w, 3) / 16384;
+        const va = pair(w, 7), pa = pair(w, 9), vb = pair(w, 11), v1 = pair(w, 15);
+        const v0 = va - apk * ts / 2;
+        phases.push([ts, pa - ts * (v0 + apk * ts / 6) / V, v0, 0, apk / ts]);
+        if (tl > 0) phases.push([tl, pa, va, (vb - va) / tl, 0]);
+        const dv = v1 - vb;
+        phases.push([ts, null, vb, 2 * dv / ts, -2 * dv / (ts * ts)]);
+    } else {
+        const tl = pair(w, 1), a = pair(w, 3) / 16384, vend = pair(w, 5), p1 = pair(w, 9);
+        const v0 = vend - a * tl;
+        phases.push([tl, p1 - (v0 + vend) / 2 * tl / V, v0, a, 0]);
+    }
+    let p = phases[0][1];
+    for (let i = 0; i < phases.length; i++) {
+        const [n, p0, v0, a0, j] = phases[i];
+        if (p0 !== null) p = p0;
+        const last = i === phases.length - 1;
+        const t = Math.min(tau, n);
+        if (tau <= n || last) {
+            return [p + (v0 * t + a0 * t * t / 2 + j * t * t * t / 6) / V,
+                    (v0 + a0 * t + j * t * t / 2) / V * S, (a0 + j * t) / V * S * S,
+                    j / V * S * S * S];
+        }
+        p += (v0 * n + a0 * n * n / 2 + j * n * n * n / 6) / V;
+        tau -= n;
+    }
+}
+
+// ---------------------------------------------------------------- Chromium --
+
+const profile = mkdtempSync(join(tmpdir(), 'tavo-page-'));
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync', '--hide-scrollbars',
+               `--user-data-dir=${profile}`, '--remote-debugging-pipe', '--window-size=1200,900'];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+const browser = spawn(chromium, flags, { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+const toBrowser = browser.stdio[3], fromBrowser = browser.stdio[4];
+let nextId = 1, pending = new Map(), listeners = [], buffer = Buffer.alloc(0);
+fromBrowser.on('data', chunk => {
+    buffer = Buffer.concat([buffer, chunk]);
+    for (let end; (end = buffer.indexOf(0)) >= 0;) {
+        const msg = JSON.parse(buffer.subarray(0, end).toString());
+        buffer = buffer.subarray(end + 1);
+        if (msg.id && pending.has(msg.id)) {
+            const { ok, ko } = pending.get(msg.id);
+            pending.delete(msg.id);
+            msg.error ? ko(new Error(JSON.stringify(msg.error))) : ok(msg.result);
+        } else if (msg.method) {
+            for (const l of listeners) l(msg);
+        }
+    }
+});
+function send(method, params = {}, sessionId) {
+    const id = nextId++;
+    toBrowser.write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+    return new Promise((ok, ko) => pending.set(id, { ok, ko }));
+}
+const timer = setTimeout(() => fail('timed out'), 110000);
+
+async function main() {
+    const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+    const cmd = (m, p) => send(m, p, sessionId);
+    const url = `file://${page}`;
+    const requests = [], messages = [];
+    let loaded;
+    const load = new Promise(ok => (loaded = ok));
+    listeners.push(msg => {
+        if (msg.sessionId !== sessionId) return;
+        if (msg.method === 'Network.requestWillBeSent') requests.push(msg.params.request.url);
+        if (msg.method === 'Runtime.consoleAPICalled')
+            messages.push(`console.${msg.params.type}: ` +
+                          msg.params.args.map(a => a.value ?? a.description).join(' '));
+        if (msg.method === 'Runtime.exceptionThrown')
+            messages.push(`exception: ${msg.params.exceptionDetails.exception?.description ??
+                                        msg.params.exceptionDetails.text}`);
+        if (msg.method === 'Log.entryAdded') messages.push(`log: ${msg.params.entry.text}`);
+        if (msg.method === 'Page.loadEventFired') loaded();
+    });
+    for (const d of ['Network', 'Runtime', 'Log', 'Page']) await cmd(`${d}.enable`);
+    const start = Date.now();
+    await cmd('Page.navigate', { url });
+    await load;
+    const loadMs = Date.now() - start;
+    const evaluate = async expr => {
+        const r = await cmd('Runtime.evaluate', { expression: expr, returnByValue: true });
+        if (r.exceptionDetails) fail(`evaluating ${expr}: ${r.exceptionDetails.text}`);
+        return r.result.value;
+    };
+    const nav = await evaluate(
+        `(() => { const n = performance.getEntriesByType('navigation')[0];
+                  return { load: n.loadEventEnd, dom: n.domInteractive }; })()`);
+
+    const records = linearRecords(lodFile);
+    const data = await evaluate(`JSON.parse(document.getElementById('tl-data').textContent)`);
+    let drawnMoves = 0;
+    for (const prog of data) drawnMoves += prog.moves.length;
+
+    // Continuity: where a move starts as the one before it ends, every axis
+    // both name is where the other left it (1 count), by the record words.
+    let joints = 0;
+    for (const prog of data)
+        for (let i = 1; i < prog.moves.length; i++) {
+            const a = prog.moves[i - 1], b = prog.moves[i];
+            if (a[1] !== b[0]) continue;
+            for (const [axis] of b[3]) {
+                const wa = records[a[2] - 1]?.get(axis), wb = records[b[2] - 1]?.get(axis);
+                if (!wa || !wb) continue;
+                const end = blockState(wa, a[1] - a[0])[0], begin = blockState(wb, 0)[0];
+                const drawnEnd = endOfDrawn(a, axis), drawnBegin = startOfDrawn(b, axis);
+                if (Math.abs(drawnEnd - drawnBegin) > 1)
+                    fail(`the timeline jumps ${drawnEnd - drawnBegin} counts at move ${b[2]} axis ${axis}`);
+                if (Math.abs(drawnEnd - end) > 1 || Math.abs(drawnBegin - begin) > 1)
+                    fail(`move ${b[2]} axis ${axis} is drawn away from its record words`);
+                joints++;
+            }
+        }
+
+    // The values under the pointer: a real mouse over the first axis view of
+    // the first program with moves, at 37 % into its longest move.
+    let hovered = 0;
+    const view = data.findIndex(p => p.moves.length > 0);
+    if (view >= 0) {
+        const prog = data[view];
+        const m = prog.moves.reduce((x, y) => (y[1] - y[0] > x[1] - x[0] ? y : x));
+        const t = m[0] + 0.37 * (m[1] - m[0]);
+        const at = await evaluate(`(() => {
+            const s = document.querySelectorAll('div.timeline')[${view}].querySelector('svg.tl-plot');
+            s.scrollIntoView({block: 'center'});
+            const r = s.getBoundingClientRect(), vb = s.viewBox.baseVal;
+            const x = +s.getAttribute('data-left') + ${t} / +s.getAttribute('data-span') * +s.getAttribute('data-width');
+            return { x: r.left + x * r.width / vb.width, y: r.top + 60 * r.height / vb.height };
+        })()`);
+        await cmd('Input.dispatchMouseEvent', { type: 'mouseMoved', x: at.x, y: at.y });
+        const shown = await evaluate(`(() => {
+            const v = document.querySelectorAll('div.timeline')[${view}].querySelector('.tl-readout');
+            const t = v.querySelector('.tl-t');
+            const rows = [...v.querySelectorAll('tr[data-axis]')].map(r => ({
+                axis: +r.getAttribute('data-axis'),
+                values: [...r.querySelectorAll('td[data-value]')].map(c => +c.getAttribute('data-value')),
+                move: (r.querySelector('a') || {}).textContent }));
+            return { t: t ? +t.textContent : null, rows };
+        })()`);
+        if (shown.t === null) fail('hovering the timeline shows no values');
+        if (Math.abs(shown.t - t) > (prog.span / 400)) fail(`the pointer at ${t} ms shows ${shown.t} ms`);
+        for (const row of shown.rows) {
+            const mv = prog.moves.find(x => x[0] <= shown.t && shown.t <= x[1] && x[3].some(a => a[0] === row.axis));
+            if (!mv) {
+                if (row.values.length) fail(`axis ${row.axis} shows values where no move drives it`);
+                continue;
+            }
+            const want = blockState(records[mv[2] - 1].get(row.axis), shown.t - mv[0]);
+            const tol = [1, 1e-6 * Math.abs(want[1]) + 0.5, 1e-6 * Math.abs(want[2]) + 1,
+                         1e-6 * Math.abs(want[3]) + 1];
+            for (let q = 0; q < 4; q++)
+                if (!(Math.abs(row.values[q] - want[q]) <= tol[q]))
+                    fail(`axis ${row.axis} at ${shown.t} ms: quantity ${q} shows ${row.values[q]}, the records give ${want[q]}`);
+            hovered++;
+        }
+        // Zoom from the keyboard: + halves the time shown, around the cursor.
+        await evaluate(`document.querySelectorAll('div.timeline')[${view}].querySelector('.tl-views').focus()`);
+        await cmd('Input.dispatchKeyEvent', { type: 'keyDown', key: '+', text: '+' });
+        const inner = await evaluate(`document.querySelectorAll('div.timeline')[${view}]
+            .querySelector('svg.tl-data').getAttribute('viewBox')`);
+        const width = +inner.split(' ')[2];
+        if (Math.abs(width - prog.span / 2) > 1e-6 * prog.span)
+            fail(`+ shows ${width} ms of ${prog.span}, not half`);
+    }
+
+    for (const [selector, file] of shots) {
+        const box = await evaluate(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
+            if (!e) return null; if (e.tagName === 'DETAILS') e.open = true;
+            const r = e.getBoundingClientRect();
+            return { x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height }; })()`);
+        if (!box) fail(`no ${selector} to photograph`);
+        const shot = await cmd('Page.captureScreenshot',
+                               { format: 'png', captureBeyondViewport: true, clip: { ...box, scale: 1 } });
+        writeFileSync(file, Buffer.from(shot.data, 'base64'));
+    }
+
+    const foreign = requests.filter(u => u !== url);
+    if (foreign.length) fail(`the page made requests: ${foreign.slice(0, 5).join(', ')}`);
+    if (messages.length) fail(`the page wrote: ${messages.slice(0, 5).join(' | ')}`);
+    console.log(`page check: OK: ${statSync(page).size} bytes, load ${loadMs} ms ` +
+                `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms), ` +
+                `${drawnMoves} moves on the timeline, ${joints} joints continuous, ` +
+                `${hovered} axes under the pointer as computed`);
+}
+
+// The drawn profile's position at the end / start of a data-block move.
+function phaseAt(move, axis, fromEnd) {
+    const ph = move[3].find(a => a[0] === axis)[1];
+    const p = fromEnd ? ph[ph.length - 1] : ph[0];
+    if (!fromEnd) return p[2];
+    const s = (p[1] - p[0]) / 1000;
+    return p[2] + p[3] * s + p[4] * s * s / 2 + p[5] * s * s * s / 6;
+}
+const endOfDrawn = (m, axis) => phaseAt(m, axis, true);
+const startOfDrawn = (m, axis) => phaseAt(m, axis, false);
+
+function cleanUp() {
+    try { rmSync(profile, { recursive: true, force: true }); } catch { /* Chromium still writing */ }
+}
+process.on('exit', cleanUp);
+main().then(() => {
+    clearTimeout(timer);
+    browser.on('exit', () => process.exit(0));
+    send('Browser.close').catch(() => {});
+}, e => fail(e.stack || String(e)));

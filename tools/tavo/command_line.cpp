@@ -1,0 +1,277 @@
+#include "command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "core/options.h"
+
+namespace tavo {
+
+namespace {
+
+bool set_color(Options& o, const char* arg, std::string& error) {
+    // "--color" alone means always, as with ls and grep.
+    if (!arg || strcmp(arg, "always") == 0 || strcmp(arg, "yes") == 0 ||
+        strcmp(arg, "force") == 0) {
+        o.color = ColorMode::always;
+    } else if (strcmp(arg, "never") == 0 || strcmp(arg, "no") == 0 || strcmp(arg, "none") == 0) {
+        o.color = ColorMode::never;
+    } else if (strcmp(arg, "auto") == 0 || strcmp(arg, "tty") == 0 || strcmp(arg, "if-tty") == 0) {
+        o.color = ColorMode::automatic;
+    } else {
+        error = std::string("invalid argument '") + arg +
+                "' for '--color'\nValid arguments are:\n  - 'always', 'yes', 'force'\n"
+                "  - 'never', 'no', 'none'\n  - 'auto', 'tty', 'if-tty'";
+        return false;
+    }
+    return true;
+}
+
+// One row a line: adding an option to a subcommand is adding its row here.
+const std::vector<OptionRow> kRows = {
+    {"output", 'o', Argument::required, "DIR", kBuild,
+     "write the outputs into DIR (default: the source's\ndirectory)",
+     [](Options& o, const char* a, std::string&) { return o.output = a, true; }},
+    {"output", 'o', Argument::required, "FILE", kReport,
+     "the page (default: NAME.html beside the source)",
+     [](Options& o, const char* a, std::string&) { return o.output = a, true; }},
+    {"include", 'I', Argument::required, "DIR", kCompiling,
+     "look for include files in DIR too (after the including\n"
+     "file's directory and the working directory)",
+     [](Options& o, const char* a, std::string&) {
+         return o.request.include_dirs.emplace_back(a), true;
+     }},
+    {"library", 0, Argument::required, "FILE", kCompiling,
+     "the macro library (default: hll/system.lib beside the\n"
+     "source, else in the working directory)",
+     [](Options& o, const char* a, std::string&) { return o.request.macro_library = a, true; }},
+    {"options", 0, Argument::required, "FILE", kCompiling,
+     "the controller options, a registry export (default:\n"
+     "$XDG_CONFIG_HOME/orvik/registry.reg)",
+     [](Options& o, const char* a, std::string&) { return o.request.options_file = a, true; }},
+    {"turbo", 0, Argument::none, nullptr, kCompiling,
+     "turbo mode: check the program as turbo mode prepares it\n"
+     "(turbo directives have no record: a turbo build writes nothing)",
+     [](Options& o, const char*, std::string&) { return o.request.turbo = true, true; }},
+    {"werror", 0, Argument::none, nullptr, kCompiling, "treat warnings as errors",
+     [](Options& o, const char*, std::string&) { return o.werror = true, true; }},
+    {"color", 0, Argument::optional, "WHEN", kCompiling,
+     "colour the diagnostics: auto (the default), always (also\n"
+     "--color alone), never; NO_COLOR set means never for auto",
+     set_color},
+    {"colour", 0, Argument::optional, "WHEN", kCompiling, nullptr, set_color},
+    {"depfile", 0, Argument::required, "FILE", kBuild,
+     "write a make rule naming every file the outputs depend on",
+     [](Options& o, const char* a, std::string&) { return o.depfile = a, true; }},
+    {"log", 0, Argument::required, "FILE", kBuild, "write the compiler's log to FILE",
+     [](Options& o, const char* a, std::string&) { return o.request.log_file = a, true; }},
+    {"report", 0, Argument::required, "FILE", kBuild, "write the compile report page to FILE",
+     [](Options& o, const char* a, std::string&) { return o.report = a, true; }},
+    {"stdin-name", 0, Argument::required, "NAME", kCheck | kFmt,
+     "the file name diagnostics give standard input (and the\n"
+     "directory its include files are looked for in)",
+     [](Options& o, const char* a, std::string&) { return o.stdin_name = a, true; }},
+    {"check", 0, Argument::none, nullptr, kFmt,
+     "change nothing; list the files that would change and\n"
+     "exit with 1 if there are any",
+     [](Options& o, const char*, std::string&) { return o.check = true, true; }},
+    {"diff", 0, Argument::none, nullptr, kFmt,
+     "change nothing; print what would change as a unified diff",
+     [](Options& o, const char*, std::string&) { return o.diff = true, true; }},
+    {"stdio", 0, Argument::none, nullptr, kLsp, "talk over standard input and output (the default)",
+     [](Options&, const char*, std::string&) { return true; }},
+    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kFmt, "show this help",
+     [](Options& o, const char*, std::string&) { return o.help = true, true; }},
+};
+
+struct CommandInfo {
+    Command command;
+    const char* name;
+    const char* usage;
+    const char* description;
+};
+
+const CommandInfo kCommands[] = {
+    {kBuild, "build", "tavo build [OPTIONS] SOURCE",
+     "Compiles SOURCE and writes NAME.LOD and NAME.LST, only when it compiles\n"
+     "without errors. Diagnostics go to standard error.\n"},
+    {kCheck, "check", "tavo check [OPTIONS] SOURCE",
+     "Compiles SOURCE (- reads standard input) and reports its diagnostics on\n"
+     "standard error; writes no files.\n"},
+    {kReport, "report", "tavo report [OPTIONS] SOURCE",
+     "Compiles SOURCE and writes a self-contained HTML page: the diagnostics, the\n"
+     "program map, and position, velocity and acceleration of every planned move.\n"},
+    {kLsp, "lsp", "tavo lsp [--stdio]",
+     "Runs the language server (LSP 3.17) over standard input and output.\n"},
+    {kFmt, "fmt", "tavo fmt [OPTIONS] FILE|DIR|-...",
+     "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
+     "statements of a program indented by the if/else/endif and while/wend blocks\n"
+     "they are in, one blank after each comma and around the operators of\n"
+     "assignments and conditions, keywords in lower case, comments aligned, at\n"
+     "most one blank line in a row, every line end as it was. A directory stands\n"
+     "for the .hll and .inc files below it; - formats standard input to standard\n"
+     "output.\n"
+     "\n"
+     "The download file cannot change: each file is compiled before and after, in\n"
+     "plain and turbo mode, with and without the macro library, and a line whose\n"
+     "new layout would change a record, a diagnostic or a turbo directive is kept\n"
+     "as written. A file that does not compile is checked line by line; one that\n"
+     "cannot be checked at all is left as it is, with a message.\n"
+     "\n"
+     "Exit status: 0 done (or nothing to change), 1 files would change (--check),\n"
+     "2 usage errors and files that cannot be read or written.\n"},
+};
+
+const CommandInfo* info(Command c) {
+    for (const CommandInfo& i : kCommands)
+        if (i.command == c) return &i;
+    return nullptr;
+}
+
+// The rows of one subcommand, each with the value getopt returns for it:
+// its letter, or 256 + its index (an alias shares the value of the row it
+// follows, so getopt does not take an abbreviation of both as ambiguous).
+struct Active {
+    const OptionRow* row;
+    int value;
+};
+
+std::vector<Active> active_rows(Command c) {
+    std::vector<Active> rows;
+    for (size_t i = 0; i < kRows.size(); ++i) {
+        if (!(kRows[i].commands & c)) continue;
+        size_t own = i;
+        while (!kRows[own].help && own > 0) --own;  // an alias answers as the row it follows
+        rows.push_back({&kRows[i], kRows[own].letter ? kRows[own].letter : 256 + int(own)});
+    }
+    return rows;
+}
+
+const OptionRow* row_of(const std::vector<Active>& rows, int value) {
+    for (const Active& a : rows)
+        if (a.value == value) return a.row;
+    return nullptr;
+}
+
+// The long options that begin with `prefix` (one per value).
+std::vector<const OptionRow*> matches(const std::vector<Active>& rows, const std::string& prefix) {
+    std::vector<const OptionRow*> found;
+    std::vector<int> values;
+    for (const Active& a : rows) {
+        if (strncmp(a.row->name, prefix.c_str(), prefix.size()) != 0) continue;
+        bool seen = false;
+        for (int v : values) seen = seen || v == a.value;
+        if (seen) continue;
+        values.push_back(a.value);
+        found.push_back(a.row);
+    }
+    return found;
+}
+
+// getopt's words for what it refused; `arg` is the argument as written.
+std::string refusal(const std::vector<Active>& rows, int result, const char* arg) {
+    std::string written = arg ? arg : "";
+    bool is_long = written.rfind("--", 0) == 0;
+    std::string name = is_long ? written.substr(2, written.find('=') - 2) : "";
+    if (result == ':') {
+        if (optopt >= 256 || is_long) {
+            const OptionRow* r = row_of(rows, optopt);
+            return std::string("option '--") + (r ? r->name : name.c_str()) +
+                   "' requires an argument";
+        }
+        return std::string("option '-") + static_cast<char>(optopt) + "' requires an argument";
+    }
+    if (is_long) {
+        std::vector<const OptionRow*> found = matches(rows, name);
+        if (found.size() > 1) {
+            std::string text = "option '" + written + "' is ambiguous; possibilities:";
+            for (const OptionRow* r : found) text += std::string(" '--") + r->name + "'";
+            return text;
+        }
+        if (found.size() == 1 && found[0]->argument == Argument::none &&
+            written.find('=') != std::string::npos)
+            return std::string("option '--") + found[0]->name + "' doesn't allow an argument";
+        return "unrecognized option '" + written + "'";
+    }
+    return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
+}
+
+}  // namespace
+
+const std::vector<OptionRow>& option_rows() {
+    return kRows;
+}
+
+const char* command_name(Command c) {
+    const CommandInfo* i = info(c);
+    return i ? i->name : nullptr;
+}
+
+bool find_command(const std::string& name, Command& c) {
+    for (const CommandInfo& i : kCommands) {
+        if (name == i.name) {
+            c = i.command;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
+    std::vector<Active> rows = active_rows(o.command);
+    std::vector<option> longs;
+    std::string letters = ":";  // a missing argument returns ':'
+    for (const Active& a : rows) {
+        int has_arg = a.row->argument == Argument::none       ? no_argument
+                      : a.row->argument == Argument::required ? required_argument
+                                                              : optional_argument;
+        longs.push_back({a.row->name, has_arg, nullptr, a.value});
+        if (a.row->letter && letters.find(a.row->letter) == std::string::npos) {
+            letters += a.row->letter;
+            if (a.row->argument == Argument::required) letters += ':';
+            if (a.row->argument == Argument::optional) letters += "::";
+        }
+    }
+    longs.push_back({nullptr, 0, nullptr, 0});
+    if (o.command & kCompiling) o.request.options_file = tavoc::default_options_file();
+
+    optind = 0;  // 0: getopt starts afresh (also its internal state)
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, letters.c_str(), longs.data(), nullptr)) != -1) {
+        if (c == '?' || c == ':') {
+            error = refusal(rows, c, argv[optind - 1]);
+            return false;
+        }
+        const OptionRow* r = row_of(rows, c);
+        if (!r) continue;
+        if (!r->apply(o, optarg, error)) return false;
+    }
+    for (int i = optind; i < argc; ++i) o.operands.emplace_back(argv[i]);
+    return true;
+}
+
+std::string command_help(Command c) {
+    const CommandInfo* i = info(c);
+    if (!i) return "";
+    std::string text = std::string("usage: ") + i->usage + "\n\n" + i->description + "\noptions:\n";
+    constexpr size_t kColumn = 24;
+    for (const Active& a : active_rows(c)) {
+        const OptionRow& r = *a.row;
+        if (!r.help) continue;
+        std::string left = r.letter ? std::string("  -") + r.letter + ", " : std::string(6, ' ');
+        left += std::string("--") + r.name;
+        if (r.argument == Argument::required) left += std::string("=") + r.argument_name;
+        if (r.argument == Argument::optional) left += std::string("[=") + r.argument_name + "]";
+        left += left.size() + 2 > kColumn ? "\n" + std::string(kColumn, ' ')
+                                          : std::string(kColumn - left.size(), ' ');
+        std::string help = r.help;
+        for (size_t nl = 0; (nl = help.find('\n', nl)) != std::string::npos; nl += kColumn + 1)
+            help.insert(nl + 1, kColumn, ' ');
+        text += left + help + "\n";
+    }
+    return text;
+}
+
+}  // namespace tavo
