@@ -472,7 +472,9 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
             }
             if (exact) continue;
             line.type = Line::comment_only;
-            line.code.assign(static_cast<size_t>(indent * ((in_program ? 1 : 0) + depth)), ' ');
+            line.code.assign(
+                static_cast<size_t>(indent) * static_cast<size_t>((in_program ? 1 : 0) + depth),
+                ' ');
             line.comment = comment;
             continue;
         }
@@ -522,7 +524,7 @@ Layout lay_out(std::string_view source, const FormatOptions& options) {
         // continuation: block lines and labels start afresh.
         if (head == KW_ELSE || head == KW_ENDIF || head == KW_WEND || label) parens = 0;
         if (exact) continue;
-        line.code.assign(static_cast<size_t>(indent * level), ' ');
+        line.code.assign(static_cast<size_t>(indent) * static_cast<size_t>(level), ' ');
         if (!lay.code(code, tokens, s, line.code)) {
             // An unterminated string: the statement ends with its line.
             parens = 0;
