@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavoc {
@@ -28,8 +29,11 @@ enum class FileKind { missing, regular, directory, other };
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // Opens `name` with an fopen mode ("r", "rb", "w", "wb", "w+", "r+").
-    // Null (errno set) when it cannot; reading a directory fails.
+    // Opens `name` with an fopen mode ("r", "rb", "w", "wb", "w+", "r+"; an
+    // "x" after a "w" creates the file only when no file has the name).
+    // Null (errno set) when it cannot. Only a regular file opens for reading
+    // (errno EISDIR for a directory, EINVAL for a FIFO, a device or a
+    // socket), and the open never waits for one.
     virtual FILE* open(const std::string& name, const char* mode) = 0;
     virtual bool remove(const std::string& name) = 0;
     virtual bool rename(const std::string& from, const std::string& to) = 0;
@@ -119,16 +123,109 @@ class OverlayFileSystem : public FileSystem {
 
     MemoryFileSystem& memory() { return *upper_; }
     void redirect(const std::string& name, const std::string& lower_name) {
-        through_[name] = lower_name;
+        route(name, lower_, lower_name);
+    }
+    // The name `name` read and written in `place` as `name_there`.
+    void route(const std::string& name, std::shared_ptr<FileSystem> place,
+               const std::string& name_there) {
+        through_[name] = {std::move(place), name_there};
     }
 
   private:
+    struct Route {
+        std::shared_ptr<FileSystem> place;
+        std::string name;
+    };
     bool goes_down(const std::string& name) const { return through_.count(name) != 0; }
-    const std::string& below(const std::string& name) const { return through_.at(name); }
+    const Route& below(const std::string& name) const { return through_.at(name); }
+    // Both names routed to one file system.
+    bool same_place(const std::string& a, const std::string& b) const {
+        return goes_down(a) && goes_down(b) && below(a).place == below(b).place;
+    }
     std::shared_ptr<FileSystem> lower_;
     std::shared_ptr<MemoryFileSystem> upper_;
-    std::map<std::string, std::string> through_;
+    std::map<std::string, Route> through_;
     std::set<std::string> removed_;  // names removed from the view of the lower system
 };
+
+// Files that have names only inside this object: their data lives on disk
+// in `dir` but under no name there, so nothing of them is left whatever ends
+// the process (where the file system cannot hold a file without a name, a
+// hidden name of their own is removed at the end and on SIGTERM, SIGINT and
+// SIGHUP). The working files of a build, and its outputs until they land.
+// Creating a name anew ("w") gives it fresh content; names that shared the
+// old content keep it.
+class AnonymousFileSystem : public FileSystem {
+  public:
+    explicit AnonymousFileSystem(std::string dir);
+    ~AnonymousFileSystem() override;
+    FILE* open(const std::string& name, const char* mode) override;
+    bool remove(const std::string& name) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool link(const std::string& from, const std::string& to) override;
+    FileKind kind(const std::string& name) override;
+    std::vector<std::string> list(const std::string& dir) override;
+    std::string identity(const std::string& name) override;
+    FILE* scratch() override;
+
+    // Gives the file `name` the path `path` on disk (in `dir`, or on the same
+    // file system), replacing the file there in one step. False (errno set)
+    // when it cannot; the file keeps no name then.
+    bool publish(const std::string& name, const std::string& path);
+    // The whole content of `name` into the stream `to`; false on a failure
+    // (errno set).
+    bool copy_to(const std::string& name, FILE* to);
+
+    struct Anchor;
+
+  private:
+    std::shared_ptr<Anchor> find(const std::string& name);
+    std::string dir_;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Anchor>> files_;
+};
+
+// The outputs of one build, written under no name of their own and put in
+// place together at the end, or none of them: a build whose depfile cannot
+// be written leaves no fresh download file that make would take as current.
+// An output whose place holds no regular file (a device, a FIFO, /dev/null)
+// is written through, never replaced; "-" is standard output.
+class OutputSet {
+  public:
+    // Claims the output `path`: what holds it until it lands (the output is
+    // opened there under the name `path`).
+    std::shared_ptr<FileSystem> holder(const std::string& path);
+    // Claims the output `path` with these bytes.
+    bool write(const std::string& path, std::string_view bytes);
+    // The output is not to land after all (a build with errors).
+    void drop(const std::string& path);
+    bool empty() const { return outputs_.empty(); }
+
+    struct Problem {
+        std::string path;
+        std::string text;
+    };
+    // Lands every output. Refused, with nothing written, when an output is
+    // one of `inputs` (by path or as the same file, a hard link included)
+    // or two outputs are one file; then and on any failure `problem` says
+    // which output and why.
+    bool land(const std::vector<std::string>& inputs, Problem& problem);
+
+  private:
+    struct Output {
+        std::string path;
+        std::shared_ptr<AnonymousFileSystem> holder;
+    };
+    std::vector<Output> outputs_;
+    std::map<std::string, std::shared_ptr<AnonymousFileSystem>> by_dir_;
+};
+
+// Flushes and closes standard output at the end of a program: false, with a
+// message naming `program` on standard error, when what was written did not
+// all arrive (a full device, an I/O error), so the exit status can say so.
+bool finish_standard_output(const char* program);
+
+// A random text of `n` letters and digits, for names no other run takes.
+std::string random_name_part(size_t n = 12);
 
 }  // namespace tavoc

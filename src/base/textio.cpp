@@ -148,14 +148,6 @@ size_t read_raw(FILE* f, char* buf, size_t limit) {
     return n;
 }
 
-std::string echo_text(std::string_view line) {
-    size_t nul = line.find('\0');
-    if (nul == std::string_view::npos) return std::string(line);
-    std::string echo(line.substr(0, nul));
-    if (!line.empty() && line.back() == '\n') echo += '\n';
-    return echo;
-}
-
 void write_text(FILE* f, const char* buf, int length) {
     // The streams are the run's own, used by one thread: no locking.
     if (f && length > 0) fwrite_unlocked(buf, 1, static_cast<size_t>(length), f);

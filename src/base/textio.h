@@ -24,11 +24,6 @@ bool read_line(FILE* f, char* buf, int piece, int* length = nullptr);
 // Returns the number of bytes read, 0 at the end of the file.
 size_t read_raw(FILE* f, char* buf, size_t limit);
 
-// A line as the listing and the log echo it: its text up to the first NUL
-// byte (where the echo, a C string, ends), but always with the line's own
-// line feed, so that whatever follows the echo starts on a line of its own.
-std::string echo_text(std::string_view line);
-
 // Writes the first `length` bytes of buf unchanged.
 void write_text(FILE* f, const char* buf, int length);
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "compile/record_names.h"
 #include "core/diagnostics.h"
+#include "lang/statements.h"
 #include "lexer/numbers.h"
 #include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
@@ -182,7 +182,7 @@ bool read_axis_values(PassContext& ctx, int type, bool two_words, ValueRange ran
 void set_command_record(PassContext& ctx, int code, int words) {
     ctx.cur.set(1, code);
     ctx.cur.set_arg_count(words);
-    ctx.cur.hllcode = kCommandOpcode;
+    ctx.cur.hllcode = lang::kCommandOpcode;
 }
 
 int count_axes(int mask) {

@@ -42,19 +42,34 @@ void CompileContext::close_all() {
     close_file(log);
 }
 
+namespace {
+
+// What the preparation stages log is kept for a stop's terminal message (a
+// shortened copy is enough there; the log gets the whole text).
+bool keeps_stage_message(const CompileContext& ctx) {
+    return (ctx.terminal_diagnostics || ctx.diagnostics) && !ctx.output_enabled &&
+           ctx.last_stage_message.size() < 4096;
+}
+
+}  // namespace
+
+void log_text(CompileContext& ctx, std::string_view text) {
+    if (!ctx.log) return;
+    if (keeps_stage_message(ctx)) ctx.last_stage_message.append(text.substr(0, 1024));
+    fwrite(text.data(), 1, text.size(), ctx.log);
+}
+
 void log_printf(CompileContext& ctx, const char* fmt, ...) {
     if (!ctx.log) return;
     va_list ap;
     va_start(ap, fmt);
-    if ((ctx.terminal_diagnostics || ctx.diagnostics) && !ctx.output_enabled) {
-        // Keep what the preparation stages log, for a stop's terminal message
-        // (a shortened copy is enough there; the log gets the whole text).
+    if (keeps_stage_message(ctx)) {
         va_list copy;
         va_copy(copy, ap);
         char buf[1024];
         vsnprintf(buf, sizeof buf, fmt, copy);
         va_end(copy);
-        if (ctx.last_stage_message.size() < 4096) ctx.last_stage_message += buf;
+        ctx.last_stage_message += buf;
     }
     vfprintf(ctx.log, fmt, ap);
     va_end(ap);

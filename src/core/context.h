@@ -9,17 +9,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files.h"
 #include "core/diagnostic.h"
 #include "core/record_sink.h"
+#include "lod/lod.h"
 
 namespace tavoc {
 
-// The compiler version the download header and the log's banner carry.
-inline constexpr uint16_t kCompilerVersionMajor = 5;
-inline constexpr uint16_t kCompilerVersionMinor = 0;
+// The compiler version the download header and the log's banner carry (the
+// header's field is the download format's, lod/lod.h).
+inline constexpr uint16_t kCompilerVersionMajor = lod::kVersionMajor;
+inline constexpr uint16_t kCompilerVersionMinor = lod::kVersionMinor;
 
 // Longest piece of a text line that one read delivers.
 inline constexpr int kLinePiece = 255;
@@ -82,21 +85,13 @@ struct StatementPlace {
 // names as its statement. The tokenizer keeps it current.
 struct SourceLine {
     char text[kLinePiece + 2] = {};  // the last line piece read, as read
-    int length = 0;
-    // A line holding a NUL byte is echoed through this copy (see echo_text).
-    bool has_nul = false;
-    std::string echo;
-    int number = 0;  // of the prepared text, from 1
+    int length = 0;                  // its bytes (a NUL byte is a character like any other)
+    int number = 0;                  // of the prepared text, from 1
     // Column of the character just read, from 1 (tabs advance to the next
     // multiple of 8).
     int column = 0;
     Origin origin;  // where the line came from (from the preparation stages' map)
 };
-
-// The last line read as the listing and the log echo it.
-inline const char* echo_line(const SourceLine& line) {
-    return line.has_nul ? line.echo.c_str() : line.text;
-}
 
 // The instruction that the statement being compiled produces.
 struct Instruction {
@@ -147,7 +142,11 @@ struct CompileContext {
     std::string temp_name;
     std::string turbo_name;
     std::string intermediate_name;  // base name + ".TM1"
-    std::string date_text;          // 24 characters and a line feed
+    // A random part of the names of the chain's passing files, so that they
+    // never take a name a user's file may have (they are created exclusively
+    // as well).
+    std::string passing_tag;
+    std::string date_text;  // 24 characters and a line feed
 
     // --- options -----------------------------------------------------------
     bool turbo_mode = false;
@@ -227,5 +226,8 @@ struct CompileContext {
 
 // Writes a fixed text to the log.
 void log_printf(CompileContext& ctx, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Writes bytes to the log as they are (a source line echoed with the NUL
+// bytes it may hold).
+void log_text(CompileContext& ctx, std::string_view text);
 
 }  // namespace tavoc

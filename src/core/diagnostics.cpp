@@ -121,7 +121,8 @@ const char* const kWarnings[kWarningTableSize] = {
 void print_carets(CompileContext& ctx, int c) {
     int w = (c + 9) % 80;
     list_printf(ctx, "%*s^\n", w, " ");
-    log_printf(ctx, "     %s", echo_line(ctx.line));
+    log_printf(ctx, "     ");
+    log_text(ctx, std::string_view(ctx.line.text, static_cast<size_t>(ctx.line.length)));
     log_printf(ctx, "%*s^\n", w - 6, " ");
 }
 

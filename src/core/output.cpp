@@ -11,20 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "lod/lod.h"
+
 namespace tavoc {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x12, 0x34};
-
-void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using lod::put_u16;
 
 // The listing shows every record as one entry per word and every source
 // line; a pass writes millions of them. They are formatted here rather than
@@ -379,12 +372,7 @@ void list_source_line(CompileContext& ctx, int number, int address, const char* 
 }
 
 void init_header(CompileContext& ctx) {
-    for (int i = 0; i < 8; ++i) ctx.download_out.header[i] = kSignature[i];
-    put_u32(ctx.download_out.header + 8, 0);
-    put_u32(ctx.download_out.header + 12, 0);
-    put_u16(ctx.download_out.header + 16, ctx.version_major);
-    put_u16(ctx.download_out.header + 18, ctx.version_minor);
-    for (int k = 0; k < 30; ++k) ctx.download_out.header[20 + k] = static_cast<uint8_t>(k + 1);
+    lod::fill_header(ctx.download_out.header, ctx.version_major, ctx.version_minor);
 }
 
 void write_header(CompileContext& ctx) {
@@ -393,8 +381,9 @@ void write_header(CompileContext& ctx) {
 }
 
 void rewrite_header(CompileContext& ctx) {
-    put_u32(ctx.download_out.header + 8, static_cast<uint32_t>(ctx.instruction_counter));
-    put_u32(ctx.download_out.header + 12, ctx.download_out.checksum);
+    lod::put_u32(ctx.download_out.header + lod::kRecordCountOffset,
+                 static_cast<uint32_t>(ctx.instruction_counter));
+    lod::put_u32(ctx.download_out.header + lod::kChecksumOffset, ctx.download_out.checksum);
     if (ctx.download) {
         flush_pending(ctx, ctx.download_out.pending);
         fseek(ctx.download, 0, SEEK_SET);
@@ -403,10 +392,7 @@ void rewrite_header(CompileContext& ctx) {
 }
 
 uint32_t header_checksum(const CompileContext& ctx) {
-    return static_cast<uint32_t>(ctx.download_out.header[12]) |
-           static_cast<uint32_t>(ctx.download_out.header[13]) << 8 |
-           static_cast<uint32_t>(ctx.download_out.header[14]) << 16 |
-           static_cast<uint32_t>(ctx.download_out.header[15]) << 24;
+    return lod::get_u32(ctx.download_out.header + lod::kChecksumOffset);
 }
 
 void write_record(CompileContext& ctx) {

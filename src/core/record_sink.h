@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/diagnostic.h"
+#include "lod/lod.h"
 
 namespace tavoc {
 
@@ -33,14 +34,14 @@ struct PendingBytes {
     int full_blocks = 0;   // blocks filled since collecting began
 };
 
-// The download file: a 50-byte header, then every record as its opcode
+// The download file: a header (lod/lod.h), then every record as its opcode
 // byte, its count byte and its words (16 bits, little-endian). The header
 // holds the record count and the checksum, the sum of every opcode and word.
 class DownloadOutput final : public RecordSink {
   public:
     void record(CompileContext& ctx, const Instruction& ins, int count, int address) override;
 
-    uint8_t header[50] = {};
+    uint8_t header[lod::kHeaderSize] = {};
     uint32_t checksum = 0;
     int program_size = 0;  // words: two for each record's head, one for each word
     PendingBytes pending;

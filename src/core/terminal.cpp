@@ -33,7 +33,7 @@ std::string file_name(const CompileContext& ctx, uint32_t file) {
 }
 
 // A line as the tokenizer sees it: tabs expanded to multiples of 8,
-// optionally lower case.
+// optionally lower case (a NUL byte is a character of the line).
 std::string visual(std::string_view text, bool lower) {
     std::string s;
     for (char c : text) {
@@ -283,6 +283,8 @@ std::string utf8(const std::string& s) {
             out += "\xC2\xB2";
         else if (u >= 0x80)
             out += '?';
+        else if (u == 0)
+            out += "\xE2\x90\x80";  // U+2400: terminals would drop the NUL itself
         else
             out += c;
     }
@@ -309,7 +311,8 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
     d.text = trimmed(text);
     d.record = ctx.instruction_counter;
     if (ctx.about.token.column > 0) about = ctx.about.token;
-    std::string_view raw = without_line_end(echo_line(ctx.line));
+    std::string_view raw =
+        without_line_end(std::string_view(ctx.line.text, static_cast<size_t>(ctx.line.length)));
     if (about.column < 1) about = {static_cast<int>(statement_start(raw)) + 1, 0};
     const size_t p = byte_at_column(raw, about.column);
     const size_t length = std::min<size_t>(about.length > 0 ? about.length : 0, raw.size() - p);

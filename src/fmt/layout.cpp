@@ -137,7 +137,8 @@ bool is_keyword_code(int code) {
 }
 
 bool is_value_keyword(int code) {
-    return (code >= 35 && code <= 232) || code == KW_PI;
+    // The states, registers and variables, and pi.
+    return (code >= KW_FIRST_STATE && code <= KW_VAR128) || code == KW_PI;
 }
 
 bool ends_operand(const Piece& p) {

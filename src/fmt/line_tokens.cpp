@@ -26,7 +26,6 @@ void LineTokenizer::tokens(std::string_view code, std::vector<LineToken>& out) {
     ctx_->line.text[n + 1] = '\0';
     ctx_->line.length = n + 1;
     lx.work_len = n + 1;
-    ctx_->line.has_nul = false;
     lx.pos = 0;
     ctx_->line.column = 0;
     lx.at_eof = true;

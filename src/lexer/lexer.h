@@ -4,33 +4,9 @@
 #include <cstdio>
 
 #include "core/context.h"
+#include "lang/tokens.h"
 
 namespace tavoc {
-
-// Token codes produced by the tokenizer itself; keyword codes live in
-// lexer/keywords.h.
-enum TokenCode : int {
-    TK_NUMBER = 2,
-    TK_STRING = 3,
-    TK_COMMA = 4,
-    TK_LPAREN = 5,
-    TK_RPAREN = 6,
-    TK_MINUS = 7,
-    TK_PLUS = 8,
-    TK_ASSIGN = 9,
-    TK_SLASH = 10,
-    TK_GREATER = 11,
-    TK_LESS = 12,
-    TK_EQUAL = 13,
-    TK_GREATER_EQ = 14,
-    TK_LESS_EQ = 15,
-    TK_NOT_EQUAL = 16,
-    TK_END = 17,
-    TK_ERROR = 18,
-    TK_AMPERSAND = 32,
-    TK_BAR = 33,
-    TK_TILDE = 34,
-};
 
 // Character that marks the end of the compile input.
 inline constexpr int kEndChar = 127;

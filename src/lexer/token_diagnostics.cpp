@@ -1,13 +1,12 @@
 #include "lexer/token_diagnostics.h"
 
-#include <cstring>
-
 namespace tavoc {
 
 namespace {
 
+// The characters of the token as written: a NUL byte among them counts.
 int token_length(const LexContext& ctx) {
-    return static_cast<int>(strlen(ctx.lex.token_text));
+    return ctx.lex.token_len;
 }
 
 int token_column(const LexContext& ctx) {

@@ -341,9 +341,7 @@ bool fetch_line(LexContext& ctx) {
     Lexer& lx = ctx.lex;
     int len = 0;
 #if defined(__GLIBC__)
-    if (lx.input && (len = read_plain_line(lx.input, ctx.line.text)) > 0) {
-        ctx.line.has_nul = false;
-    } else
+    if (!lx.input || (len = read_plain_line(lx.input, ctx.line.text)) <= 0)
 #endif
     {
         // At the end of the input the last line stays the one most recently
@@ -353,8 +351,6 @@ bool fetch_line(LexContext& ctx) {
             ctx.line.text[0] = first;
             return false;
         }
-        ctx.line.has_nul = memchr(ctx.line.text, '\0', static_cast<size_t>(len)) != nullptr;
-        if (ctx.line.has_nul) ctx.line.echo = echo_text(std::string_view(ctx.line.text, len));
     }
     ctx.line.length = len;
     // Only pass 2 reports; reset_reader rewinds the map before it.
@@ -363,14 +359,11 @@ bool fetch_line(LexContext& ctx) {
     ++ctx.line.number;
     // The listing of pass 1 is recreated empty before pass 2, so only pass 2
     // echoes its lines (formatting them is a good part of a pass); a fatal
-    // stop in pass 1 writes them afterwards (list_lines_read).
-    if (ctx.output_enabled) {
-        if (ctx.line.has_nul)
-            list_source_line(ctx, ctx.line.number, ctx.listing_address, echo_line(ctx.line));
-        else
-            list_source_text(ctx, ctx.line.number, ctx.listing_address, ctx.line.text,
-                             static_cast<size_t>(len));
-    }
+    // stop in pass 1 writes them afterwards (list_lines_read). The line is
+    // echoed as read, NUL bytes included: the compile pass reads past them.
+    if (ctx.output_enabled)
+        list_source_text(ctx, ctx.line.number, ctx.listing_address, ctx.line.text,
+                         static_cast<size_t>(len));
     return true;
 }
 
@@ -383,11 +376,7 @@ void list_lines_read(LexContext& ctx) {
     for (int number = 1; number <= ctx.line.number; ++number) {
         int len = 0;
         if (!read_line(lx.input, line, kLinePiece, &len)) break;
-        if (memchr(line, '\0', static_cast<size_t>(len)))
-            list_source_line(ctx, number, ctx.listing_address,
-                             echo_text(std::string_view(line, static_cast<size_t>(len))).c_str());
-        else
-            list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
+        list_source_text(ctx, number, ctx.listing_address, line, static_cast<size_t>(len));
     }
     end_output_blocks(ctx);
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,14 @@
 #include "lsp/text.h"
 
 namespace tavoc::lsp {
+
+// One edit of a didChange message: the bytes of `range` in the text as the
+// edits before it left it (the whole text when there is no range) become
+// `text`.
+struct TextChange {
+    std::optional<Range> range;
+    std::string text;
+};
 
 struct Document {
     std::string uri;
@@ -19,8 +28,9 @@ struct Document {
     LineIndex lines;
     // The line `n` without its line end.
     std::string_view line(int n) const;
-    // Replaces the bytes of `range` (the whole text when null) by `text`.
-    void change(const Range* range, const std::string& new_text);
+    // Applies the edits of one message in order, in one pass over the text:
+    // an editor's multi-cursor edit or replace-all sends thousands at once.
+    void apply(std::vector<TextChange> changes);
     const Outline& outline() const;
 
   private:

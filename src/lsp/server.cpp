@@ -307,15 +307,15 @@ class Server {
             auto it = docs_.find(uri);
             if (it == docs_.end()) throw RequestError{kInvalidParams, "document not open: " + uri};
             Document& doc = it->second;
+            std::vector<TextChange> edits;
+            edits.reserve(changes.size());
             for (const json& c : changes) {
-                std::string text = utf8_to_latin1(c.at("text").get<std::string>());
-                if (c.contains("range")) {
-                    Range r = range_from(c["range"]);
-                    doc.change(&r, text);
-                } else {
-                    doc.change(nullptr, text);
-                }
+                TextChange edit;
+                edit.text = utf8_to_latin1(c.at("text").get_ref<const std::string&>());
+                if (c.contains("range")) edit.range = range_from(c["range"]);
+                edits.push_back(std::move(edit));
             }
+            doc.apply(std::move(edits));
             if (td.contains("version") && td["version"].is_number_integer())
                 doc.version = td["version"].get<int>();
         }
@@ -373,9 +373,10 @@ class Server {
         Outline outline;
     };
 
-    // A file read from disk (kept for this request only).
+    // A file read from disk (kept for this request only); never a FIFO or a
+    // device, which could block the server.
     const DiskFile* disk_file(const std::string& path) {
-        FILE* f = fopen(path.c_str(), "rb");
+        FILE* f = DiskFileSystem().open(path, "rb");
         if (!f) return nullptr;
         auto file = std::make_unique<DiskFile>();
         char buf[65536];

@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "compile/handlers.h"
-#include "compile/statement_loop.h"
 #include "compile/statements/motion.h"
 #include "core/context.h"
+#include "lang/statements.h"
 #include "lexer/keywords.h"
 #include "lexer/numbers.h"
 #include "lexer/tokenizer.h"
@@ -17,8 +16,8 @@ namespace tavoc::lsp {
 
 namespace {
 
-// How an argument is taken: a motion quantity of the statements' own, an
-// axis mask, or a number used as written.
+// How an argument is taken: a motion quantity (the value types with a unit
+// of the number conversion), an axis mask, or a number used as written.
 struct Argument {
     enum Kind { quantity, mask, plain };
     Kind kind = plain;
@@ -27,64 +26,85 @@ struct Argument {
     const char* unit = "";  // unit of the value the controller receives
 };
 
-const Argument kMask{Argument::mask, {}, "axis mask", ""};
-const Argument kPosition{Argument::quantity, kMotionPosition, "position", "counts"};
-const Argument kVelocity{Argument::quantity, kMotionVelocity, "velocity",
-                         "counts per sample × 65536"};
-const Argument kAcceleration{Argument::quantity, kMotionAcceleration, "acceleration",
-                             "counts per sample² × 32768"};
-const Argument kMoveTime{Argument::quantity, kMotionMoveTime, "time", "samples of 200 µs"};
-// The planned move's time and the delay: samples, with the ranges of their
-// statements.
-const Argument kPlanTime{
-    Argument::quantity, {0.0, 2147483647.0, 1.0, VT_TIME29, 2}, "time", "samples of 200 µs"};
-const Argument kDelayTime{
-    Argument::quantity, {0.0, 65535.0, 1.0, VT_TIME16, 1}, "time", "samples of 200 µs"};
-const Argument kVoltage{
-    Argument::quantity, {-10.0, 9.9997, 1.0, VT_VOLTAGE, 1}, "voltage", "16-bit converter code"};
+// The argument as the statement table describes it.
+Argument argument_of(const lang::Arg& a) {
+    Argument out;  // a number used as written
+    const MotionQuantity q{a.lo, a.hi, a.decimal_scale, a.type,
+                           a.encoding == lang::Encoding::pair ? 2 : 1};
+    // Every quantity is listed: a new one fails the build until the hover
+    // decides how to show it.
+    switch (a.quantity) {
+        case lang::Quantity::axis_mask:
+            return {Argument::mask, {}, "axis mask", ""};
+        case lang::Quantity::position:
+            return {Argument::quantity, q, "position", "counts"};
+        case lang::Quantity::velocity:
+            return {Argument::quantity, q, "velocity", "counts per sample × 65536"};
+        case lang::Quantity::acceleration:
+            return {Argument::quantity, q, "acceleration", "counts per sample² × 32768"};
+        case lang::Quantity::time:
+            return {Argument::quantity, q, "time", "samples of 200 µs"};
+        case lang::Quantity::voltage:
+            return {Argument::quantity, q, "voltage", "16-bit converter code"};
+        case lang::Quantity::number:
+        case lang::Quantity::ratio:
+        case lang::Quantity::scale:
+        case lang::Quantity::current_limit:
+        case lang::Quantity::pwm_divisor:
+        case lang::Quantity::encoder_ratio:
+        case lang::Quantity::planned_acceleration:
+        case lang::Quantity::jerk:
+        case lang::Quantity::master_axis:
+        case lang::Quantity::slave_mask:
+        case lang::Quantity::var_flags:
+        case lang::Quantity::variable:
+        case lang::Quantity::command:
+        case lang::Quantity::zero:
+        case lang::Quantity::turbo_input:
+        case lang::Quantity::jump_offset:
+        case lang::Quantity::jump_target:
+        case lang::Quantity::program:
+        case lang::Quantity::count:
+        case lang::Quantity::character:
+        case lang::Quantity::choice:
+        case lang::Quantity::operand_var:
+        case lang::Quantity::operand_state:
+        case lang::Quantity::register_word:
+        case lang::Quantity::bit_mask:
+        case lang::Quantity::constant:
+        case lang::Quantity::table:
+        case lang::Quantity::table_index:
+        case lang::Quantity::comparisons:
+        case lang::Quantity::signature:
+            break;
+    }
+    return out;
+}
 
-// The arguments of a statement: `lead` first, then `group` repeated.
+// The written arguments of a statement: `lead` first, then `group` repeated.
 struct Layout {
-    std::vector<const Argument*> lead;
-    std::vector<const Argument*> group;
+    std::vector<Argument> lead;
+    std::vector<Argument> group;
 };
 
-// The layout of a statement, found through the handler its keyword
-// dispatches to; false for statements whose numbers are taken as written.
+// The layout of a statement from the statement table; false for statements
+// whose numbers all are taken as written (none of their arguments has a unit).
 bool layout_of(int code, Layout& out) {
-    Handler h = dispatch_entry(2, code).handler;
-    if (h == nullptr) return false;
-    if (h == axmove_stmt) {
-        out = {{&kMask}, {&kAcceleration, &kPosition, &kVelocity}};
-    } else if (h == axmove_t_stmt) {
-        out = {{&kMask}, {&kAcceleration, &kPosition, &kMoveTime}};
-    } else if (h == linear_stmt) {
-        out = {{&kMask},
-               {&kPosition, &kVelocity, &kPosition, &kVelocity, &kPlanTime, &kAcceleration}};
-    } else if (h == linear_move_stmt) {
-        if (code == KW_LINEAR_MOVE_T) {
-            out = {{&kMask}, {&kPosition, &kMoveTime}};
-        } else {
-            out = {{&kMask}, {&kPosition, &kVelocity}};
+    const lang::Statement* s = lang::statement(code);
+    if (s == nullptr || s->layout == nullptr || s->code != code) return false;
+    const lang::Layout& l = *s->layout;
+    const bool own = !l.written_group.empty() || !l.written_lead.empty();
+    bool units = false;
+    auto add = [&](std::span<const lang::Arg> args, std::vector<Argument>& to) {
+        for (const lang::Arg& a : args) {
+            if (!own && !a.written) continue;
+            to.push_back(argument_of(a));
+            units = units || to.back().kind == Argument::quantity;
         }
-    } else if (h == circle_stmt) {
-        out = {{&kMask}, {&kPosition, &kPosition, &kPosition, &kVelocity, &kPosition, &kPosition}};
-    } else if (h == velmode_stmt) {
-        out = {{&kMask}, {&kVelocity}};
-    } else if (h == override_stmt) {
-        out = {{}, {&kVelocity}};
-    } else if (h == acc_fraction_stmt) {
-        out = {{&kMask}, {&kAcceleration}};
-    } else if (h == axis32_stmt || h == en_posbrk_stmt) {
-        out = {{&kMask}, {&kPosition}};
-    } else if (h == voltage_axis_stmt) {
-        out = {{&kMask}, {&kVoltage}};
-    } else if (h == delay_stmt) {
-        out = {{}, {&kDelayTime}};
-    } else {
-        return false;
-    }
-    return true;
+    };
+    add(own ? l.written_lead : l.lead, out.lead);
+    add(own ? l.written_group : l.group, out.group);
+    return units;
 }
 
 struct Reader {
@@ -169,10 +189,10 @@ std::string describe_number(std::string_view keyword, int argument, std::string_
 
     const Argument* arg = nullptr;
     if (static_cast<size_t>(argument) < layout.lead.size()) {
-        arg = layout.lead[static_cast<size_t>(argument)];
+        arg = &layout.lead[static_cast<size_t>(argument)];
     } else if (!layout.group.empty()) {
         size_t k = static_cast<size_t>(argument) - layout.lead.size();
-        arg = layout.group[k % layout.group.size()];
+        arg = &layout.group[k % layout.group.size()];
     }
     if (arg == nullptr || arg->kind == Argument::plain)
         return head + ": used as written, " + format_number(value) + ".";

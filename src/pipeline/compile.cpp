@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,13 @@ namespace tavoc {
 
 namespace {
 
-// "dir/prog.hll" -> "prog": the outputs are named after the source's own
-// name, whatever directory it is in.
+// "dir/cell.v1.hll" -> "cell.v1": the outputs are named after the source's
+// own name without its extension, whatever directory it is in, so that
+// cell.v1.hll and cell.v2.hll do not write the same files.
 std::string stem_of(const std::string& source) {
     size_t slash = source.rfind('/');
     std::string leaf = slash == std::string::npos ? source : source.substr(slash + 1);
-    size_t dot = leaf.find('.');
+    size_t dot = leaf.rfind('.');
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
@@ -47,37 +49,14 @@ void fail(CompileResult& res, const std::string& file, const std::string& text) 
     res.failed = true;
 }
 
-// A private directory on disk for the working files of a compilation of
-// files on disk: the prepared text of a large program is as large as the
-// program, and it stays out of memory and out of the user's directory.
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavo-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        if (path_.empty()) return;
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(path_.c_str());
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    bool made() const { return !path_.empty(); }
-    // A path in the directory for the file `name` (removed at the end).
-    std::string place(const std::string& name) {
-        size_t slash = name.rfind('/');
-        files_.push_back(path_ + "/" +
-                         (slash == std::string::npos ? name : name.substr(slash + 1)));
-        return files_.back();
-    }
-
-  private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
+// Where the working files of a compilation of files on disk go: the
+// prepared text of a large program is as large as the program, so it stays
+// out of memory, and out of the user's directory; the files have no names
+// there, so nothing is left whatever ends the process.
+std::string scratch_dir() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
 
 // What every run reports of itself, whatever ended it.
 void report_counts(const PassContext& ctx, CompileResult& res) {
@@ -142,6 +121,17 @@ CompileResult compile_classic(const CompileRequest& req, const ContextSetup& set
 
 }  // namespace
 
+bool land_outputs(OutputSet& outputs, const CompileRequest& req, CompileResult& res) {
+    std::vector<std::string> inputs = res.dependencies;
+    if (inputs.empty()) inputs.push_back(req.source);
+    if (!req.macro_library.empty()) inputs.push_back(req.macro_library);
+    if (!req.options_file.empty()) inputs.push_back(req.options_file);
+    OutputSet::Problem problem;
+    if (outputs.land(inputs, problem)) return true;
+    fail(res, problem.path, problem.text);
+    return false;
+}
+
 CompileRequest classic_request(const std::string& command_line) {
     CompileRequest req;
     req.classic = true;
@@ -169,8 +159,16 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
 
     std::string source = lower->resolve_case(req.source);
     switch (lower->kind(source)) {
-        case FileKind::regular:
+        case FileKind::regular: {
+            // A source that exists but cannot be read says why.
+            FILE* probe = lower->open(source, "r");
+            if (!probe) {
+                fail(res, req.source, std::string("cannot open the source: ") + strerror(errno));
+                return res;
+            }
+            fclose(probe);
             break;
+        }
         case FileKind::missing:
             fail(res, req.source, "cannot open the source: no such file");
             return res;
@@ -205,31 +203,43 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     name_outputs(*ctx, join(out_dir, stem));
     res.download_path = ctx->download_name;
     res.listing_path = ctx->listing_name;
-    // The outputs are written under passing names and only put in place when
-    // the compilation succeeds, so a failed build never leaves a download
-    // file that looks up to date, nor half of one.
-    const std::string download_part = join(out_dir, "." + stem + ".LOD.part");
-    const std::string listing_part = join(out_dir, "." + stem + ".LST.part");
+    // The outputs are held under no name until the compilation has ended,
+    // so a failed build never leaves a download file that looks up to date,
+    // nor half of one, and a build that is killed leaves nothing. (On a
+    // file system of the caller's they are written under passing names that
+    // no other run takes, and renamed at the end.)
+    OutputSet own_outputs;
+    OutputSet* outputs = req.outputs ? req.outputs : &own_outputs;
+    const bool on_disk = !req.files;
+    const std::string passing = "." + random_name_part() + ".part";
+    const std::string download_part = join(out_dir, "." + stem + ".LOD" + passing);
+    const std::string listing_part = join(out_dir, "." + stem + ".LST" + passing);
     if (req.write_outputs) {
         if (lower->same_file(source, ctx->download_name) ||
             lower->same_file(source, ctx->listing_name)) {
             fail(res, req.source, "the source is one of its own outputs and would be overwritten");
             return res;
         }
-        fs->redirect(ctx->download_name, download_part);
-        fs->redirect(ctx->listing_name, listing_part);
-    }
-    if (!req.log_file.empty()) fs->redirect(ctx->log_name, req.log_file);
-    std::unique_ptr<ScratchDirectory> scratch;
-    if (!req.files) {
-        scratch = std::make_unique<ScratchDirectory>();
-        if (scratch->made()) {
-            for (const std::string& name : working_file_names(*ctx))
-                fs->redirect(name, scratch->place(name));
-            if (!req.write_outputs && !req.return_outputs)
-                for (const std::string* name : {&ctx->download_name, &ctx->listing_name})
-                    fs->redirect(*name, scratch->place(*name));
+        if (on_disk) {
+            for (const std::string* name : {&ctx->download_name, &ctx->listing_name})
+                fs->route(*name, outputs->holder(*name), *name);
+        } else {
+            fs->redirect(ctx->download_name, download_part);
+            fs->redirect(ctx->listing_name, listing_part);
         }
+    }
+    if (!req.log_file.empty()) {
+        if (on_disk)
+            fs->route(ctx->log_name, outputs->holder(req.log_file), req.log_file);
+        else
+            fs->redirect(ctx->log_name, req.log_file);
+    }
+    if (on_disk) {
+        auto scratch = std::make_shared<AnonymousFileSystem>(scratch_dir());
+        for (const std::string& name : working_file_names(*ctx)) fs->route(name, scratch, name);
+        if (!req.write_outputs && !req.return_outputs)
+            for (const std::string* name : {&ctx->download_name, &ctx->listing_name})
+                fs->route(*name, scratch, *name);
     }
 
     if (setup) setup(*ctx);
@@ -249,17 +259,26 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     report_counts(*ctx, res);
 
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
-    if (req.write_outputs) {
-        bool good = res.finished && res.error_count == 0 &&
-                    !(req.warnings_are_errors && res.warning_count > 0);
+    if (!req.write_outputs && on_disk && !req.outputs) land_outputs(own_outputs, req, res);
+    const bool good =
+        res.finished && res.error_count == 0 && !(req.warnings_are_errors && res.warning_count > 0);
+    if (req.write_outputs && on_disk) {
+        // Only a good compilation's download file and listing land.
+        if (!good) {
+            outputs->drop(ctx->download_name);
+            outputs->drop(ctx->listing_name);
+        }
+        if (!req.outputs) land_outputs(own_outputs, req, res);
+    } else if (req.write_outputs) {
+        bool landed = good;
         for (const auto& [part, name] : {std::pair{download_part, ctx->download_name},
                                          std::pair{listing_part, ctx->listing_name}}) {
-            if (good && !lower->rename(part, name)) {
+            if (landed && !lower->rename(part, name)) {
                 fail(res, name, std::string("cannot write the output: ") + strerror(errno));
-                good = false;
+                landed = false;
             }
         }
-        if (!good) {
+        if (!landed) {
             lower->remove(download_part);
             lower->remove(listing_part);
         }

@@ -60,6 +60,13 @@ struct CompileRequest {
     bool return_outputs = true;
     // The log: a file to write it to; empty keeps it in memory only.
     std::string log_file;
+    // The files written (the download file and the listing of a good
+    // compilation, the log of any) are held under no name of their own until
+    // the end and then put in place together (or, when one of them cannot
+    // be, none is). Given a set, compile() leaves them in it for the caller
+    // to land with its own outputs (a depfile, a report); null: compile()
+    // lands them itself. "-" as `log_file` is standard output.
+    OutputSet* outputs = nullptr;
     // What the compilation reads and writes through. Null: the real file
     // system, relative names against the working directory.
     std::shared_ptr<FileSystem> files;
@@ -99,7 +106,8 @@ struct CompileResult {
     // a fatal error.
     int exit_code = 0;
     // It could not start: the source is missing or unreadable, or an output
-    // could not be created (diagnostics say which).
+    // could not be created or would overwrite an input (diagnostics say
+    // which).
     bool failed = false;
     int error_count = 0;
     int warning_count = 0;
@@ -127,6 +135,12 @@ struct CompileResult {
 
 // Runs one compilation. Never throws for anything the input does.
 CompileResult compile(const CompileRequest& request);
+
+// Lands the outputs that a compilation left in `outputs` (with the caller's
+// own), refusing any that is one of the compilation's inputs (the source,
+// include files, the macro library, the options file) or another output;
+// false, with `res` failed and a diagnostic saying why, when nothing landed.
+bool land_outputs(OutputSet& outputs, const CompileRequest& req, CompileResult& res);
 
 // The request of the compatible driver's command line (the arguments after
 // the program's name, joined with blanks as its caller passes them): the

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +30,23 @@ void remove_file(CompileContext& ctx, const std::string& name) {
     if (!name.empty()) ctx.fs->remove(name);
 }
 
+// The build's date from SOURCE_DATE_EPOCH (seconds since 1970, UTC), so that
+// two builds of one source give the same listing; false when it is not set
+// or is not such a number (up to the last second of the year 9999, which
+// the four-digit year of the date text holds).
+bool source_date_epoch(struct tm& t) {
+    const char* text = getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text) return false;
+    long long seconds = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || seconds > 253402300799LL) return false;
+        seconds = seconds * 10 + (*p - '0');
+    }
+    if (seconds > 253402300799LL) return false;
+    time_t when = static_cast<time_t>(seconds);
+    return gmtime_r(&when, &t) != nullptr;
+}
+
 // The local date and time as the 24-character text of the listing page
 // header ("Tue Dec 22 00:56:41 2026") followed by a line feed. Day and month
 // names are English whatever the user's locale.
@@ -35,9 +54,11 @@ std::string take_date_text() {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
     struct tm t;
-    localtime_r(&now, &t);
+    if (!source_date_epoch(t)) {
+        time_t now = time(nullptr);
+        localtime_r(&now, &t);
+    }
     char buf[64];
     snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7],
              kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
@@ -246,6 +267,7 @@ void name_outputs(CompileContext& ctx, const std::string& base) {
     ctx.temp_name = ctx.base_name + ".TMP";
     ctx.turbo_name = ctx.base_name + ".TRB";
     ctx.intermediate_name = ctx.base_name + ".TM1";
+    ctx.passing_tag = random_name_part();
 }
 
 void open_files(CompileContext& ctx) {
@@ -292,11 +314,19 @@ namespace {
 // A download file or listing that could not be written completely (a full
 // disk, a quota) must not pass for a good compilation: the failure is
 // logged and counted as an error, so the ERR marker tells it.
+// The terminal and the compile API's diagnostics say why as well.
 void check_written(CompileContext& ctx, FILE* f, const std::string& name) {
     if (!f) return;
-    if (fflush(f) != 0 || ferror(f)) {
-        log_printf(ctx, "\n ERROR: Cannot write %s completely!\n\n", name.c_str());
-        ++ctx.error_count;
+    errno = 0;
+    bool flushed = fflush(f) == 0;
+    int err = errno;
+    if (flushed && !ferror(f)) return;
+    log_printf(ctx, "\n ERROR: Cannot write %s completely!\n\n", name.c_str());
+    ++ctx.error_count;
+    if (locating(ctx)) {
+        std::string text = "cannot write " + name +
+                           " completely: " + (err != 0 ? strerror(err) : "a write failed");
+        terminal_message(ctx, Severity::error, text.c_str(), Origin{});
     }
 }
 

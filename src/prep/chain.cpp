@@ -40,7 +40,7 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool open(FileSystem& fs, const std::string& name) {
-        file_ = fs.open(name, "w");
+        file_ = fs.open(name, "wx");
         if (file_) setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
         return file_ != nullptr;
     }
@@ -103,9 +103,11 @@ class ChainScope {
 
 struct PartNames {
     std::string text, turbo;
+    // Made by this run (only those are removed when the chain gives up).
+    bool text_made = false, turbo_made = false;
 };
 
-bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, FILE*& turbo_map) {
+bool run_chain(CompileContext& ctx, PartNames& parts, bool& has_library, FILE*& turbo_map) {
     bool origins = locating(ctx);
     // The temporary file is created first, as the include stage finds it.
     FILE* temp = ctx.fs->open(ctx.temp_name, "w");
@@ -114,6 +116,7 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
 
     OutputFile text_file;
     if (!text_file.open(*ctx.fs, parts.text)) return false;
+    parts.text_made = true;
     OriginWriter text_out(text_file.get(), begin_origin_map(ctx));
 
     // In turbo mode the prepared text goes on to the turbo pass as well.
@@ -125,6 +128,7 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
     TextSink* prepared = &text_out;
     if (ctx.turbo_mode) {
         if (!turbo_file.open(*ctx.fs, parts.turbo)) return false;
+        parts.turbo_made = true;
         turbo_map = origins ? new_origin_map(ctx) : nullptr;
         turbo_out = std::make_unique<OriginWriter>(turbo_file.get(), turbo_map);
         turbo = turbo_stage(*ctx.fs, *turbo_out);
@@ -154,8 +158,12 @@ bool run_chain(CompileContext& ctx, const PartNames& parts, bool& has_library, F
     return written && defines->followed();
 }
 
+// The passing files are created exclusively under names that carry the
+// run's random tag: a user's file can never be one of them (and a name that
+// is taken after all makes the staged run instead).
 PartNames part_names(const CompileContext& ctx) {
-    return {ctx.temp_name + ".part", ctx.turbo_name + ".part"};
+    std::string tag = ctx.passing_tag.empty() ? "" : "." + ctx.passing_tag;
+    return {ctx.temp_name + tag + ".part", ctx.turbo_name + tag + ".part"};
 }
 
 }  // namespace
@@ -175,8 +183,8 @@ bool prepare_in_chain(CompileContext& ctx) {
     auto abandon = [&] {
         if (turbo_map) fclose(turbo_map);
         close_slot(ctx.origin_map_next);
-        ctx.fs->remove(parts.text);
-        ctx.fs->remove(parts.turbo);
+        if (parts.text_made) ctx.fs->remove(parts.text);
+        if (parts.turbo_made) ctx.fs->remove(parts.turbo);
         return false;
     };
     {

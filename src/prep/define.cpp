@@ -124,7 +124,8 @@ class DefineTable {
 
     void append(std::string& out, std::string_view text) {
         if (out.size() + text.size() > kMaxExpandedLine) {
-            log_printf(ctx_, "\n%s", echo_text(line_).c_str());
+            log_printf(ctx_, "\n");
+            log_text(ctx_, line_);
             log_printf(ctx_, "ERROR: Line too long after #define substitution.\n");
             stop(ctx_);
         }
@@ -132,13 +133,15 @@ class DefineTable {
     }
 
     [[noreturn]] void too_long(std::string_view line) {
-        log_printf(ctx_, "\n%s", echo_text(line).c_str());
+        log_printf(ctx_, "\n");
+        log_text(ctx_, line);
         log_printf(ctx_, "ERROR: Too many characters in #define string.\n");
         stop(ctx_);
     }
 
     [[noreturn]] void illegal(std::string_view line) {
-        log_printf(ctx_, "\n%s", echo_text(line).c_str());
+        log_printf(ctx_, "\n");
+        log_text(ctx_, line);
         log_printf(ctx_, "ERROR: Illegal #define statement\n");
         log_printf(ctx_, "       All #define statements should have the\n");
         log_printf(ctx_, "         following format:\n\n");
@@ -189,7 +192,8 @@ class Normaliser {
         wrote_cr_ = wrote_cr_ || text.find('\r') != std::string_view::npos;
         bool is_define = contains(text, "#define");
         if (is_define && !at_top_) {
-            log_printf(ctx_, "%s\n", echo_text(std::string_view(line, len)).c_str());
+            log_text(ctx_, std::string_view(line, len));
+            log_printf(ctx_, "\n");
             log_printf(ctx_, "ERROR: All #define statements must be together at the top of the\n");
             log_printf(ctx_, "       .HLL file (%s) specified on the command line.\n",
                        ctx_.source_name.c_str());

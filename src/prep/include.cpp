@@ -6,6 +6,7 @@
 // stack is also the include chain that a file naming itself is checked
 // against.
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ class IncludeExpander {
             // Where the line starts is kept for its origin, when origins are.
             off_t line_start = fr.at_line_start && locating_ ? ftello(fr.file) : 0;
             if (!read_piece(fr.file, fr.line)) {
+                if (ferror(fr.file)) unreadable(fr, errno);
                 finish_file();
                 return;
             }
@@ -132,13 +134,31 @@ class IncludeExpander {
 
     [[noreturn]] void malformed(const IncludeFrame& fr) {
         ctx_.stop_origin = fr.origin;
-        log_printf(ctx_, " \n %s\n", echo_text(fr.line).c_str());
+        log_printf(ctx_, " \n ");
+        log_text(ctx_, fr.line);
+        log_printf(ctx_, "\n");
         if (fr.is_main)
             log_printf(ctx_, " ERROR: Fatal Error line %03d.  Unable to do #include\n\n",
                        fr.line_number);
         else
             log_printf(ctx_, " ERROR: Fatal Error in %s. Unable to do #include \n\n",
                        fr.name.c_str());
+        stop_on_file_error(ctx_);
+    }
+
+    // A file that opened but cannot be read (an I/O error, a file of the
+    // kernel that refuses reads) stops the run: taken as empty it would
+    // build a program without its text.
+    [[noreturn]] void unreadable(const IncludeFrame& fr, int err) {
+        // An include file's failure belongs to the directive that names it.
+        ctx_.stop_origin =
+            fr.is_main || chain_.size() < 2 ? fr.origin : chain_[chain_.size() - 2].origin;
+        if (fr.is_main)
+            log_printf(ctx_, "\n ERROR: Unable to read %s: %s!\n\n", fr.name.c_str(),
+                       strerror(err));
+        else
+            log_printf(ctx_, "\n ERROR: Unable to read INCLUDE FILE %s: %s!\n\n", fr.name.c_str(),
+                       strerror(err));
         stop_on_file_error(ctx_);
     }
 

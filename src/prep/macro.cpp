@@ -9,6 +9,8 @@
 // and every line of the prepared source whose first word is a macro's name is
 // replaced by that macro's body, with the call's arguments put in place of
 // the parameters. Without a library the stage leaves the source alone.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -239,7 +241,13 @@ std::unique_ptr<MacroLibrary> load_library(CompileContext& ctx, bool name_now) {
     if (name_now && ctx.dependencies) ctx.dependencies->push_back(path);
     auto library = std::make_unique<MacroLibrary>(ctx, path);
     library->collect(lib.get());
-    library->read_bodies(lib.get());
+    if (!ferror(lib.get())) library->read_bodies(lib.get());
+    if (ferror(lib.get())) {
+        // A library that cannot be read is no library without macros.
+        log_printf(ctx, "\n ERROR: Unable to read the macro library %s: %s!\n\n", path.c_str(),
+                   strerror(errno));
+        stop_on_file_error(ctx);
+    }
     return library;
 }
 

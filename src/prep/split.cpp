@@ -377,7 +377,9 @@ class ExpressionSplitter {
             return;
         }
         if (result == SplitResult::TooLarge) {
-            log_printf(ctx_, "\n ERROR: Expression to large: \n%s\n\n", echo_text(line).c_str());
+            log_printf(ctx_, "\n ERROR: Expression to large: \n");
+            log_text(ctx_, line);
+            log_printf(ctx_, "\n\n");
             stop_on_file_error(ctx_);
         }
         std::string_view indent(line);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "compile/record_names.h"
+#include "lang/statements.h"
 #include "report/profile.h"
 #include "report/timeline.h"
 
@@ -99,7 +99,7 @@ std::string where(const std::string& file, int line) {
 }
 
 bool is_linear(const RecordInfo& r) {
-    return r.opcode == kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
+    return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
 }
 
 // The numbers of the statement text, in controller units as the planner
@@ -847,23 +847,102 @@ struct MotionLayout {
     std::vector<Kind> cycle;        // the values of one axis (or slave)
     bool slaves;                    // count the cycles by the slave mask (word 3), else word 2
     bool once;                      // one cycle whatever the mask
+    unsigned bits;                  // the mask bits that select the cycles
 };
 
+// The motion statements' records whose values are motion
+// quantities, laid out as the statement table gives them; linear has a
+// section of its own.
 const MotionLayout* motion_layout(int code) {
-    using K = Kind;
     static const std::vector<MotionLayout> layouts = [] {
         std::vector<MotionLayout> v;
-        for (int c : {96, 117, 130, 137, 174, 183})
-            v.push_back({c, {"mask"}, 2, {K::acc, K::pos, K::vel}, false, false});
-        for (int c : {120, 143})
-            v.push_back({c, {"mask"}, 2, {K::acc, K::pos, K::time}, false, false});
-        v.push_back(
-            {184, {"mask"}, 2, {K::pos, K::pos, K::pos, K::vel, K::pos, K::pos}, false, true});
-        v.push_back({185, {"mask"}, 2, {K::pos, K::vel}, false, false});
-        v.push_back({187, {"mask"}, 2, {K::pos, K::time}, false, false});
-        v.push_back({156, {"master", "slaves"}, 3, {K::ratio}, true, false});
-        v.push_back({157, {"master", "slaves"}, 3, {K::ratio, K::pos}, true, false});
-        v.push_back({158, {"master", "slaves", "probe"}, 4, {K::ratio}, true, false});
+        for (const lang::RecordForm& f : lang::record_forms()) {
+            const lang::Statement* s = lang::statement(f.statement);
+            if (f.opcode != lang::kCommandOpcode || f.command == kLinearCommand || !s ||
+                std::string(s->kind) != "motion")
+                continue;
+            bool known = false;
+            for (const MotionLayout& m : v) known = known || m.code == f.command;
+            if (known) continue;
+            const lang::Layout& l = *f.layout;
+            MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF};
+            bool after_flags = false, motion = false;
+            // Every quantity is listed: a new one fails the build until the
+            // report decides whether it is a motion value.
+            auto kind_of = [&](const lang::Arg& a, Kind& k) {
+                switch (a.quantity) {
+                    case lang::Quantity::acceleration:
+                        k = Kind::acc;
+                        return true;
+                    case lang::Quantity::position:
+                        k = Kind::pos;
+                        return true;
+                    case lang::Quantity::velocity:
+                        k = Kind::vel;
+                        return true;
+                    case lang::Quantity::time:
+                        k = Kind::time;
+                        return true;
+                    case lang::Quantity::ratio:
+                        k = Kind::ratio;
+                        return true;
+                    case lang::Quantity::number:
+                    case lang::Quantity::voltage:
+                    case lang::Quantity::scale:
+                    case lang::Quantity::current_limit:
+                    case lang::Quantity::pwm_divisor:
+                    case lang::Quantity::encoder_ratio:
+                    case lang::Quantity::planned_acceleration:
+                    case lang::Quantity::jerk:
+                    case lang::Quantity::axis_mask:
+                    case lang::Quantity::master_axis:
+                    case lang::Quantity::slave_mask:
+                    case lang::Quantity::var_flags:
+                    case lang::Quantity::variable:
+                    case lang::Quantity::command:
+                    case lang::Quantity::zero:
+                    case lang::Quantity::turbo_input:
+                    case lang::Quantity::jump_offset:
+                    case lang::Quantity::jump_target:
+                    case lang::Quantity::program:
+                    case lang::Quantity::count:
+                    case lang::Quantity::character:
+                    case lang::Quantity::choice:
+                    case lang::Quantity::operand_var:
+                    case lang::Quantity::operand_state:
+                    case lang::Quantity::register_word:
+                    case lang::Quantity::bit_mask:
+                    case lang::Quantity::constant:
+                    case lang::Quantity::table:
+                    case lang::Quantity::table_index:
+                    case lang::Quantity::comparisons:
+                    case lang::Quantity::signature:
+                        break;
+                }
+                return false;
+            };
+            for (size_t i = 1; i < l.lead.size(); ++i) {
+                const lang::Arg& a = l.lead[i];
+                Kind k{};
+                if (a.quantity == lang::Quantity::var_flags) {
+                    m.flags = i;
+                    after_flags = true;
+                } else if (after_flags && kind_of(a, k)) {
+                    m.cycle.push_back(k);
+                    m.once = motion = true;
+                } else if (!after_flags) {
+                    m.head.push_back(a.name);
+                }
+            }
+            for (const lang::Arg& a : l.group) {
+                Kind k{};
+                if (kind_of(a, k)) m.cycle.push_back(k), motion = true;
+            }
+            if (!motion || m.flags == 0) continue;
+            m.slaves = l.repeat_by == 2;
+            m.bits = l.repeat == lang::Repeat::axes ? 0xFu : 0xFFu;
+            v.push_back(std::move(m));
+        }
         return v;
     }();
     for (const MotionLayout& l : layouts)
@@ -886,8 +965,7 @@ void motion_values(const RecordInfo& rec, const MotionLayout& l, std::string& us
     }
     const unsigned flags = w[l.flags];
     const int mask = l.slaves ? (w.size() > 2 ? w[2] & 0xF : 0) : (w.size() > 1 ? w[1] : 0);
-    const int groups =
-        l.once ? 1 : __builtin_popcount(static_cast<unsigned>(mask) & (l.slaves ? 0xFu : 0xFFu));
+    const int groups = l.once ? 1 : __builtin_popcount(static_cast<unsigned>(mask) & l.bits);
     size_t at = l.flags + 1;
     int value = 0;
     static const char* const kNames[] = {"a", "p", "v", "t", "ratio"};
@@ -953,7 +1031,7 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
         motion_values(*r, *l, user, ctrl);
         p << "<tr>";
         cell(p, int_str(r->address), true);
-        cell(p, "<code>" + html_escape(command_name(r->words[0])) + "</code>");
+        cell(p, "<code>" + html_escape(lang::command_name(r->words[0])) + "</code>");
         cell(p, "<code>" + html_escape(where(r->file, r->line)) + "</code>");
         cell(p, html_escape(user) + "<br/><code>" + html_escape(r->statement) + "</code>");
         cell(p, "<code>" + html_escape(ctrl) + "</code>");
@@ -1016,7 +1094,8 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     for (const RecordInfo& rec : r.records) {
         if (is_linear(rec))
             moves.push_back(&rec);
-        else if (rec.opcode == kCommandOpcode && !rec.words.empty() && motion_layout(rec.words[0]))
+        else if (rec.opcode == lang::kCommandOpcode && !rec.words.empty() &&
+                 motion_layout(rec.words[0]))
             other.push_back(&rec);
     }
     std::map<int, std::vector<const Diagnostic*>> by_record;

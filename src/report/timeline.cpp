@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "compile/record_names.h"
+#include "lang/statements.h"
 #include "report/report.h"
 
 namespace tavoc {
@@ -36,7 +36,7 @@ std::string program_at(const std::vector<ProgramSymbol>& programs, int address) 
 // Why this record ends a straight segment, or "" when it does not.
 std::string gap_label(const RecordInfo& r, const std::vector<ProgramSymbol>& programs) {
     const std::string name =
-        record_name(r.opcode, r.words.data(), static_cast<int>(r.words.size()));
+        lang::record_name(r.opcode, r.words.data(), static_cast<int>(r.words.size()));
     switch (r.opcode) {
         case kIf:
         case kIfElse:
@@ -62,14 +62,14 @@ std::string gap_label(const RecordInfo& r, const std::vector<ProgramSymbol>& pro
         default:
             break;
     }
-    if (r.opcode == kCommandOpcode && !r.words.empty() && r.words[0] != kLinearCommand &&
+    if (r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] != kLinearCommand &&
         is_motion_command(r.words[0]))
         return name + ": a move the controller plans";
     return "";
 }
 
 bool is_linear_record(const RecordInfo& r) {
-    return r.opcode == kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
+    return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(Examples, CompileCleanlyAndRoundTripThroughTheInspector) {
         ASSERT_TRUE(std::regex_search(
             log, m,
             std::regex(R"( *(\d+) lines of TAVO instructions[\s\S]*checksum = ([0-9A-F]+)h)")));
-        EXPECT_EQ(lod.record_count, std::stoul(m[1].str()) + 1);
-        EXPECT_EQ(lod.checksum, std::stoul(m[2].str(), nullptr, 16));
+        EXPECT_EQ(lod.header.record_count, std::stoul(m[1].str()) + 1);
+        EXPECT_EQ(lod.header.checksum, std::stoul(m[2].str(), nullptr, 16));
         ++compiled;
     }
     EXPECT_GE(compiled, 1);

@@ -137,7 +137,7 @@ TEST(Tokenizer, LinesReadAreListedAgainAsTheEchoWouldHaveListedThem) {
               std::string::npos);
     EXPECT_NE(silent.listing().find("   2    0: " + std::string(45, 'x') + "\n"),
               std::string::npos);
-    EXPECT_NE(silent.listing().find("   3    0: var1\n   4    0: var3\n   5    0: a\rb\n"),
+    EXPECT_NE(silent.listing().find("   3    0: var1\0var2\n   4    0: var3\n   5    0: a\rb\n"s),
               std::string::npos);
 
     // Only the lines read so far (the first on setting up), from wherever
@@ -145,8 +145,8 @@ TEST(Tokenizer, LinesReadAreListedAgainAsTheEchoWouldHaveListedThem) {
     TextInput part(text, false);
     for (int i = 0; i < 2; ++i) fetch_line(part.ctx());
     list_lines_read(part.ctx());
-    EXPECT_EQ(part.listing(), "   1    0: " + std::string(255, 'x') +
-                                  "   2    0: " + std::string(45, 'x') + "\n   3    0: var1\n");
+    EXPECT_EQ(part.listing(), "   1    0: " + std::string(255, 'x') + "   2    0: " +
+                                  std::string(45, 'x') + "\n   3    0: var1\0var2\n"s);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/workdir.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "lod/lod.h"
 #include "support/classic_run.h"
 
 namespace tavoc::test {
@@ -113,6 +115,14 @@ Outcome WorkDir::run(const std::string& command) const {
     return r;
 }
 
+std::string tavo_command() {
+    return std::string("'") + TAVO_BINARY + "'";
+}
+
+std::string tavoc_command() {
+    return std::string("'") + TAVOC_BINARY + "'";
+}
+
 std::string mask_dates(const std::string& listing) {
     static const std::regex date(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
     return std::regex_replace(listing, date, "DATE\n");
@@ -131,18 +141,14 @@ std::string WorkDir::markers() const {
 }
 
 std::vector<Record> parse_records(const std::string& lod) {
+    // The one reader of the download format; only the shape is checked, so
+    // that the files of stopped runs (count and checksum 0) read as well.
+    lod::File file;
+    std::string error;
+    if (!lod::read_lod(lod, file, error, lod::Check::structure))
+        ADD_FAILURE() << "download file: " << error;
     std::vector<Record> out;
-    size_t p = 50;
-    while (p + 2 <= lod.size()) {
-        Record r;
-        r.opcode = static_cast<uint8_t>(lod[p]);
-        int n = static_cast<uint8_t>(lod[p + 1]);
-        p += 2;
-        for (int i = 0; i < n && p + 2 <= lod.size(); ++i, p += 2)
-            r.words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(lod[p]) |
-                                                    static_cast<uint8_t>(lod[p + 1]) << 8));
-        out.push_back(r);
-    }
+    for (lod::Record& r : file.records) out.push_back({r.opcode, std::move(r.words)});
     return out;
 }
 
@@ -195,11 +201,11 @@ ProgramRun compile_source(const std::string& source) {
 }
 
 uint32_t header_u32(const std::string& lod, int offset) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(lod[static_cast<size_t>(offset + i)]))
-             << (8 * i);
-    return v;
+    if (offset < 0 || static_cast<size_t>(offset) + 4 > lod.size()) {
+        ADD_FAILURE() << "header field at offset " << offset << " beyond the file";
+        return 0;
+    }
+    return lod::get_u32(reinterpret_cast<const uint8_t*>(lod.data()) + offset);
 }
 
 }  // namespace tavoc::test

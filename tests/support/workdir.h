@@ -54,6 +54,10 @@ class WorkDir {
     bool had_xdg_ = false;
 };
 
+// The built tavo and tavoc, quoted for a command line of run().
+std::string tavo_command();
+std::string tavoc_command();
+
 // A listing with the date text of every page header replaced by "DATE".
 std::string mask_dates(const std::string& listing);
 

@@ -2,7 +2,6 @@
 // where they go, include directories, standard input, the depfile read back
 // by a real make, and one clear line for every input it cannot take.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTavo = std::string("'") + TAVO_BINARY + "'";
+const std::string kTavo = tavo_command();
 
 const char kGood[] = "#include \"axes.inc\"\nplc_program:\n  var1 = 2\nend\n";
 const char kWarns[] = "plc_program:\nend\nprog1:\n  linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\nend\n";
@@ -143,7 +142,7 @@ TEST(Tavo, HelpAndVersion) {
     // compiler it reproduces.
     const std::string version = tavoc::version_text();
     EXPECT_NE(version.find("Orvik TAVO Compiler 5.000"), std::string::npos);
-    const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
+    const std::string tavoc = tavoc_command();
     const std::string tavodump = std::string("'") + TAVODUMP_BINARY + "'";
     EXPECT_EQ(dir.run(kTavo + " --version").out, "tavo " + version + "\n");
     EXPECT_EQ(dir.run(tavoc + " --version").out, "tavoc " + version + "\n");
@@ -206,7 +205,7 @@ TEST(Tavo, InputsItCannotTake) {
     const std::vector<Case> cases = {
         {"build adir.hll", "tavo build: adir.hll: cannot read the source: it is a directory"},
         {"build prog.hll -o afile", "tavo build: afile: not a directory"},
-        {"build prog.hll -o nowhere", "tavo build: nowhere: no such directory"},
+        {"build prog.hll -o afile/sub", "tavo build: afile/sub: Not a directory"},
         {"build twin.LOD", "the source is one of its own outputs"},
         {"build prog.hll --depfile nowhere/prog.d", "nowhere/prog.d: cannot write the depfile"},
     };
@@ -237,7 +236,8 @@ TEST(Tavo, DepfileDrivesMake) {
     Outcome r = dir.run(make);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out/prog.d"),
-              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n");
+              "out/prog.LOD out/prog.LST: prog.hll axes.inc hll/system.lib\n"
+              "\naxes.inc:\n\nhll/system.lib:\n");
     r = dir.run(make);
     EXPECT_NE(r.out.find("is up to date"), std::string::npos) << r.out;
     // Changing an include file, the library or the source rebuilds;

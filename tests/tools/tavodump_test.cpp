@@ -5,11 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "compile/pass_context.h"
-#include "compile/record_names.h"
 #include "core/context.h"
 #include "core/output.h"
+#include "lang/statements.h"
 #include "lod_dump.h"
 #include "support/workdir.h"
 
@@ -55,8 +56,9 @@ TEST(Tavodump, ValidFileText) {
     tavodump::LodFile f;
     std::string error;
     ASSERT_TRUE(tavodump::parse_lod(lod, f, error)) << error;
-    EXPECT_EQ(f.record_count, 6u);
+    EXPECT_EQ(f.header.record_count, 6u);
     EXPECT_EQ(f.program_size, 2 * 6 + 1 + 2 + 7 + 2 + 5);
+    // Each record under its line of words, decoded from the statement table.
     EXPECT_EQ(tavodump::format_text(f),
               "signature  11 22 33 44 55 66 12 34\n"
               "version    5.0\n"
@@ -66,11 +68,17 @@ TEST(Tavodump, ValidFileText) {
               "\n"
               "addr   opcode  name                            words\n"
               "$0000   35 23  plc_program address             0001\n"
+              "               plc program = $0001\n"
               "$0001    5 05  linearmove/linear_move_s/linear 00BA 0001\n"
+              "               mask = 1 (axis 1)\n"
+              "               ! the record ends after 0 of its 1 groups of values\n"
               "$0002   24 18  var = var + const               0000 0000 0001 0000 0000 8000 0000\n"
+              "               v = var2, constant = 0, destination = var1\n"
               "$0003    5 05  gear_off/cam_off                00A7 0003\n"
+              "               n = 3\n"
               "$0004   53 35  table_v(index) = const          0001 0007 0000 0000 0120\n"
-              "$0005   29 1D  end/end_program\n");
+              "               table = table_v, index = 7, constant = 2.5\n"
+              "$0005   29 1D  end_program/end\n");
 }
 
 TEST(Tavodump, JsonShape) {
@@ -87,10 +95,12 @@ TEST(Tavodump, JsonShape) {
               "  \"program_size\": 8,\n"
               "  \"records\": [\n"
               "    {\"address\": 0, \"opcode\": 35, \"name\": \"plc_program address\", "
-              "\"words\": [\"FFFF\"]},\n"
+              "\"words\": [\"FFFF\"], \"fields\": [{\"name\": \"plc program\", \"word\": 1, "
+              "\"words\": 1, \"raw\": 65535, \"value\": \"none (FFFF)\"}]},\n"
               "    {\"address\": 1, \"opcode\": 5, \"name\": \"unknown command 999\", "
-              "\"words\": [\"03E7\"]},\n"
-              "    {\"address\": 2, \"opcode\": 200, \"name\": \"unknown\", \"words\": []}\n"
+              "\"words\": [\"03E7\"], \"error\": \"no statement writes this command code\"},\n"
+              "    {\"address\": 2, \"opcode\": 200, \"name\": \"unknown\", \"words\": [], "
+              "\"error\": \"no statement writes this opcode\"}\n"
               "  ]\n"
               "}\n");
 }
@@ -167,7 +177,8 @@ TEST(Tavodump, NamesComeFromTheLanguageTables) {
         {7, {}, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(record_name(c.opcode, c.words.data(), static_cast<int>(c.words.size())), c.name)
+        EXPECT_EQ(lang::record_name(c.opcode, c.words.data(), static_cast<int>(c.words.size())),
+                  c.name)
             << "opcode " << c.opcode;
 }
 
@@ -192,6 +203,94 @@ TEST(Tavodump, ProgramExitStatus) {
     EXPECT_EQ(dir.read("err.txt"), "tavodump: missing.LOD: cannot read the file\n");
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(run("--bogus good.LOD"), 2);
+}
+
+// tavodump --source on every example: every record stands under the
+// statement it came from, and the statements come in source order.
+TEST(Tavodump, SourceInterleavesEveryExample) {
+    namespace fs = std::filesystem;
+    const fs::path examples = fs::path(TAVOC_SOURCE_DIR) / "examples";
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(examples)) {
+        if (e.path().extension() != ".hll") continue;
+        WorkDir dir;
+        fs::copy(examples, dir.path(), fs::copy_options::recursive);
+        const std::string stem = e.path().stem().string();
+        SCOPED_TRACE(stem);
+        ASSERT_EQ(dir.compile(stem), 0);
+        const std::string cmd = std::string(TAVODUMP_BINARY) + " --source " + stem + ".hll " +
+                                stem + ".LOD >out.txt 2>err.txt";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << dir.read("err.txt");
+        const std::string out = dir.read("out.txt");
+        EXPECT_EQ(out.find("! the source compiles to other words"), std::string::npos);
+        EXPECT_EQ(out.find("\n               ! "), std::string::npos)
+            << "a record that does not decode";
+        // Every record after the initial one follows a "file:line: statement" line.
+        tavodump::LodFile lod;
+        std::string error;
+        ASSERT_TRUE(tavodump::parse_lod(dir.read(stem + ".LOD"), lod, error));
+        size_t at = 0;
+        int last_line = 0;
+        std::string last_file;
+        for (size_t r = 1; r < lod.records.size(); ++r) {
+            char head[16];
+            snprintf(head, sizeof head, "\n$%04X ", static_cast<unsigned>(r));
+            const size_t rec = out.find(head, at);
+            ASSERT_NE(rec, std::string::npos) << head;
+            at = rec + 1;
+        }
+        for (size_t p = out.find("\n" + stem + ".hll:"); p != std::string::npos;
+             p = out.find("\n" + stem + ".hll:", p + 1)) {
+            const int line = std::stoi(out.substr(p + stem.size() + 6));
+            EXPECT_GT(line, last_line);
+            last_line = line;
+        }
+        EXPECT_GT(last_line, 0);
+        ++seen;
+    }
+    EXPECT_GE(seen, 3);
+}
+
+TEST(Tavodump, DiffShowsTheChangedRecords) {
+    WorkDir dir;
+    dir.write("a.hll",
+              "plc_program:\nend\nm:\n axmove(1, 0.5, 1000, 1)\n delay(100)\n"
+              " var1 = var2 + 1\nend\n");
+    dir.write("b.hll",
+              "plc_program:\nend\nm:\n axmove(1, 0.5, 2000, 1)\n delay(100)\n"
+              " var3 = 5\n var1 = var2 + 1\nend\n");
+    ASSERT_EQ(dir.compile("a"), 0);
+    dir.write("A.LOD", dir.read("a.LOD"));
+    ASSERT_EQ(dir.compile("b"), 0);
+    auto run = [&](const std::string& args) {
+        std::string cmd = std::string(TAVODUMP_BINARY) + " " + args + " >out.txt 2>err.txt";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--diff A.LOD A.LOD"), 0);
+    EXPECT_EQ(dir.read("out.txt"), "");
+    EXPECT_EQ(run("--diff A.LOD b.LOD"), 1);
+    const std::string out = dir.read("out.txt");
+    EXPECT_EQ(out.rfind("--- A.LOD\n+++ b.LOD\n", 0), 0u) << out;
+    // The changed axmove, the inserted assignment; delay and the last
+    // assignment are the same records and are not shown.
+    EXPECT_NE(out.find("\n@@ -$0002,1 +$0002,1 @@\n-$0002  axmove  mask = 1 (axis 1); axis 1: "
+                       "acceleration = 16384"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("position = 1000 counts"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n+$0002  axmove"), std::string::npos) << out;
+    EXPECT_NE(out.find("position = 2000 counts"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n@@ -$0004,0 +$0004,1 @@\n+$0004  var = const  destination = var3, "
+                       "constant = 5\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("delay"), std::string::npos) << out;
+    EXPECT_EQ(run("--diff A.LOD missing.LOD"), 2);
+    EXPECT_EQ(dir.read("err.txt"), "tavodump: missing.LOD: cannot read the file\n");
+    EXPECT_EQ(run("--diff A.LOD"), 2);
+    EXPECT_EQ(run("--source"), 2);
+    EXPECT_EQ(run("--source nosuch.hll A.LOD"), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "pipeline/compile.h"
+#include "pipeline/depfile.h"
 #include "report/report.h"
 
 namespace tavo {
@@ -41,7 +43,7 @@ const char* const kMainHelp =
     "  build SOURCE    compile SOURCE into NAME.LOD and NAME.LST\n"
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
-    "  dump FILE.LOD   print the header and records of a download file\n"
+    "  dump FILE.LOD   print a download file, every record decoded (--source, --diff)\n"
     "  fmt FILE...     lay out sources in the one layout (the download file stays)\n"
     "  lsp             run the language server on standard input and output\n"
     "  help [COMMAND]  show this help, or the help of COMMAND\n"
@@ -63,29 +65,6 @@ bool want_color(ColorMode mode) {
     if (mode != ColorMode::automatic) return mode == ColorMode::always;
     const char* term = getenv("TERM");
     return isatty(STDERR_FILENO) == 1 && !getenv("NO_COLOR") && term && strcmp(term, "dumb") != 0;
-}
-
-// A make rule: targets and prerequisites with blanks, '#' and '$' escaped
-// as make reads them.
-std::string make_escape(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ' || c == '\t' || c == '#' || c == '\\') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-    std::string part = path + ".part";
-    FILE* f = fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = fclose(f) == 0 && ok;
-    if (ok) ok = rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) remove(part.c_str());
-    return ok;
 }
 
 // The program's own errors: the turbo pass's directive lines count as errors
@@ -151,10 +130,13 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = true;
     } else {
         if (!o.output.empty()) {
+            // A missing output directory is made, as make rules expect.
+            std::error_code ec;
+            if (access(o.output.c_str(), F_OK) != 0)
+                std::filesystem::create_directories(o.output, ec);
             if (!is_directory(o.output)) {
-                fprintf(
-                    stderr, "tavo build: %s: %s\n", o.output.c_str(),
-                    access(o.output.c_str(), F_OK) == 0 ? "not a directory" : "no such directory");
+                fprintf(stderr, "tavo build: %s: %s\n", o.output.c_str(),
+                        ec ? ec.message().c_str() : "not a directory");
                 return kUsage;
             }
             req.output_dir = o.output;
@@ -172,19 +154,27 @@ int compile_command(int argc, char** argv, Command command) {
         req.collect_records = !o.report.empty();
     }
 
+    // Every file the command writes lands together at the end, or none.
+    tavoc::OutputSet outputs;
+    if (command != kCheck) req.outputs = &outputs;
     req.warnings_are_errors = o.werror;
     CompileResult res = tavoc::compile(req);
     tavoc::RenderOptions render;
     render.color = want_color(o.color);
     render.werror = o.werror;
-    if (res.failed) {
+    auto failed = [&] {
         for (const Diagnostic& d : res.diagnostics)
             if (d.severity == Severity::fatal)
                 fprintf(stderr, "tavo %s: %s: %s\n", name, d.file.c_str(), d.text.c_str());
         return kUsage;
-    }
+    };
+    if (res.failed) return failed();
     print_diagnostics(res, render);
 
+    // Turbo mode's directives are no statements and have no record: the
+    // download file of a turbo build cannot be made.
+    const bool no_download = res.turbo_directives > 0 && command == kBuild;
+    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
     if (command == kReport || !o.report.empty()) {
         std::string page = o.report;
         if (command == kReport) {
@@ -201,34 +191,31 @@ int compile_command(int argc, char** argv, Command command) {
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!write_file(page, tavoc::render_report(res, report))) {
+        if (!outputs.write(page, tavoc::render_report(res, report))) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;
         }
     }
-
+    if (command == kBuild && (bad || no_download)) {
+        // Warnings made errors keep the download file and listing out too.
+        outputs.drop(res.download_path);
+        outputs.drop(res.listing_path);
+    }
+    if (command == kBuild && !bad && !no_download && res.finished && !o.depfile.empty() &&
+        !outputs.write(o.depfile, tavoc::make_rule(res))) {
+        fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
+                strerror(errno));
+        return kUsage;
+    }
+    if (!tavoc::land_outputs(outputs, req, res)) return failed();
     if (!res.finished) return kUsage;
-    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
-    if (res.turbo_directives > 0 && command == kBuild) {
-        // Turbo mode's directives are no statements and have no record: the
-        // download file of a turbo build cannot be made. Said once, plainly.
+    if (no_download) {
         fprintf(stderr,
                 "tavo build: no download file written: turbo directives have no instruction "
                 "encoding (%d in this program)\n",
                 res.turbo_directives);
         return kProgramErrors;
-    }
-    if (command == kBuild && !bad && !o.depfile.empty()) {
-        std::string rule =
-            make_escape(res.download_path) + " " + make_escape(res.listing_path) + ":";
-        for (const std::string& dep : res.dependencies) rule += " " + make_escape(dep);
-        rule += "\n";
-        if (!write_file(o.depfile, rule)) {
-            fprintf(stderr, "tavo build: %s: cannot write the depfile: %s\n", o.depfile.c_str(),
-                    strerror(errno));
-            return kUsage;
-        }
     }
     return bad ? kProgramErrors : kOk;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "core/version.h"
 #include "pipeline/compile.h"
 
@@ -37,7 +38,7 @@ bool answered(const std::string& first) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && answered(args[0])) return 0;
+    if (!args.empty() && answered(args[0])) return tavoc::finish_standard_output("tavoc") ? 0 : 2;
     // The caller's arguments are one command line, as the classic driver
     // receives it.
     std::string line;

@@ -80,26 +80,30 @@ if &commentstring !=# '; %s'
   call add(s:failed, 'commentstring is ' . &commentstring)
 endif
 
-" Every word of the compiler's keyword tables, in any case, is highlighted.
-let s:src = readfile(fnamemodify(s:here, ':h:h:h') . '/src/lexer/keywords.cpp')
+" Every word of the compiler's keyword tables, in any case, is highlighted:
+" the statement table the compiler builds its keyword index from.
+let s:src = readfile(fnamemodify(s:here, ':h:h:h') . '/src/lang/statements.def')
 let s:words = []
 for l in s:src
-  call substitute(l, '{"\([^"]\+\)",\s*\d\+}', '\=add(s:words, submatch(1))', 'g')
-  let fam = matchlist(l, '{"\([^"]*\)",\s*"\([^"]*\)",\s*\d\+,\s*\(\d\+\)}')
-  while !empty(fam)
+  if l =~# '^TAVO_\(STATEMENT\|WORD\)('
+    call substitute(l, '\<[SC]("\([^"]\+\)")', '\=add(s:words, submatch(1))', 'g')
+  endif
+  let fam = matchlist(l, '^TAVO_FAMILY("\([^"]*\)",\s*"\([^"]*\)",\s*\d\+,\s*\(\d\+\))')
+  if !empty(fam)
     for n in range(1, str2nr(fam[3]))
       call add(s:words, fam[1] . n . fam[2])
     endfor
-    let l = substitute(l, '{"[^"]*",\s*"[^"]*",\s*\d\+,\s*\d\+}', '', '')
-    let fam = matchlist(l, '{"\([^"]*\)",\s*"\([^"]*\)",\s*\d\+,\s*\(\d\+\)}')
-  endwhile
+  endif
+  let asg = matchlist(l, '^TAVO_ASSIGNMENT(\(\d\+\),\s*\(\d\+\),')
+  if !empty(asg)
+    let s:words += map(range(1, str2nr(asg[2]) - str2nr(asg[1]) + 1), '"var" . v:val')
+  endif
 endfor
-let s:words += map(range(1, 128), '"var" . v:val')
 let s:keyword_groups = ['tavoControl', 'tavoLogical', 'tavoProgram', 'tavoMotion', 'tavoSetting',
       \ 'tavoConsole', 'tavoFunction', 'tavoState', 'tavoVariable', 'tavoArgWord', 'tavoInclude',
       \ 'tavoDefine']
 if len(s:words) < 300
-  call add(s:failed, 'read only ' . len(s:words) . ' words from keywords.cpp')
+  call add(s:failed, 'read only ' . len(s:words) . ' words from statements.def')
 endif
 enew
 setfiletype tavo

@@ -41,15 +41,20 @@ function tokenAt(tokens, column) {
   return tokens.find((t) => t.startIndex <= column && column < t.endIndex);
 }
 
-// The (word, code) pairs of the compiler's keyword tables.
+// The (word, code) pairs of the compiler's keyword tables, read from the
+// statement table that the compiler builds its keyword index from.
 function compilerKeywords() {
-  const src = fs.readFileSync(path.join(repo, 'src', 'lexer', 'keywords.cpp'), 'utf8');
+  const src = fs.readFileSync(path.join(repo, 'src', 'lang', 'statements.def'), 'utf8');
   const words = [];
-  for (const m of src.matchAll(/\{"([^"]+)",\s*(\d+)\}/g)) words.push([m[1], Number(m[2])]);
-  for (const m of src.matchAll(/\{"([^"]*)",\s*"([^"]*)",\s*(\d+),\s*(\d+)\}/g)) {
+  for (const m of src.matchAll(/^TAVO_(?:STATEMENT|WORD)\((\d+),(.*)$/gm)) {
+    for (const s of m[2].matchAll(/\b[SC]\("([^"]+)"\)/g)) words.push([s[1], Number(m[1])]);
+  }
+  for (const m of src.matchAll(/^TAVO_FAMILY\("([^"]*)",\s*"([^"]*)",\s*(\d+),\s*(\d+)\)/gm)) {
     for (let i = 0; i < Number(m[4]); i++) words.push([m[1] + (i + 1) + m[2], Number(m[3]) + i]);
   }
-  for (let v = 1; v <= 128; v++) words.push(['var' + v, 104 + v]);
+  for (const m of src.matchAll(/^TAVO_ASSIGNMENT\((\d+),\s*(\d+),/gm)) {
+    for (let c = Number(m[1]); c <= Number(m[2]); c++) words.push(['var' + (c - Number(m[1]) + 1), c]);
+  }
   return words;
 }
 
@@ -86,7 +91,7 @@ const mixedCase = (w) => [...w].map((c, i) => (i % 2 ? c.toUpperCase() : c)).joi
 test('every word of the compiler tables is highlighted whole, in any case', async () => {
   const grammar = await loadGrammar();
   const words = compilerKeywords();
-  assert.ok(words.length > 300, `read only ${words.length} words from keywords.cpp`);
+  assert.ok(words.length > 300, `read only ${words.length} words from statements.def`);
   const faults = [];
   for (const [word, code] of words) {
     for (const spelling of [word, word.toUpperCase(), mixedCase(word)]) {
