@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "base/files.h"
@@ -124,8 +125,12 @@ class Checker {
     }
 
     // The lines of `changed` whose new layout keeps the guarantee, in
-    // `take`. False when nothing of the file can be checked.
-    bool run(const std::vector<size_t>& changed, std::vector<char>& take) {
+    // `take`. False when nothing of the file can be checked. With `ahead`,
+    // the text with every change taken is laid out again (with `options`)
+    // while the first compilations run: the next round's layout when
+    // every change is taken.
+    bool run(const std::vector<size_t>& changed, std::vector<char>& take,
+             std::optional<Layout>* ahead = nullptr, const FormatOptions* options = nullptr) {
         take.assign(layout_.lines.size(), 0);
         std::vector<char> all = take;
         for (size_t i : changed) all[i] = 1;
@@ -146,6 +151,7 @@ class Checker {
                 tasks.push_back([&, c] { orig[c] = compile_text(std::string(text_), first[c]); });
                 tasks.push_back([&, c] { cand[c] = compile_text(full, first[c]); });
             }
+            if (ahead && options) tasks.push_back([&] { ahead->emplace(lay_out(full, *options)); });
             run_all(tasks, threads_);
         }
         bool library = orig[0].read_library || orig[1].read_library;
@@ -425,8 +431,10 @@ FormatResult format_source(std::string_view text, const CheckSetup& setup,
     // A line kept as written is tried again with the others laid out, until
     // nothing more changes: formatting the result again then changes
     // nothing either.
+    std::optional<Layout> ahead;
     for (int round = 0; round < 8; ++round) {
-        Layout layout = lay_out(current, opts);
+        Layout layout = ahead ? std::move(*ahead) : lay_out(current, opts);
+        ahead.reset();
         std::vector<size_t> changed;
         for (size_t i = 0; i < layout.lines.size(); ++i)
             if (layout.lines[i].changed) changed.push_back(i);
@@ -434,7 +442,11 @@ FormatResult format_source(std::string_view text, const CheckSetup& setup,
         if (changed.empty()) break;
         Checker checker(current, layout, setup);
         std::vector<char> take;
-        if (!checker.run(changed, take)) {
+        // Without a range, the next round lays out the text with every
+        // change taken (when they all are) with the same options.
+        const bool whole_file = opts.first_line <= 0 && opts.last_line < 0;
+        std::optional<Layout> next;
+        if (!checker.run(changed, take, whole_file ? &next : nullptr, &opts)) {
             if (round == 0) {
                 result.checked = false;
                 result.messages.push_back("left as it is: it does not compile to its end (" +
@@ -451,6 +463,7 @@ FormatResult format_source(std::string_view text, const CheckSetup& setup,
         for (size_t i : changed) taken += take[i] ? 1 : 0;
         result.kept_lines = static_cast<int>(changed.size()) - taken;
         if (taken == 0) break;
+        if (whole_file && taken == static_cast<int>(changed.size())) ahead = std::move(next);
         // The range moves up by the blank lines dropped before it.
         if (opts.first_line > 0 || opts.last_line >= 0) {
             int dropped_before_first = 0, dropped_before_last = 0;
