@@ -211,9 +211,13 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     OutputSet own_outputs;
     OutputSet* outputs = req.outputs ? req.outputs : &own_outputs;
     const bool on_disk = !req.files;
-    const std::string passing = "." + random_name_part() + ".part";
-    const std::string download_part = join(out_dir, "." + stem + ".LOD" + passing);
-    const std::string listing_part = join(out_dir, "." + stem + ".LST" + passing);
+    // (Built by appending: GCC 12's -Wrestrict misreads concatenations that
+    // start with a literal in the optimised build.)
+    const std::string passing = std::string(".").append(random_name_part()).append(".part");
+    const std::string download_part =
+        join(out_dir, std::string(".").append(stem).append(".LOD").append(passing));
+    const std::string listing_part =
+        join(out_dir, std::string(".").append(stem).append(".LST").append(passing));
     if (req.write_outputs) {
         if (lower->same_file(source, ctx->download_name) ||
             lower->same_file(source, ctx->listing_name)) {

@@ -25,9 +25,9 @@ std::string make_rule(const CompileResult& res) {
     std::string phony;
     for (const std::string& dep : res.dependencies) {
         if (!named.insert(dep).second) continue;
-        rule += " " + make_escape(dep);
+        rule.append(" ").append(make_escape(dep));
         // The source itself is the target's own rule's business.
-        if (named.size() > 1) phony += "\n" + make_escape(dep) + ":\n";
+        if (named.size() > 1) phony.append("\n").append(make_escape(dep)).append(":\n");
     }
     return rule + "\n" + phony;
 }

@@ -106,17 +106,26 @@ std::string curve(const ProgramTimeline& tl, int axis, int q) {
             const double t0 = e.start_ms + ph.start_ms, t1 = e.start_ms + ph.end_ms;
             const double h = t1 - t0, hs = h / 1000.0;
             const double start[kCharts] = {ph.p0, ph.v0, ph.a0, ph.jerk};
-            d += (first && !joined ? "M" : "L") + pt(t0, start[q]);
+            // (Appended piece by piece: GCC 12's -Wrestrict misreads
+            // concatenations that start with a literal in the optimised build.)
+            d.append(first && !joined ? "M" : "L").append(pt(t0, start[q]));
             first = false;
             if (q == 0)
-                d += "C" + pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3) + " " +
-                     pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3) + " " + pt(t1, ph.p1);
+                d.append("C")
+                    .append(pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3))
+                    .append(" ")
+                    .append(pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3))
+                    .append(" ")
+                    .append(pt(t1, ph.p1));
             else if (q == 1)
-                d += "Q" + pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2) + " " + pt(t1, ph.v1);
+                d.append("Q")
+                    .append(pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2))
+                    .append(" ")
+                    .append(pt(t1, ph.v1));
             else if (q == 2)
-                d += "L" + pt(t1, ph.a1);
+                d.append("L").append(pt(t1, ph.a1));
             else
-                d += "L" + pt(t1, ph.jerk);
+                d.append("L").append(pt(t1, ph.jerk));
         }
         // A move that ends before the others of its record leaves the axis
         // undrawn until the next move.
