@@ -8,7 +8,9 @@ Writes a program of N lines (default 5000) with gen_source.py into a fresh
 directory, starts `tavo lsp`, opens the program and then edits it like a
 typist: single edits (each waits for its diagnostics), and bursts of ten
 edits 20 ms apart of which only the last is waited for (the earlier ones are
-superseded). Prints the median, the 90th percentile and the maximum.
+superseded). Prints the median, the 90th percentile and the maximum. Then
+one message of --changes edits at as many lines (an editor's replace-all):
+the time until the server answers the request sent after it.
 """
 
 import argparse
@@ -79,6 +81,7 @@ def main():
     ap.add_argument("--tavo", default=os.path.join(HERE, "..", "build-release", "tools", "tavo", "tavo"))
     ap.add_argument("--lines", type=int, default=5000)
     ap.add_argument("--edits", type=int, default=30)
+    ap.add_argument("--changes", type=int, default=1000)
     args = ap.parse_args()
 
     work = tempfile.mkdtemp(prefix="tavo-lsp-bench-")
@@ -134,6 +137,21 @@ def main():
         server.wait(published(version))
         burst.append((time.monotonic() - t0) * 1000)
 
+    many = None
+    if args.changes > 0:
+        # The same word replaced at lines spread over the program; the
+        # lines before the edited middle line are left as they were.
+        step = max(1, line // args.changes)
+        changes = [{"range": {"start": {"line": k, "character": 0},
+                              "end": {"line": k, "character": 0}}, "text": ";"}
+                   for k in range(0, step * args.changes, step)][:args.changes]
+        version += 1
+        t0 = time.monotonic()
+        server.notify("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": version}, "contentChanges": changes})
+        server.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}})
+        many = ((time.monotonic() - t0) * 1000, len(changes))
+
     server.request("shutdown", None)
     server.notify("exit", None)
     server.proc.wait(timeout=10)
@@ -142,6 +160,8 @@ def main():
     for name, values in (("single edit", single), ("last edit of a burst", burst)):
         print(f"{name:>22}: median {statistics.median(values):6.1f} ms, "
               f"p90 {percentile(values, 90):6.1f} ms, max {max(values):6.1f} ms ({len(values)} runs)")
+    if many:
+        print(f"{many[1]} changes in one message: {many[0]:6.1f} ms to the next answer")
 
 
 if __name__ == "__main__":

@@ -298,28 +298,28 @@ void put(std::vector<uint16_t>& out, long long v) {
     out.push_back(static_cast<uint16_t>(v & 0xFFFF));
 }
 
-// The switches over the quantities list every one: a new quantity fails
-// the build until the decoder gives it its unit and its user value.
-const char* unit_of(const Arg& a) {
-    switch (a.quantity) {
+}  // namespace
+
+QuantityInfo quantity_info(Quantity q) {
+    switch (q) {
         case Q::position:
-            return "counts";
+            return {"counts", Motion::position};
         case Q::velocity:
-            return "counts/sample × 65536";
+            return {"counts/sample × 65536", Motion::velocity};
         case Q::acceleration:
-            return "counts/sample² × 32768";
+            return {"counts/sample² × 32768", Motion::acceleration};
         case Q::time:
-            return "samples";
+            return {"samples", Motion::time};
         case Q::voltage:
-            return "converter code";
+            return {"converter code", Motion::voltage};
         case Q::ratio:
-            return "× 128";
+            return {"× 128", Motion::ratio};
         case Q::scale:
-            return "× 16384";
+            return {"× 16384", Motion::none};
         case Q::planned_acceleration:
-            return "counts/sample² × 2^30";
+            return {"counts/sample² × 2^30", Motion::none};
         case Q::jerk:
-            return "counts/sample³ × 2^32";
+            return {"counts/sample³ × 2^32", Motion::none};
         case Q::number:
         case Q::current_limit:
         case Q::pwm_divisor:
@@ -349,10 +349,8 @@ const char* unit_of(const Arg& a) {
         case Q::signature:
             break;
     }
-    return "";
+    return {"", Motion::none};
 }
-
-}  // namespace
 
 double controller_float(uint16_t low, uint16_t middle, uint16_t exponent) {
     if (exponent == 0x8000 && middle == 0 && low == 0) return 0.0;
@@ -488,28 +486,10 @@ std::string controller_text(const Field& f, const Decoded& d) {
             if (c >= 0x20 && c < 0x7F) return std::to_string(v) + " '" + static_cast<char>(c) + "'";
             return std::to_string(v);
         }
-        case Q::number:
-        case Q::position:
-        case Q::velocity:
-        case Q::acceleration:
-        case Q::time:
-        case Q::voltage:
-        case Q::ratio:
-        case Q::scale:
-        case Q::current_limit:
-        case Q::pwm_divisor:
-        case Q::encoder_ratio:
-        case Q::planned_acceleration:
-        case Q::jerk:
-        case Q::command:
-        case Q::zero:
-        case Q::turbo_input:
-        case Q::count:
-        case Q::comparisons:
-        case Q::signature:
+        default:
             break;
     }
-    const char* unit = unit_of(a);
+    const char* unit = quantity_info(a.quantity).unit;
     if (!*unit) return std::to_string(v);
     if (a.quantity == Q::position || a.quantity == Q::time) return std::to_string(v) + " " + unit;
     return std::to_string(v) + " (" + unit + ")";
@@ -543,31 +523,7 @@ std::string user_text(const Field& f) {
             return num(v / 1073741824.0 * 25e6, 8) + " counts/s²";
         case Q::jerk:
             return num(v / 4294967296.0 * 1.25e11, 8) + " counts/s³";
-        case Q::number:
-        case Q::position:
-        case Q::axis_mask:
-        case Q::master_axis:
-        case Q::slave_mask:
-        case Q::var_flags:
-        case Q::variable:
-        case Q::command:
-        case Q::zero:
-        case Q::turbo_input:
-        case Q::jump_offset:
-        case Q::jump_target:
-        case Q::program:
-        case Q::count:
-        case Q::character:
-        case Q::choice:
-        case Q::operand_var:
-        case Q::operand_state:
-        case Q::register_word:
-        case Q::bit_mask:
-        case Q::constant:
-        case Q::table:
-        case Q::table_index:
-        case Q::comparisons:
-        case Q::signature:
+        default:
             break;
     }
     return "";

@@ -52,6 +52,20 @@ enum class Quantity : uint8_t {
     signature,             // the reset signature
 };
 
+// The motion values among the quantities: those the language server shows
+// converted and the report draws.
+enum class Motion : uint8_t { none, position, velocity, acceleration, time, voltage, ratio };
+
+// What a quantity is to a reader of values: the unit of its controller value
+// ("" for a plain number, a code, a mask or an address) and its motion kind.
+struct QuantityInfo {
+    const char* unit;
+    Motion motion;
+};
+// Names every quantity: a new one fails to build until it is given its unit
+// and motion kind here.
+QuantityInfo quantity_info(Quantity q);
+
 // How the words hold a number.
 enum class Encoding : uint8_t {
     word,       // one word (low 16 bits)

@@ -1,30 +1,10 @@
 #include "lod/lod.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "base/text_format.h"
+
 namespace tavoc::lod {
-
-namespace {
-
-std::string printf_string(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_string(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-std::string hex_bytes(const uint8_t* p, size_t n) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s += printf_string(i ? " %02X" : "%02X", p[i]);
-    return s;
-}
-
-}  // namespace
 
 void put_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v & 0xFF);

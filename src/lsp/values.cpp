@@ -28,57 +28,25 @@ struct Argument {
 
 // The argument as the statement table describes it.
 Argument argument_of(const lang::Arg& a) {
-    Argument out;  // a number used as written
+    if (a.quantity == lang::Quantity::axis_mask) return {Argument::mask, {}, "axis mask", ""};
     const MotionQuantity q{a.lo, a.hi, a.decimal_scale, a.type,
                            a.encoding == lang::Encoding::pair ? 2 : 1};
-    // Every quantity is listed: a new one fails the build until the hover
-    // decides how to show it.
-    switch (a.quantity) {
-        case lang::Quantity::axis_mask:
-            return {Argument::mask, {}, "axis mask", ""};
-        case lang::Quantity::position:
+    switch (lang::quantity_info(a.quantity).motion) {
+        case lang::Motion::position:
             return {Argument::quantity, q, "position", "counts"};
-        case lang::Quantity::velocity:
+        case lang::Motion::velocity:
             return {Argument::quantity, q, "velocity", "counts per sample × 65536"};
-        case lang::Quantity::acceleration:
+        case lang::Motion::acceleration:
             return {Argument::quantity, q, "acceleration", "counts per sample² × 32768"};
-        case lang::Quantity::time:
+        case lang::Motion::time:
             return {Argument::quantity, q, "time", "samples of 200 µs"};
-        case lang::Quantity::voltage:
+        case lang::Motion::voltage:
             return {Argument::quantity, q, "voltage", "16-bit converter code"};
-        case lang::Quantity::number:
-        case lang::Quantity::ratio:
-        case lang::Quantity::scale:
-        case lang::Quantity::current_limit:
-        case lang::Quantity::pwm_divisor:
-        case lang::Quantity::encoder_ratio:
-        case lang::Quantity::planned_acceleration:
-        case lang::Quantity::jerk:
-        case lang::Quantity::master_axis:
-        case lang::Quantity::slave_mask:
-        case lang::Quantity::var_flags:
-        case lang::Quantity::variable:
-        case lang::Quantity::command:
-        case lang::Quantity::zero:
-        case lang::Quantity::turbo_input:
-        case lang::Quantity::jump_offset:
-        case lang::Quantity::jump_target:
-        case lang::Quantity::program:
-        case lang::Quantity::count:
-        case lang::Quantity::character:
-        case lang::Quantity::choice:
-        case lang::Quantity::operand_var:
-        case lang::Quantity::operand_state:
-        case lang::Quantity::register_word:
-        case lang::Quantity::bit_mask:
-        case lang::Quantity::constant:
-        case lang::Quantity::table:
-        case lang::Quantity::table_index:
-        case lang::Quantity::comparisons:
-        case lang::Quantity::signature:
+        case lang::Motion::ratio:  // gear ratios: the hover takes them as written
+        case lang::Motion::none:
             break;
     }
-    return out;
+    return {};  // a number used as written
 }
 
 // The written arguments of a statement: `lead` first, then `group` repeated.

@@ -193,6 +193,10 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
                     lower->kind(lower->resolve_case(beside + "/system.lib")) == FileKind::regular
                 ? beside + "/system.lib"
                 : "hll/system.lib";
+        if (!req.installed_library.empty() &&
+            lower->kind(lower->resolve_case(ctx->macro_library)) != FileKind::regular &&
+            lower->kind(req.installed_library) == FileKind::regular)
+            ctx->macro_library = req.installed_library;
     }
 
     // Names: the working files, the log and the markers live in memory; the

@@ -44,8 +44,10 @@ struct CompileRequest {
     std::vector<std::string> include_dirs;
     bool include_from_including_dir = true;
     // The macro library; used when it exists. Empty: hll/system.lib beside
-    // the source, or else below the working directory.
+    // the source, or else below the working directory, or else
+    // `installed_library` when that exists.
     std::string macro_library;
+    std::string installed_library;
     // The registry export with the controller options; empty: none.
     std::string options_file;
     // Where NAME.LOD and NAME.LST are written: a directory (empty: the

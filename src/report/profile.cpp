@@ -242,6 +242,7 @@ ProfilePoint evaluate_profile(const Profile& profile, double t_ms) {
     pt.position = ph->p0 + ph->v0 * s + ph->a0 * s * s / 2 + ph->jerk * s * s * s / 6;
     pt.velocity = ph->v0 + ph->a0 * s + ph->jerk * s * s / 2;
     pt.acceleration = ph->a0 + ph->jerk * s;
+    pt.jerk = ph->jerk;
     return pt;
 }
 

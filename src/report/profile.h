@@ -116,6 +116,7 @@ struct Phase {
 struct ProfilePoint {
     double t_ms = 0;
     double position = 0, velocity = 0, acceleration = 0;
+    double jerk = 0;  // counts/s^3 (set by evaluate_profile)
 };
 
 struct Profile {
@@ -144,8 +145,8 @@ struct Profile {
 bool compute_profile(const AxisBlock& block, Profile& out, std::string& error,
                      int points_per_phase = 16);
 
-// Position, velocity and acceleration of the profile at `t_ms` (clamped to
-// the profile's time span).
+// Position, velocity, acceleration and jerk of the profile at `t_ms`
+// (clamped to the profile's time span).
 ProfilePoint evaluate_profile(const Profile& profile, double t_ms);
 
 // Controller units to user units.

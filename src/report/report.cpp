@@ -9,6 +9,7 @@
 #include <map>
 
 #include "lang/statements.h"
+#include "report/lazy_panel.h"
 #include "report/profile.h"
 #include "report/timeline.h"
 
@@ -261,6 +262,7 @@ svg .seg{stroke:#fff;stroke-width:1}
 .assumption{background:#f6f3e8;border-left:4px solid #b8923a;padding:6px 10px}
 figure.tl-axis{margin:6px 0}figure.tl-axis figcaption{font-weight:600}
 svg .tl-series{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scaling-stroke}
+details.lazy svg .series{vector-effect:non-scaling-stroke}
 svg .tl-data .zero{vector-effect:non-scaling-stroke}
 svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
 svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
@@ -268,6 +270,12 @@ svg .tl-cursor{stroke:#111;stroke-width:1}
 .tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
 .tl-readout table{font-variant-numeric:tabular-nums}
 tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
+figure.path{margin:10px 0}figure.path figcaption{font-weight:600}
+svg .path-samples{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scaling-stroke}
+svg .path-held{fill:none;stroke:#05a;stroke-width:1.6;stroke-dasharray:5 4;vector-effect:non-scaling-stroke}
+svg .path-segment{stroke:#888;stroke-width:1;vector-effect:non-scaling-stroke}
+svg .path-band{stroke:#b8923a;stroke-opacity:0.25;stroke-linecap:butt}
+svg .path-stop circle{fill:#fff;stroke:#c00;stroke-width:2}svg .path-stop text{fill:#c00}
 @media print{.tl-tools,.tl-readout{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 
@@ -867,56 +875,25 @@ const MotionLayout* motion_layout(int code) {
             const lang::Layout& l = *f.layout;
             MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF};
             bool after_flags = false, motion = false;
-            // Every quantity is listed: a new one fails the build until the
-            // report decides whether it is a motion value.
             auto kind_of = [&](const lang::Arg& a, Kind& k) {
-                switch (a.quantity) {
-                    case lang::Quantity::acceleration:
+                switch (lang::quantity_info(a.quantity).motion) {
+                    case lang::Motion::acceleration:
                         k = Kind::acc;
                         return true;
-                    case lang::Quantity::position:
+                    case lang::Motion::position:
                         k = Kind::pos;
                         return true;
-                    case lang::Quantity::velocity:
+                    case lang::Motion::velocity:
                         k = Kind::vel;
                         return true;
-                    case lang::Quantity::time:
+                    case lang::Motion::time:
                         k = Kind::time;
                         return true;
-                    case lang::Quantity::ratio:
+                    case lang::Motion::ratio:
                         k = Kind::ratio;
                         return true;
-                    case lang::Quantity::number:
-                    case lang::Quantity::voltage:
-                    case lang::Quantity::scale:
-                    case lang::Quantity::current_limit:
-                    case lang::Quantity::pwm_divisor:
-                    case lang::Quantity::encoder_ratio:
-                    case lang::Quantity::planned_acceleration:
-                    case lang::Quantity::jerk:
-                    case lang::Quantity::axis_mask:
-                    case lang::Quantity::master_axis:
-                    case lang::Quantity::slave_mask:
-                    case lang::Quantity::var_flags:
-                    case lang::Quantity::variable:
-                    case lang::Quantity::command:
-                    case lang::Quantity::zero:
-                    case lang::Quantity::turbo_input:
-                    case lang::Quantity::jump_offset:
-                    case lang::Quantity::jump_target:
-                    case lang::Quantity::program:
-                    case lang::Quantity::count:
-                    case lang::Quantity::character:
-                    case lang::Quantity::choice:
-                    case lang::Quantity::operand_var:
-                    case lang::Quantity::operand_state:
-                    case lang::Quantity::register_word:
-                    case lang::Quantity::bit_mask:
-                    case lang::Quantity::constant:
-                    case lang::Quantity::table:
-                    case lang::Quantity::table_index:
-                    case lang::Quantity::comparisons:
-                    case lang::Quantity::signature:
+                    case lang::Motion::voltage:
+                    case lang::Motion::none:
                         break;
                 }
                 return false;
@@ -1131,17 +1108,44 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
              "acceleration changes; plain, labelled “const. acc.” (A) or “const. vel.” (V): the "
              "steady phase. The start is implied by the record, which does not carry it.";
         if (static_cast<int>(moves.size()) > o.open_panels)
-            p << " Moves after the first " << int_str(o.open_panels) << " are collapsed.";
+            p << " Moves after the first " << int_str(o.open_panels) << " are collapsed"
+              << (static_cast<int>(moves.size()) > o.drawn_panels && o.script
+                      ? "; with more than " + int_str(o.drawn_panels) +
+                            " moves their charts are drawn when a panel is opened (the JSON "
+                            "export holds every decoded block)"
+                      : std::string())
+              << ".";
         p << "</p>\n<div id=\"controls\"></div>\n";
     }
     int index = 0;
     static const std::vector<const Diagnostic*> kNone;
+    const std::vector<bool> in_data = timeline_data_moves(timelines, moves.size());
+    const bool lazy = static_cast<int>(moves.size()) > o.drawn_panels && o.script;
+    std::string rest;
+    long long rest_count = 0;
     for (const RecordInfo* rec : moves) {
         ++index;
         auto it = by_record.find(rec->address);
-        move_panel(p, *rec, index, index <= o.open_panels,
-                   it == by_record.end() ? kNone : it->second);
+        const std::vector<const Diagnostic*>& diags = it == by_record.end() ? kNone : it->second;
+        if (lazy && !in_data[index] && diags.empty()) {
+            // Beyond the moves the page carries: one line each, no panel.
+            rest += move_summary(*rec, index, where(rec->file, rec->line)) + "\n";
+            ++rest_count;
+            continue;
+        }
+        if (lazy && index > o.open_panels) {
+            Page items;
+            for (const Diagnostic* d : diags) diagnostic_item(items, *d, false);
+            p << lazy_move_panel(*rec, index, where(rec->file, rec->line), items.out, diags.size(),
+                                 in_data[index]);
+            continue;
+        }
+        move_panel(p, *rec, index, index <= o.open_panels, diags);
     }
+    if (rest_count)
+        p << "<details class=\"rest\"><summary>" << int_str(rest_count)
+          << " more moves, one line each (the JSON export holds their blocks)</summary><pre>"
+          << rest << "</pre></details>\n";
     p << "</section>\n";
     motion_section(p, other);
     p << "<footer><p class=\"legend\">Controller units: times in samples of 200 µs (5 per ms), "

@@ -27,6 +27,9 @@ struct ReportOptions {
     // The move panels up to this many are open; when there are more, every
     // panel from this one on starts collapsed (a `<details>` element).
     int open_panels = 30;
+    // With more moves than this, the collapsed panels are drawn by the
+    // page's script when opened (see lazy_panel.h), not up front.
+    int drawn_panels = 300;
     // A small inline script adds "open all" / "close all" buttons and opens
     // every panel for printing; the page is complete without it.
     bool script = true;

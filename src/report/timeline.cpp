@@ -173,25 +173,14 @@ std::vector<ProgramTimeline> build_timelines(const CompileResult& result) {
     return out;
 }
 
-bool timeline_state(const ProgramTimeline& tl, int axis, double t_ms, AxisState& out) {
+bool timeline_state(const ProgramTimeline& tl, int axis, double t_ms, ProfilePoint& out) {
     for (const TimelineEntry& e : tl.entries) {
         if (e.kind != TimelineEntry::Kind::move || t_ms < e.start_ms || t_ms > e.end_ms) continue;
         for (size_t k = 0; k < e.axes.size(); ++k) {
             if (e.axes[k] != axis) continue;
             const Profile& p = e.profiles[k];
-            const double t = t_ms - e.start_ms;
-            if (t > p.total_ms || p.phases.empty()) return false;
-            const Phase* ph = &p.phases.back();
-            for (const Phase& q : p.phases)
-                if (t <= q.end_ms) {
-                    ph = &q;
-                    break;
-                }
-            const double s = (t - ph->start_ms) / 1000.0;
-            out.position = ph->p0 + ph->v0 * s + ph->a0 * s * s / 2 + ph->jerk * s * s * s / 6;
-            out.velocity = ph->v0 + ph->a0 * s + ph->jerk * s * s / 2;
-            out.acceleration = ph->a0 + ph->jerk * s;
-            out.jerk = ph->jerk;
+            if (t_ms - e.start_ms > p.total_ms || p.phases.empty()) return false;
+            out = evaluate_profile(p, t_ms - e.start_ms);
             return true;
         }
     }

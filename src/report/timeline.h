@@ -51,15 +51,17 @@ std::vector<ProgramTimeline> build_timelines(const CompileResult& result);
 
 // Position, velocity, acceleration and jerk of one axis at program time
 // `t_ms`; false when no move of the timeline drives the axis then.
-struct AxisState {
-    double position = 0, velocity = 0, acceleration = 0, jerk = 0;
-};
-bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, AxisState& out);
+bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, ProfilePoint& out);
 
 // The page section "Program timeline" (HTML): per program and axis the
 // stacked charts, the list of its moves, delays and gaps, and the data block
 // the page's script reads.
 std::string render_timelines(const std::vector<ProgramTimeline>& timelines);
+
+// Per move number 1..moves: true when the data block of the page carries
+// the move's phases (it carries at most kDataMoves moves a program).
+inline constexpr int kDataMoves = 5000;
+std::vector<bool> timeline_data_moves(const std::vector<ProgramTimeline>& timelines, size_t moves);
 
 // The script of the timeline and path views (hover values, zoom, keyboard);
 // the views are complete without it.

@@ -33,7 +33,36 @@ const char* timeline_script() {
   function nice(raw){if(!(raw>0))return 1;var e=Math.pow(10,Math.floor(Math.log10(raw))),f=raw/e;
     return (f<=1?1:f<=2?2:f<=5?5:10)*e;}
   function openMove(n){var d=document.getElementById('move-'+n);if(!d)return;
-    d.open=true;location.hash='move-'+n;}
+    d.open=true;if(d.classList.contains('lazy'))drawPanel(d);location.hash='move-'+n;}
+  // Panels of a large program: drawn from the data when opened.
+  var byMove={};data.forEach(function(p){p.moves.forEach(function(m){byMove[m[2]]=m;});});
+  function fmt(v){var a=Math.abs(v);return a===0?'0':a>=1e6||a<1e-3?v.toExponential(3):(+v.toPrecision(6)).toString();}
+  function drawPanel(d){
+    var m=byMove[+d.getAttribute('data-move')],body=d.querySelector('.lazy-body');
+    if(!m||!body||body.getAttribute('data-drawn'))return;body.setAttribute('data-drawn','1');
+    var h='',W=720,L=84,R=14,C=112,G=34,T=22,span=m[1]-m[0]||1;
+    m[3].forEach(function(ax){
+      var ph=ax[1],lo=[1/0,1/0,1/0],hi=[-1/0,-1/0,-1/0],paths=['','',''];
+      ph.forEach(function(p){var hs=(p[1]-p[0])/1000;for(var k=0;k<=16;k++){var s=hs*k/16;
+        var v=[p[2]+p[3]*s+p[4]*s*s/2+p[5]*s*s*s/6,p[3]+p[4]*s+p[5]*s*s/2,p[4]+p[5]*s];
+        for(var q=0;q!=3;q++){lo[q]=Math.min(lo[q],v[q]);hi[q]=Math.max(hi[q],v[q]);}
+        {var x=p[0]+(p[1]-p[0])*k/16;for(var q=0;q!=3;q++)paths[q]+=(paths[q]?'L':'M')+x+' '+(-v[q]);}}});
+      var svg='<svg class="profile" viewBox="0 0 '+W+' '+(T+3*(C+G))+'" width="'+W+'" height="'+(T+3*(C+G))+'" role="img" aria-label="move '+m[2]+', axis '+ax[0]+'">';
+      for(var q=0;q!=3;q++){var top=T+q*(C+G);if(hi[q]-lo[q]<1e-9){lo[q]-=1;hi[q]+=1;}var pad=(hi[q]-lo[q])*0.05;
+        svg+='<rect class="frame" x="'+L+'" y="'+top+'" width="'+(W-L-R)+'" height="'+C+'"/>'+
+          '<text x="'+(L-4)+'" y="'+(top+10)+'" text-anchor="end">'+fmt(hi[q])+'<\/text>'+
+          '<text x="'+(L-4)+'" y="'+(top+C)+'" text-anchor="end">'+fmt(lo[q])+'<\/text>'+
+          '<text x="4" y="'+(top+C/2)+'">'+NAMES[q]+'<\/text>'+
+          '<svg x="'+L+'" y="'+top+'" width="'+(W-L-R)+'" height="'+C+'" viewBox="0 '+(-hi[q]-pad)+' '+span+' '+(hi[q]-lo[q]+2*pad)+'" preserveAspectRatio="none">'+
+          '<path class=series data-series="'+NAMES[q]+'" d="'+paths[q]+'"/><\/svg>';}
+      svg+='<text x="'+(W-R)+'" y="'+(T+3*(C+G)-8)+'" text-anchor="end">'+span.toFixed(1)+' ms<\/text><\/svg>';
+      var t='<table class="phases"><tr><th>Phase from (ms)<\/th><th>to (ms)<\/th><th>position at the start (counts)<\/th><th>velocity (counts/s)<\/th><th>acceleration (counts/s\u00b2)<\/th><th>jerk (counts/s\u00b3)<\/th><\/tr>';
+      ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td><td class="n">'+fmt(p[2])+'<\/td><td class="n">'+fmt(p[3])+'<\/td><td class="n">'+fmt(p[4])+'<\/td><td class="n">'+fmt(p[5])+'<\/td><\/tr>';});
+      h+='<div class="axis"><h4>Axis '+ax[0]+'<\/h4>'+svg+t+'<\/table><\/div>';});
+    body.innerHTML=h;}
+  var lazy=document.querySelectorAll('details.lazy');
+  for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});
+    if(d.open)drawPanel(d);})(lazy[li]);
   var views=document.querySelectorAll('div.timeline');
   for(var vi=0;vi!=views.length;vi++)(function(view){
     var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;

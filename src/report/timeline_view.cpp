@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/path_view.h"
 #include "report/report.h"
 #include "report/timeline.h"
 
@@ -134,6 +135,48 @@ std::string curve(const ProgramTimeline& tl, int axis, int q) {
     return d;
 }
 
+// Beyond this many moves a program's charts are drawn at reduced
+// resolution: the least and largest value in each pixel column.
+constexpr int kDetailedMoves = 300;
+constexpr int kColumns = 876;  // the plot's width in pixels
+
+std::string envelope(const ProgramTimeline& tl, int axis, int q) {
+    const double span = tl.total_ms > 0 ? tl.total_ms : 1, width = span / kColumns;
+    std::vector<double> lo(kColumns + 1, INFINITY), hi(kColumns + 1, -INFINITY);
+    for (const TimelineEntry& e : tl.entries) {
+        const size_t k = std::find(e.axes.begin(), e.axes.end(), axis) - e.axes.begin();
+        if (e.kind != TimelineEntry::Kind::move || k == e.axes.size()) continue;
+        const Profile& prof = e.profiles[k];
+        auto add = [&](double t) {
+            const ProfilePoint v = evaluate_profile(prof, t);
+            const double value[kCharts] = {v.position, v.velocity, v.acceleration, v.jerk};
+            const int c = std::clamp(static_cast<int>((e.start_ms + t) / width), 0, kColumns);
+            lo[c] = std::min(lo[c], value[q]);
+            hi[c] = std::max(hi[c], value[q]);
+        };
+        for (const Phase& ph : prof.phases) {
+            const int n =
+                std::max(2, static_cast<int>(std::ceil((ph.end_ms - ph.start_ms) / width * 2)));
+            for (int i = 0; i <= n; ++i)
+                add(ph.start_ms + (ph.end_ms - ph.start_ms) * i / n - (i == n ? 1e-9 : 0));
+        }
+    }
+    std::string d;
+    bool open = false;
+    for (int c = 0; c <= kColumns; ++c) {
+        if (!(lo[c] <= hi[c])) {
+            open = false;
+            continue;
+        }
+        const double t = (c + 0.5) * width;
+        // (Appended piece by piece, as in curve().)
+        d.append(open ? "L" : "M").append(g(t)).append(" ").append(g(-hi[c]));
+        d.append("L").append(g(t)).append(" ").append(g(-lo[c]));
+        open = true;
+    }
+    return d;
+}
+
 void ranges(const ProgramTimeline& tl, int axis, Range (&r)[kCharts]) {
     for (const TimelineEntry& e : tl.entries)
         for (size_t k = 0; k < e.axes.size(); ++k) {
@@ -214,7 +257,9 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
                      g(r[q].hi - r[q].lo) + "\"/>";
         if (r[q].lo < 0 && r[q].hi > 0)
             p += "<line class=\"zero\" x1=\"0\" x2=\"" + g(span, 9) + "\" y1=\"0\" y2=\"0\"/>";
-        p += "<path class=\"tl-series\" d=\"" + curve(tl, axis, q) + "\"/></svg>";
+        p += "<path class=\"tl-series\" d=\"" +
+             (tl.moves > kDetailedMoves ? envelope(tl, axis, q) : curve(tl, axis, q)) +
+             "\"/></svg>";
     }
     // Time ticks under the last chart (the script redraws them on zoom).
     const double bottom = kTop + kCharts * (kChart + kGap) - kGap;
@@ -228,13 +273,19 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     p += marks + "</svg></figure>\n";
 }
 
+constexpr int kTableRows = 200;
+
 // The entries of one program as a list: when, what, where, and the panel.
 void entry_table(std::string& p, const ProgramTimeline& tl) {
     p += "<table class=\"tl-entries\"><tr><th>#</th><th>From (ms)</th><th>To (ms)</th>"
          "<th>What</th><th>Where</th></tr>\n";
     int gap_number = 0, n = 0;
     for (const TimelineEntry& e : tl.entries) {
-        ++n;
+        if (++n > kTableRows) {
+            p += "<tr><td colspan=\"5\">… and " + std::to_string(tl.entries.size() - kTableRows) +
+                 " more (the JSON export lists them all)</td></tr>\n";
+            break;
+        }
         std::string what;
         if (e.kind == TimelineEntry::Kind::move && !e.axes.empty()) {
             what = "<a href=\"#move-" + std::to_string(e.move) + "\">move " +
@@ -276,10 +327,13 @@ void data_block(std::string& p, const std::vector<ProgramTimeline>& tls) {
              ",\"span\":" + g(tl.total_ms, 10) + ",\"axes\":[";
         for (size_t k = 0; k < tl.axes.size(); ++k)
             p += (k ? "," : "") + std::to_string(tl.axes[k]);
-        p += "],\"moves\":[";
+        p += std::string("],\"truncated\":") + (tl.moves > kDataMoves ? "true" : "false") +
+             ",\"moves\":[";
         bool first = true;
+        int count = 0;
         for (const TimelineEntry& e : tl.entries) {
             if (e.kind != TimelineEntry::Kind::move || e.axes.empty()) continue;
+            if (++count > kDataMoves) break;
             p += (first ? "[" : ",[") + g(e.start_ms, 10) + "," + g(e.end_ms, 10) + "," +
                  std::to_string(e.move) + ",[";
             first = false;
@@ -302,6 +356,19 @@ void data_block(std::string& p, const std::vector<ProgramTimeline>& tls) {
 }
 
 }  // namespace
+
+std::vector<bool> timeline_data_moves(const std::vector<ProgramTimeline>& tls, size_t moves) {
+    std::vector<bool> out(moves + 1, false);
+    for (const ProgramTimeline& tl : tls) {
+        int count = 0;
+        for (const TimelineEntry& e : tl.entries) {
+            if (e.kind != TimelineEntry::Kind::move || e.axes.empty()) continue;
+            if (++count > kDataMoves) break;
+            if (e.move > 0 && static_cast<size_t>(e.move) <= moves) out[e.move] = true;
+        }
+    }
+    return out;
+}
 
 std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
     std::string p = "<section id=\"timeline\"><h2>Program timeline</h2>\n";
@@ -331,6 +398,7 @@ std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
                  ": arrow keys move the cursor, + and - zoom, 0 shows the whole program\">";
             for (int axis : tl.axes) axis_view(p, tl, view, axis);
             p += "</div><div class=\"tl-readout\" aria-live=\"polite\"></div>\n";
+            p += render_path_view(tl, view);
         }
         if (tl.entries.empty())
             p += "<p>No planned move, delay or gap.</p>\n";

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +123,94 @@ TEST(BuildOutputs, OutputsThatNameAnInputAreRefused) {
         EXPECT_EQ(dir.read("inc.hll"), texts[1]);
         EXPECT_EQ(dir.read("hll/system.lib"), texts[2]);
         EXPECT_EQ(dir.read("opts.reg"), texts[3]);
+    }
+}
+
+// The names a command creates, renames or removes in `dir` while it runs.
+std::set<std::string> names_touched(const WorkDir& dir, const std::string& command) {
+    std::set<std::string> names;
+    int fd = inotify_init1(IN_NONBLOCK);
+    if (fd < 0) return names;
+    inotify_add_watch(fd, dir.path().c_str(),
+                      IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_CLOSE_WRITE);
+    dir.run(command);
+    alignas(inotify_event) char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) {
+        for (char* p = buf; p < buf + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len > 0) names.insert(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(fd);
+    return names;
+}
+
+// A run owns its documented files only: beside the source, a file of every
+// name a run creates or passes through (seen while one runs) and of the
+// names such files could plausibly have is left as it was, and the run
+// still succeeds.
+TEST(BuildOutputs, FilesARunDoesNotOwnAreLeftAlone) {
+    const std::vector<std::string> tavoc_files = {"prog.LOD",     "prog.LST",     "prog.TMP",
+                                                  "prog.TM1",     "prog.TRB",     "WINDOWS.TXT",
+                                                  "TAVOCERR.TMP", "TAVOCWRN.TMP", "TAVOCOK.TMP"};
+    struct Case {
+        std::string command;
+        std::vector<std::string> owned;  // what the run may write
+    };
+    const Case cases[] = {
+        {tavoc_command() + " prog", tavoc_files},
+        {tavoc_command() + " prog /turbo", tavoc_files},
+        {tavo_command() + " build prog.hll", {"prog.LOD", "prog.LST"}},
+    };
+    auto setup = [](const WorkDir& dir) {
+        fs::create_directories(dir.path() + "/hll");
+        // Long enough for the preparation chain to pass a file on.
+        dir.write("prog.hll",
+                  "#include \"inc.hll\"\n" + program(2000, 3) + "prog2:\n  m(3)\nend\n");
+        dir.write("inc.hll", "  offset(4)\n");
+        dir.write("hll/system.lib", "#start_macro\nm(amount)\n  var2 = amount\n#end_macro\n");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::set<std::string> names;
+        {
+            WorkDir seen;
+            setup(seen);
+            names = names_touched(seen, c.command);
+            EXPECT_TRUE(seen.exists("prog.LOD"));
+        }
+        for (const std::string& owned : tavoc_files) {
+            for (const char* form : {"%s.part", ".%s.part", "%s.tmp", "%s~"}) {
+                char name[64];
+                snprintf(name, sizeof name, form, owned.c_str());
+                names.insert(name);
+            }
+            names.insert(owned);
+        }
+        for (const std::string& owned : c.owned) names.erase(owned);
+        WorkDir dir;
+        setup(dir);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : names) {
+            if (name == "prog.hll" || name == "inc.hll") continue;
+            dir.write(name, "a file of the user's: " + name + "\n");
+        }
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file())
+                before[fs::relative(e.path(), dir.path()).string()] =
+                    dir.read(fs::relative(e.path(), dir.path()).string());
+        Outcome r = dir.run(c.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(dir.exists("prog.LOD"));
+        for (const auto& [name, text] : before) {
+            if (std::find(c.owned.begin(), c.owned.end(), name) != c.owned.end()) continue;
+            EXPECT_TRUE(dir.exists(name)) << name;
+            if (dir.exists(name)) {
+                EXPECT_EQ(dir.read(name), text) << name;
+            }
+        }
     }
 }
 

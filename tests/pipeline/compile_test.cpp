@@ -113,6 +113,28 @@ TEST(CompileApi, IncludeSearchOrder) {
     EXPECT_NE(res.diagnostics.back().text.find("y.inc"), std::string::npos);
 }
 
+// The macro library: beside the source, else below the working directory,
+// else the installation's, the last place looked.
+TEST(CompileApi, MacroLibrarySearchOrder) {
+    const std::string call = "plc_program:\n  m(3)\nend\n";
+    const std::string lib = "#start_macro\nm(a)\n  offset(a)\n#end_macro\n";
+    auto library_used = [&](std::vector<std::pair<std::string, std::string>> files) {
+        files.emplace_back("src/prog.hll", call);
+        CompileRequest req;
+        req.source = "src/prog.hll";
+        req.files = memory(files);
+        req.write_outputs = false;
+        req.installed_library = "usr/share/tavo/system.lib";
+        std::vector<std::string> deps = compile(req).dependencies;
+        return deps.size() > 1 ? deps.back() : "";
+    };
+    EXPECT_EQ(library_used({{"usr/share/tavo/system.lib", lib}}), "usr/share/tavo/system.lib");
+    EXPECT_EQ(library_used({{"usr/share/tavo/system.lib", lib}, {"hll/system.lib", lib}}),
+              "hll/system.lib");
+    EXPECT_EQ(library_used({{"usr/share/tavo/system.lib", lib}, {"src/hll/system.lib", lib}}),
+              "src/hll/system.lib");
+}
+
 TEST(CompileApi, OutputsOnDiskOnlyForAGoodBuild) {
     WorkDir dir;
     dir.write("good.hll", "plc_program:\n  var1 = 2\nend\n");

@@ -122,4 +122,8 @@ desync:
   linear(3, 2000, 1.0, 2500, 0, 1000, 0.0015, 1500, 1.0, 2000, 0, 1000, 0.0015)
 end
 EOF2
-check desync
+if [ -n "$shots" ]; then
+    check desync --shot "#path-1=$shots/report-path.png"
+else
+    check desync
+fi

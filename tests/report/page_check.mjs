@@ -233,6 +233,36 @@ async function main() {
             fail(`+ shows ${width} ms of ${prog.span}, not half`);
     }
 
+    // The path view: every point is the sample of both axes' record words
+    // at its sample number (1 count), an axis held at its end once its block
+    // is over.
+    const lines = await evaluate(`[...document.querySelectorAll('polyline.path-samples')].map(l => ({
+        move: +l.getAttribute('data-move'), axes: l.getAttribute('data-axes').split(',').map(Number),
+        step: +l.getAttribute('data-step'), samples: +l.getAttribute('data-samples'),
+        points: l.getAttribute('points').trim().split(/\\s+/).map(p => p.split(',').map(Number)) }))`);
+    let pathPoints = 0;
+    for (const l of lines) {
+        const rec = records[l.move - 1];
+        const wx = rec?.get(l.axes[0]), wy = rec?.get(l.axes[1]);
+        if (!wx || !wy) fail(`the path names move ${l.move} axes ${l.axes}, which the records lack`);
+        l.points.forEach(([x, y], i) => {
+            const n = Math.min(i * l.step, l.samples);
+            const want = [blockState(wx, n / 5)[0], blockState(wy, n / 5)[0]];
+            if (Math.abs(x - want[0]) > 1 || Math.abs(-y - want[1]) > 1)
+                fail(`path of move ${l.move} at sample ${n}: (${x}, ${-y}), the records give (${want})`);
+            pathPoints++;
+        });
+    }
+
+    // A panel drawn when opened: three series for each axis of its record.
+    const lazy = await evaluate(`(() => { const d = [...document.querySelectorAll('details.lazy')].filter(e => e.querySelector('.lazy-body')).pop();
+        if (!d) return null; d.open = true; return +d.getAttribute('data-move'); })()`);
+    if (lazy !== null) {
+        await new Promise(ok => setTimeout(ok, 200));  // the toggle event runs after the change
+        const series = await evaluate(`document.getElementById('move-${lazy}').querySelectorAll('path.series').length`);
+        if (series !== 3 * records[lazy - 1].size) fail(`opened move ${lazy} shows ${series} series`);
+    }
+
     for (const [selector, file] of shots) {
         const box = await evaluate(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
             if (!e) return null; if (e.tagName === 'DETAILS') e.open = true;
@@ -250,7 +280,7 @@ async function main() {
     console.log(`page check: OK: ${statSync(page).size} bytes, load ${loadMs} ms ` +
                 `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms), ` +
                 `${drawnMoves} moves on the timeline, ${joints} joints continuous, ` +
-                `${hovered} axes under the pointer as computed`);
+                `${hovered} axes under the pointer as computed, ${pathPoints} path points as sampled`);
 }
 
 // The drawn profile's position at the end / start of a data-block move.

@@ -165,6 +165,25 @@ TEST(ReportPage, PanelsBeyondTheThresholdStartCollapsed) {
     EXPECT_EQ(count(page, "\" open=\"open\">"), 5u);
 }
 
+TEST(ReportPage, BeyondTheDrawnPanelsTheScriptDrawsThemWhenOpened) {
+    std::string text = "plc_program:\nend\nm:\n";
+    for (int i = 0; i < 4; ++i) text += std::string("  ") + kMove;
+    text += "end\n";
+    CompileResult res = compile_memory(text);
+    ReportOptions o;
+    o.open_panels = 1;
+    o.drawn_panels = 3;
+    std::string page = render_report(res, o);
+    EXPECT_EQ(count(page, "<details class=\"move\""), 1u);  // the open one, drawn
+    EXPECT_EQ(count(page, "<details class=\"move lazy\" id=\"move-"), 3u);
+    EXPECT_EQ(count(page, "<div class=\"lazy-body\"></div>"), 3u);
+    EXPECT_EQ(count(page, "data-series=\"position\""), 1u);
+    expect_well_formed(page);
+    o.script = false;  // without the script every panel is drawn up front
+    page = render_report(res, o);
+    EXPECT_EQ(count(page, "data-series=\"position\""), 4u);
+}
+
 TEST(ReportPage, OddRecordsAreNamedNotFollowed) {
     CompileResult res;
     res.finished = true;

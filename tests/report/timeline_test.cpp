@@ -83,7 +83,7 @@ TEST(Timeline, MovesBackToBackDelaysAsTimeAndGapsWhereTheRecordsCannotTell) {
     EXPECT_DOUBLE_EQ(m.total_ms, 700);
 
     // Values at a time: axis 1 at 1 count/sample = 5000 counts/s.
-    AxisState s;
+    ProfilePoint s;
     ASSERT_TRUE(timeline_state(m, 1, 300, s));
     EXPECT_NEAR(s.position, 1500, 1);
     EXPECT_NEAR(s.velocity, 5000, 1);
@@ -107,7 +107,7 @@ TEST(Timeline, PositionsAreContinuousWhereTheDemosMovesFollowEachOther) {
             const TimelineEntry &a = tl.entries[i - 1], &b = tl.entries[i];
             if (a.kind != Kind::move || b.kind != Kind::move) continue;
             for (int axis : b.axes) {
-                AxisState before, after;
+                ProfilePoint before, after;
                 if (!timeline_state(tl, axis, a.end_ms - 1e-9, before)) continue;
                 ASSERT_TRUE(timeline_state(tl, axis, b.start_ms + 1e-9, after));
                 EXPECT_NEAR(before.position, after.position, 1) << tl.name << " axis " << axis;
@@ -129,7 +129,8 @@ TEST(Timeline, PageStatesTheAssumptionAndCarriesTheDataOfTheScript) {
     EXPECT_NE(page.find("<a href=\"#move-1\">move 1</a>"), std::string::npos);
     // One data block; a move as [start, end, number, [[axis, [phases]]]].
     EXPECT_NE(page.find("<script type=\"application/json\" id=\"tl-data\">[{\"name\":\"m\","
-                        "\"span\":200,\"axes\":[1],\"moves\":[[0,200,1,[[1,[[0,200,0,5000,0,0]]]]]]"
+                        "\"span\":200,\"axes\":[1],\"truncated\":false,\"moves\":[[0,200,1,[[1,[[0,"
+                        "200,0,5000,0,0]]]]]]"
                         "}]</script>"),
               std::string::npos);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/version.h"
@@ -176,6 +177,37 @@ TEST(Tavo, OutputDirectoryIncludeDirectoriesAndLog) {
         << r.err;
 }
 
+TEST(Tavo, ReportExportsTheProfilesAsCsvAndTheModelAsJson) {
+    WorkDir dir;
+    // 200 ms at 1 count/sample: 1000 samples, then a branch.
+    dir.write("m.hll",
+              "plc_program:\nend\nm:\n  linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n"
+              "  if (var1 > 0)\n  endif\nend\n");
+    Outcome r = dir.run(kTavo + " report --format=csv --every=250 m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("m.csv"),
+              "program,move,record,file,line,axis,t_ms,move_t_ms,position,velocity,"
+              "acceleration,jerk\n"
+              "m,1,2,m.hll,4,1,0,0,0,5000,0,0\nm,1,2,m.hll,4,1,50,50,250,5000,0,0\n"
+              "m,1,2,m.hll,4,1,100,100,500,5000,0,0\nm,1,2,m.hll,4,1,150,150,750,5000,0,0\n"
+              "m,1,2,m.hll,4,1,200,200,1000,5000,0,0\n");
+    r = dir.run(kTavo + " report --format=json -o model.json m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json model = nlohmann::json::parse(dir.read("model.json"));
+    ASSERT_EQ(model["programs"].size(), 1u);
+    const nlohmann::json& entries = model["programs"][0]["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["kind"], "move");
+    EXPECT_EQ(entries[0]["axes"][0]["block"]["tl"], 1000);
+    EXPECT_EQ(entries[0]["axes"][0]["phases"][0]["v0"], 5000.0);
+    EXPECT_EQ(entries[1]["kind"], "gap");
+    EXPECT_EQ(entries[1]["from_ms"], 200.0);
+    EXPECT_EQ(model["download_written"], false);
+    r = dir.run(kTavo + " report --format=xml m.hll");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("invalid argument 'xml' for '--format'"), std::string::npos);
+}
+
 TEST(Tavo, StandardInput) {
     WorkDir dir;
     fs::create_directories(dir.path() + "/proj");
@@ -217,6 +249,37 @@ TEST(Tavo, InputsItCannotTake) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(dir.read("twin.LOD"), "plc_program:\nend\n");
+    // The outputs are several files; "-" (standard output) is no place for them.
+    Outcome r = dir.run(kTavo + " build prog.hll -o -");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-o names a directory"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("-"));
+}
+
+TEST(Tavo, NinjaReadsTheDepfile) {
+    WorkDir dir;
+    if (dir.run("command -v ninja").status != 0) GTEST_SKIP() << "ninja is not installed";
+    dir.write("prog.hll", kGood);
+    dir.write("axes.inc", "  offset(4)\n");
+    dir.write("build.ninja",
+              "rule tavo\n"
+              "  command = " +
+                  kTavo +
+                  " build $in -o out --depfile $dep\n"
+                  "  depfile = $dep\n"
+                  "  deps = gcc\n"
+                  "build out/prog.LOD out/prog.LST: tavo prog.hll\n"
+                  "  dep = out/prog.d\n");
+    Outcome r = dir.run("ninja");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = dir.run("ninja");
+    EXPECT_NE(r.out.find("no work to do"), std::string::npos) << r.out;
+    // Ninja keeps the include in its own log and rebuilds when it changes.
+    dir.run("touch -d '+10 seconds' axes.inc");
+    r = dir.run("ninja");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("build prog.hll"), std::string::npos) << r.out;
+    EXPECT_NE(dir.run("ninja -t deps").out.find("axes.inc"), std::string::npos);
 }
 
 TEST(Tavo, DepfileDrivesMake) {
@@ -253,6 +316,86 @@ TEST(Tavo, DepfileDrivesMake) {
         dir.run("touch -d '+" + std::to_string(ahead + 5) + " seconds' out/prog.LOD out/prog.LST");
         ahead += 10;
     }
+    // An include file renamed, and the source changed to match: make goes on
+    // past the name the old depfile still holds.
+    dir.run("mv axes.inc motion.inc");
+    dir.write("prog.hll", "#include \"motion.inc\"\nplc_program:\n  m(3)\nend\n");
+    dir.run("touch -d '+" + std::to_string(ahead) + " seconds' prog.hll");
+    r = dir.run(make);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("out/prog.d").find("motion.inc"), std::string::npos);
+}
+
+// A tree of programs built by a pattern rule into a directory that does not
+// exist yet: sources told apart by a dotted part get outputs of their own,
+// and a second make finds everything current.
+TEST(Tavo, MakeBuildsATreeOfDottedNames) {
+    WorkDir dir;
+    fs::create_directories(dir.path() + "/src");
+    dir.write("src/axes.inc", "  offset(4)\n");
+    const std::vector<std::string> names = {"cell.v1", "cell.v2", "feeder"};
+    for (const std::string& name : names) dir.write("src/" + name + ".hll", kGood);
+    dir.write("Makefile",
+              "TAVO ?= tavo\n"
+              "PROGS := $(patsubst src/%.hll,out/%.LOD,$(wildcard src/*.hll))\n"
+              "all: $(PROGS)\n"
+              "DEP = out/$*.d\n"
+              "out/%.LOD: src/%.hll\n"
+              "\t$(TAVO) build $< -o out --depfile $(DEP)\n"
+              "-include $(PROGS:.LOD=.d)\n");
+    const std::string make = "make --no-print-directory TAVO=" + kTavo;
+    Outcome r = dir.run(make);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dir.exists("out/" + name + ".LOD") && dir.exists("out/" + name + ".LST"));
+    }
+    EXPECT_FALSE(dir.exists("out/cell.LOD"));
+    r = dir.run(make);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Nothing to be done"), std::string::npos) << r.out;
+    // An unwritable depfile path: the build fails and leaves no download
+    // file that make would take for current.
+    dir.run("touch -d '+10 seconds' src/feeder.hll && rm out/feeder.LOD");
+    r = dir.run(make + " out/feeder.LOD DEP=/nonexistent/feeder.d");
+    EXPECT_NE(r.err.find("/nonexistent/feeder.d: cannot write the depfile"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(dir.exists("out/feeder.LOD"));
+}
+
+// "-" where a file is written means standard output: nothing named "-".
+TEST(Tavo, DashIsStandardOutput) {
+    WorkDir dir;
+    dir.write("prog.hll", kGood);
+    dir.write("axes.inc", "  offset(4)\n");
+    Outcome r = dir.run(kTavo + " build prog.hll --log -");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("0 Errors"), std::string::npos) << r.out;
+    r = dir.run(kTavo + " build prog.hll --depfile -");
+    EXPECT_EQ(r.out, "prog.LOD prog.LST: prog.hll axes.inc\n\naxes.inc:\n");
+    r = dir.run(kTavo + " report prog.hll -o -");
+    EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << r.out.substr(0, 80);
+    EXPECT_FALSE(dir.exists("-"));
+}
+
+// SOURCE_DATE_EPOCH fixes the listing's date (in UTC), in both drivers, so
+// two builds of one source give the same bytes.
+TEST(Tavo, SourceDateEpochFixesTheListing) {
+    WorkDir dir;
+    dir.write("prog.hll", "plc_program:\n  var1 = 2\nend\n");
+    const std::string tavoc = std::string("'") + TAVOC_BINARY + "'";
+    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + kTavo + " build prog.hll").status, 0);
+    const std::string first = dir.read("prog.LST");
+    EXPECT_NE(first.find("Thu Jan  1 23:59:59 1970"), std::string::npos) << first;
+    dir.run("sleep 1");
+    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + kTavo + " build prog.hll").status, 0);
+    EXPECT_EQ(dir.read("prog.LST"), first);
+    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=86399 " + tavoc + " prog.hll").status, 0);
+    EXPECT_EQ(dir.read("prog.LST"), first);
+    // Not a count of seconds: the clock's date, as without it.
+    ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=soon " + kTavo + " build prog.hll").status, 0);
+    EXPECT_EQ(dir.read("prog.LST").find("1970"), std::string::npos);
 }
 
 TEST(Tavo, DumpIsTheInspector) {
@@ -263,6 +406,8 @@ TEST(Tavo, DumpIsTheInspector) {
     Outcome b = dir.run(std::string("'") + TAVODUMP_BINARY + "' prog.LOD");
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out, b.out);
+    // "-" is standard input.
+    EXPECT_EQ(dir.run(kTavo + " dump - < prog.LOD").out, a.out);
     Outcome bad = dir.run(kTavo + " dump prog.hll");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("tavo dump: prog.hll:", 0), 0u) << bad.err;

@@ -19,7 +19,10 @@
 #include "lsp/server.h"
 #include "pipeline/compile.h"
 #include "pipeline/depfile.h"
+#include "report/export.h"
 #include "report/report.h"
+#include "report/timeline.h"
+#include "report_json.h"
 
 namespace tavo {
 
@@ -129,6 +132,11 @@ int compile_command(int argc, char** argv, Command command) {
         req.return_outputs = false;
         req.collect_records = true;
     } else {
+        // The outputs are several files: standard output cannot hold them.
+        if (o.output == "-")
+            return usage_error(name,
+                               "-o names a directory; standard output ('-') takes the log, "
+                               "the depfile or the report");
         if (!o.output.empty()) {
             // A missing output directory is made, as make rules expect.
             std::error_code ec;
@@ -184,14 +192,20 @@ int compile_command(int argc, char** argv, Command command) {
                 size_t slash = source.rfind('/');
                 bool has_ext =
                     dot != std::string::npos && (slash == std::string::npos || dot > slash);
-                page = (has_ext ? source.substr(0, dot) : source) + ".html";
+                page = (has_ext ? source.substr(0, dot) : source) + "." + o.format;
             }
         }
         tavoc::ReportOptions report;
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
-        if (!outputs.write(page, tavoc::render_report(res, report))) {
+        const std::string text =
+            command == kReport && o.format == "csv"
+                ? tavoc::profiles_csv(tavoc::build_timelines(res), o.sample_every)
+            : command == kReport && o.format == "json"
+                ? report_json(res, source, report.download_written)
+                : tavoc::render_report(res, report);
+        if (!outputs.write(page, text)) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),
                     strerror(errno));
             return kUsage;

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/options.h"
@@ -34,8 +35,30 @@ const std::vector<OptionRow> kRows = {
      "write the outputs into DIR (default: the source's\ndirectory)",
      [](Options& o, const char* a, std::string&) { return o.output = a, true; }},
     {"output", 'o', Argument::required, "FILE", kReport,
-     "the page (default: NAME.html beside the source)",
+     "the page (default: NAME.html, .csv or .json beside the\nsource)",
      [](Options& o, const char* a, std::string&) { return o.output = a, true; }},
+    {"format", 0, Argument::required, "FORMAT", kReport,
+     "html (the page, the default), csv (every servo sample of\n"
+     "every planned move) or json (the whole model)",
+     [](Options& o, const char* a, std::string& error) {
+         o.format = a;
+         if (o.format == "html" || o.format == "csv" || o.format == "json") return true;
+         error = "invalid argument '" + o.format +
+                 "' for '--format'\nValid arguments are:\n  - 'html'\n  - 'csv'\n  - 'json'";
+         return false;
+     }},
+    {"every", 0, Argument::required, "N", kReport,
+     "csv: a row every N servo samples (default 1, each 200 us)",
+     [](Options& o, const char* a, std::string& error) {
+         char* end = nullptr;
+         const long n = strtol(a, &end, 10);
+         if (*a == '\0' || *end != '\0' || n < 1 || n > 1000000) {
+             error = std::string("invalid argument '") + a + "' for '--every': a count from 1";
+             return false;
+         }
+         o.sample_every = static_cast<int>(n);
+         return true;
+     }},
     {"include", 'I', Argument::required, "DIR", kCompiling,
      "look for include files in DIR too (after the including\n"
      "file's directory and the working directory)",
@@ -44,7 +67,8 @@ const std::vector<OptionRow> kRows = {
      }},
     {"library", 0, Argument::required, "FILE", kCompiling,
      "the macro library (default: hll/system.lib beside the\n"
-     "source, else in the working directory)",
+     "source, else in the working directory, else the\n"
+     "installation's " TAVO_INSTALLED_LIBRARY ")",
      [](Options& o, const char* a, std::string&) { return o.request.macro_library = a, true; }},
     {"options", 0, Argument::required, "FILE", kCompiling,
      "the controller options, a registry export (default:\n"
@@ -234,7 +258,10 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & kCompiling) o.request.options_file = tavoc::default_options_file();
+    if (o.command & kCompiling) {
+        o.request.options_file = tavoc::default_options_file();
+        o.request.installed_library = TAVO_INSTALLED_LIBRARY;
+    }
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;

@@ -31,6 +31,8 @@ struct Options {
     std::string output;                 // -o: a directory (build) or the page (report)
     std::string depfile;
     std::string report;
+    std::string format = "html";  // of `tavo report`: html, csv or json
+    int sample_every = 1;         // --every: servo samples between CSV rows
     std::string stdin_name = "<stdin>";
     bool werror = false;
     bool check = false;  // fmt: change nothing, list what would change

@@ -1,10 +1,10 @@
 #include "lod_dump.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <map>
 
+#include "base/text_format.h"
 #include "core/version.h"
 #include "lang/decode.h"
 #include "lang/statements.h"
@@ -16,21 +16,8 @@ namespace {
 
 namespace lang = tavoc::lang;
 
-std::string printf_string(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_string(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-std::string hex_bytes(const uint8_t* p, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += printf_string(i ? " %02X" : "%02X", p[i]);
-    return s;
-}
+using tavoc::hex_bytes;
+using tavoc::printf_string;
 
 std::string json_string(const std::string& s) {
     std::string out = "\"";
@@ -184,7 +171,7 @@ bool parse_lod(const std::string& bytes, LodFile& out, std::string& error) {
 std::string format_text(const LodFile& lod, const DumpOptions& options) {
     const tavoc::lod::Header& h = lod.header;
     std::string s;
-    s += "signature  " + hex_bytes(h.signature, 8) + "\n";
+    s += "signature  " + hex_bytes(h.signature, tavoc::lod::kSignatureSize) + "\n";
     s += printf_string("version    %u.%u\n", h.version_major, h.version_minor);
     s += printf_string("records    %u\n", h.record_count);
     s += printf_string("checksum   %08Xh\n", h.checksum);
@@ -212,7 +199,8 @@ std::string format_text(const LodFile& lod, const DumpOptions& options) {
 std::string format_json(const LodFile& lod, const DumpOptions& options) {
     const tavoc::lod::Header& h = lod.header;
     std::string s = "{\n";
-    s += "  \"signature\": " + json_string(hex_bytes(h.signature, 8)) + ",\n";
+    s += "  \"signature\": " + json_string(hex_bytes(h.signature, tavoc::lod::kSignatureSize)) +
+         ",\n";
     s += printf_string("  \"version\": {\"major\": %u, \"minor\": %u},\n", h.version_major,
                        h.version_minor);
     s += printf_string("  \"record_count\": %u,\n", h.record_count);
@@ -341,14 +329,16 @@ std::string format_diff(const LodFile& a, const LodFile& b, const std::string& a
 
 namespace {
 
+// "-" is standard input (a download file piped in, a git textconv).
 bool read_file(const char* path, std::string& bytes) {
-    FILE* f = fopen(path, "rb");
+    const bool from_stdin = strcmp(path, "-") == 0;
+    FILE* f = from_stdin ? stdin : fopen(path, "rb");
     if (!f) return false;
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
     const bool ok = !ferror(f);
-    fclose(f);
+    if (!from_stdin) fclose(f);
     return ok;
 }
 

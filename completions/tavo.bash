@@ -1,0 +1,90 @@
+# bash completion for tavo and tavoc                      -*- shell-script -*-
+#
+# The options of each subcommand are read from its own --help, so that the
+# completion offers exactly what the installed tavo takes.
+
+_tavo()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local commands="build check report dump lsp help"
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+    local command=${words[1]}
+
+    case $prev in
+        -o | --output)
+            if [[ $command == report ]]; then _filedir html; else _filedir -d; fi
+            return
+            ;;
+        -I | --include)
+            _filedir -d
+            return
+            ;;
+        --library)
+            _filedir lib
+            return
+            ;;
+        --options)
+            _filedir reg
+            return
+            ;;
+        --source)
+            _filedir '@(hll|HLL)'
+            return
+            ;;
+        --depfile | --log | --report | --stdin-name)
+            _filedir
+            return
+            ;;
+        --color | --colour)
+            COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
+            return
+            ;;
+    esac
+    if [[ $split == true ]]; then
+        [[ $prev == --colo?(u)r ]] && COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
+        return
+    fi
+
+    case $command in
+        help)
+            ((cword == 2)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+            return
+            ;;
+        build | check | report | dump | lsp) ;;
+        *) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '$(_parse_help "$1" "$command --help" | sort -u)' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+    case $command in
+        dump) _filedir '@(LOD|lod)' ;;
+        lsp) ;;
+        *) _filedir '@(hll|HLL)' ;;
+    esac
+} &&
+    complete -F _tavo tavo
+
+_tavoc()
+{
+    local cur prev words cword
+    _init_completion || return
+    if ((cword == 1)); then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+        else
+            _filedir '@(hll|HLL)'
+        fi
+    elif ((cword == 2)); then
+        COMPREPLY=($(compgen -W "/turbo" -- "$cur"))
+    fi
+} &&
+    complete -F _tavoc tavoc
+
+# ex: filetype=sh

@@ -1,0 +1,221 @@
+#include "report/path_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "report/report.h"
+
+namespace tavoc {
+
+namespace {
+
+std::string g(double v, int digits = 7) {
+    if (!std::isfinite(v)) return "0";
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return std::string(buf) == "-0" ? "0" : buf;
+}
+
+// One decimal: the points' positions (the test compares within 1 count).
+std::string d1(double v) {
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.1f", std::isfinite(v) ? v : 0.0);
+    return std::string(buf) == "-0.0" ? "0" : buf;
+}
+
+double distance_to_segment(double px, double py, double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    double u = len2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / len2 : 0;
+    u = std::clamp(u, 0.0, 1.0);
+    return std::hypot(px - (x0 + u * dx), py - (y0 + u * dy));
+}
+
+double nice(double raw) {
+    if (!(raw > 0) || !std::isfinite(raw)) return 1;
+    const double e = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / e;
+    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
+}
+
+constexpr double kWidth = 1000, kHeight = 520, kLeft = 84, kRight = 14, kTop = 14, kBottom = 40;
+
+}  // namespace
+
+std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
+    std::vector<PathMove> out;
+    // All samples of the view, for one thinning over all of them.
+    long total = 0;
+    for (const TimelineEntry& e : tl.entries)
+        if (e.kind == TimelineEntry::Kind::move)
+            total +=
+                std::lround(e.end_ms * kSamplesPerMs) - std::lround(e.start_ms * kSamplesPerMs);
+    const int least_step =
+        static_cast<int>(std::max(1L, (total + kPathTotalPoints - 1) / kPathTotalPoints));
+    for (const TimelineEntry& e : tl.entries) {
+        if (e.kind != TimelineEntry::Kind::move) continue;
+        if (out.size() == kPathMoves) break;
+        const auto ix = std::find(e.axes.begin(), e.axes.end(), xa) - e.axes.begin();
+        const auto iy = std::find(e.axes.begin(), e.axes.end(), ya) - e.axes.begin();
+        if (ix == static_cast<long>(e.axes.size()) || iy == static_cast<long>(e.axes.size()))
+            continue;
+        const Profile& px = e.profiles[ix];
+        const Profile& py = e.profiles[iy];
+        PathMove m;
+        m.move = e.move;
+        m.start_ms = e.start_ms;
+        const int nx = static_cast<int>(std::lround(px.total_ms * kSamplesPerMs));
+        const int ny = static_cast<int>(std::lround(py.total_ms * kSamplesPerMs));
+        m.samples = std::max(nx, ny);
+        m.step = std::max({1, (m.samples + kPathPoints - 1) / kPathPoints, least_step});
+        if (nx != ny) {
+            m.stop_sample = std::min(nx, ny);
+            m.first_done = nx < ny ? 0 : 1;
+        }
+        for (int n = 0;; n = std::min(n + m.step, m.samples)) {
+            const double t = n / kSamplesPerMs;
+            m.x.push_back(evaluate_profile(px, t).position);
+            m.y.push_back(evaluate_profile(py, t).position);
+            if (n == m.samples) break;
+        }
+        m.x0 = px.start_position;
+        m.y0 = py.start_position;
+        m.x1 = px.end_position;
+        m.y1 = py.end_position;
+        for (size_t i = 0; i < m.x.size(); ++i)
+            m.deviation =
+                std::max(m.deviation, distance_to_segment(m.x[i], m.y[i], m.x0, m.y0, m.x1, m.y1));
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::string render_path_view(const ProgramTimeline& tl, int view) {
+    if (tl.axes.size() < 2) return "";
+    const int xa = tl.axes[0], ya = tl.axes[1];
+    const std::vector<PathMove> moves = path_moves(tl, xa, ya);
+    const std::string xs = std::to_string(xa), ys = std::to_string(ya);
+    std::string p = "<figure class=\"path\" id=\"path-" + std::to_string(view) +
+                    "\"><figcaption>Path of axes " + xs + " (across) and " + ys +
+                    " (up), counts</figcaption>\n";
+    if (moves.empty())
+        return p + "<p>No planned move names both axes " + xs + " and " + ys + ".</p></figure>\n";
+    // The data box, widened to the plot's proportions so both axes share
+    // one scale (a circle stays round).
+    double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+    for (const PathMove& m : moves) {
+        for (size_t i = 0; i < m.x.size(); ++i) {
+            lo_x = std::min(lo_x, m.x[i]);
+            hi_x = std::max(hi_x, m.x[i]);
+            lo_y = std::min(lo_y, m.y[i]);
+            hi_y = std::max(hi_y, m.y[i]);
+        }
+    }
+    const double pw = kWidth - kLeft - kRight, ph = kHeight - kTop - kBottom;
+    double dx = std::max(hi_x - lo_x, 1.0), dy = std::max(hi_y - lo_y, 1.0);
+    dx *= 1.08;
+    dy *= 1.08;
+    if (dx / dy < pw / ph)
+        dx = dy * pw / ph;
+    else
+        dy = dx * ph / pw;
+    const double cx = (lo_x + hi_x) / 2, cy = (lo_y + hi_y) / 2;
+    const double x0 = cx - dx / 2, y0 = cy - dy / 2, scale = pw / dx;  // px per count
+    auto sx = [&](double v) { return kLeft + (v - x0) * scale; };
+    auto sy = [&](double v) { return kTop + ph - (v - y0) * scale; };
+
+    p += "<svg class=\"path-plot\" viewBox=\"0 0 " + g(kWidth) + " " + g(kHeight) + "\" width=\"" +
+         g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of axes " +
+         xs + " and " + ys + "\">";
+    const double step = nice(dx / 8);
+    for (double t = std::ceil(x0 / step) * step; t <= x0 + dx; t += step)
+        p += "<line class=\"grid\" x1=\"" + g(sx(t), 6) + "\" x2=\"" + g(sx(t), 6) + "\" y1=\"" +
+             g(kTop) + "\" y2=\"" + g(kTop + ph) + "\"/><text x=\"" + g(sx(t), 6) + "\" y=\"" +
+             g(kTop + ph + 14) + "\" text-anchor=\"middle\">" + g(t, 6) + "</text>";
+    for (double t = std::ceil(y0 / step) * step; t <= y0 + dy; t += step)
+        p += "<line class=\"grid\" x1=\"" + g(kLeft) + "\" x2=\"" + g(kLeft + pw) + "\" y1=\"" +
+             g(sy(t), 6) + "\" y2=\"" + g(sy(t), 6) + "\"/><text x=\"" + g(kLeft - 4) + "\" y=\"" +
+             g(sy(t) + 4, 6) + "\" text-anchor=\"end\">" + g(t, 6) + "</text>";
+    p += "<rect class=\"frame\" x=\"" + g(kLeft) + "\" y=\"" + g(kTop) + "\" width=\"" + g(pw) +
+         "\" height=\"" + g(ph) + "\"/>";
+    p += "<text x=\"" + g(kLeft + pw) + "\" y=\"" + g(kHeight - 4) +
+         "\" text-anchor=\"end\">axis " + xs + " (counts)</text><text x=\"12\" y=\"" +
+         g(kTop + ph / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 12 " +
+         g(kTop + ph / 2) + ")\">axis " + ys + " (counts)</text>";
+    // The curves in counts: x across, y negated upwards.
+    p += "<svg class=\"path-data\" x=\"" + g(kLeft) + "\" y=\"" + g(kTop) + "\" width=\"" + g(pw) +
+         "\" height=\"" + g(ph) + "\" viewBox=\"" + g(x0, 10) + " " + g(-(y0 + dy), 10) + " " +
+         g(dx, 10) + " " + g(dy, 10) + "\" preserveAspectRatio=\"none\">";
+    for (const PathMove& m : moves)
+        if (m.deviation * scale >= 0.5)
+            p += "<line class=\"path-band\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) +
+                 "\" x2=\"" + d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\" stroke-width=\"" +
+                 g(2 * m.deviation, 6) + "\"><title>move " + std::to_string(m.move) + ": within " +
+                 g(m.deviation, 4) + " counts of its straight segment</title></line>";
+    for (const PathMove& m : moves)
+        p += "<line class=\"path-segment\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) + "\" x2=\"" +
+             d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\"/>";
+    for (const PathMove& m : moves) {
+        // Up to the first axis's end solid, the rest (one axis held) dashed.
+        const size_t split =
+            m.first_done < 0
+                ? m.x.size()
+                : std::min(m.x.size(), static_cast<size_t>(m.stop_sample / m.step + 1));
+        std::string solid, held;
+        for (size_t i = 0; i < m.x.size(); ++i) {
+            const std::string pt = d1(m.x[i]) + "," + d1(-m.y[i]) + " ";
+            if (i < split) solid += pt;
+            if (i + 1 >= split) held += pt;
+        }
+        p += "<polyline class=\"path-samples\" data-move=\"" + std::to_string(m.move) +
+             "\" data-axes=\"" + xs + "," + ys + "\" data-step=\"" + std::to_string(m.step) +
+             "\" data-samples=\"" + std::to_string(m.samples) + "\" points=\"" + solid +
+             "\"><title>move " + std::to_string(m.move) + "</title></polyline>";
+        if (m.first_done >= 0 && split < m.x.size())
+            p += "<polyline class=\"path-held\" points=\"" + held + "\"/>";
+    }
+    p += "</svg>";
+    // Stop points, in the outer coordinates so that they keep their size.
+    for (const PathMove& m : moves) {
+        if (m.first_done < 0) continue;
+        const size_t i = std::min(m.x.size() - 1, static_cast<size_t>(m.stop_sample / m.step));
+        const std::string who = m.first_done == 0 ? xs : ys;
+        p += "<g class=\"path-stop\"><circle cx=\"" + g(sx(m.x[i]), 6) + "\" cy=\"" +
+             g(sy(m.y[i]), 6) + "\" r=\"5\"/><text x=\"" + g(sx(m.x[i]) + 8, 6) + "\" y=\"" +
+             g(sy(m.y[i]) - 6, 6) + "\">axis " + who + " ends</text><title>move " +
+             std::to_string(m.move) + ": axis " + who + " reaches its end at " +
+             g(m.stop_sample / kSamplesPerMs, 6) + " ms, the other at " +
+             g(m.samples / kSamplesPerMs, 6) + " ms</title></g>";
+    }
+    p += "</svg>\n<p class=\"legend\">Blue: the planned path, one point every " +
+         std::string(moves.front().step == 1 ? "servo sample" : "few servo samples") +
+         " (200 µs; the table gives the step of each move); grey: the straight segment from "
+         "each move's start to its end; shaded: the band of its largest deviation. Where one "
+         "axis reaches the end of its block first (a circle), the rest is dashed: that axis is "
+         "drawn held at its end position, which the record does not state.</p>\n";
+    if (moves.size() == kPathMoves)
+        p += "<p class=\"note\">The first " + std::to_string(kPathMoves) +
+             " moves of the program in the plane are drawn.</p>\n";
+    p += "<table class=\"path-moves\"><tr><th>Move</th><th>From (ms)</th><th>Samples</th>"
+         "<th>Point every</th><th>Start → end (counts)</th><th>Largest deviation "
+         "(counts)</th><th>Axes ending first</th></tr>\n";
+    for (const PathMove& m : moves) {
+        if (&m - moves.data() == 200) {
+            p += "<tr><td colspan=\"7\">… and " + std::to_string(moves.size() - 200) +
+                 " more moves</td></tr>\n";
+            break;
+        }
+        p += "<tr><td><a href=\"#move-" + std::to_string(m.move) + "\">move " +
+             std::to_string(m.move) + "</a></td><td class=\"n\">" + g(m.start_ms, 8) +
+             "</td><td class=\"n\">" + std::to_string(m.samples) + "</td><td class=\"n\">" +
+             std::to_string(m.step) + "</td><td>(" + d1(m.x0) + ", " + d1(m.y0) + ") → (" +
+             d1(m.x1) + ", " + d1(m.y1) + ")</td><td class=\"n\">" + d1(m.deviation) + "</td><td>" +
+             (m.first_done < 0 ? std::string("—")
+                               : "axis " + (m.first_done == 0 ? xs : ys) + " at " +
+                                     g(m.stop_sample / kSamplesPerMs, 6) + " ms") +
+             "</td></tr>\n";
+    }
+    return p + "</table></figure>\n";
+}
+
+}  // namespace tavoc

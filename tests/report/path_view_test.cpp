@@ -1,0 +1,62 @@
+// The path view's samples: both axes at the same servo samples, thinned to
+// a bounded number of points, an axis whose block ends first held at its
+// end and the place where it stops named.
+#include "report/path_view.h"
+
+#include <gtest/gtest.h>
+
+namespace tavoc::test {
+namespace {
+
+CompileResult compile_text(const std::string& text) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->add("p.hll", text);
+    CompileRequest req;
+    req.source = "p.hll";
+    req.files = files;
+    req.write_outputs = false;
+    req.collect_records = true;
+    return compile(req);
+}
+
+TEST(PathView, SamplesBothAxesAndMarksWhereOneStopsFirst) {
+    const CompileResult res = compile_text(
+        "plc_program:\nend\nm:\n"
+        // Axis 1 over 2000 samples, axis 2 over 1000: axis 2 ends first.
+        "  linear(3, 0, 0, 1000, 1.0, 2000, 0.0008, 0, 0, 500, 1.0, 1000, 0.0015)\n"
+        "  linear(1, 1000, 1.0, 2000, 1.0, 0, 0)\n"  // names one axis: not in the plane
+        "  linear(3, 2000, 1.0, 2200, 1.0, 0, 0, 2000, 1.0, 2200, 1.0, 0, 0)\n"
+        "end\n");
+    ASSERT_EQ(res.error_count, 0) << res.log;
+    const std::vector<ProgramTimeline> tls = build_timelines(res);
+    ASSERT_EQ(tls.size(), 1u);
+    const std::vector<PathMove> moves = path_moves(tls[0], 1, 2);
+    ASSERT_EQ(moves.size(), 2u);
+    const PathMove& a = moves[0];
+    EXPECT_EQ(a.move, 1);
+    EXPECT_EQ(a.samples, 2000);
+    EXPECT_EQ(a.step, 5);  // 2000 samples in at most 400 steps
+    EXPECT_EQ(a.x.size(), 401u);
+    EXPECT_EQ(a.first_done, 1);
+    EXPECT_EQ(a.stop_sample, 1000);
+    // Axis 2 is held at its end after sample 1000; axis 1 goes on.
+    EXPECT_NEAR(a.y[200], 500, 1);
+    EXPECT_DOUBLE_EQ(a.y[200], a.y[400]);
+    EXPECT_NEAR(a.x[400], 1000, 1);
+    EXPECT_GT(a.deviation, 100);  // far from the straight line from (0,0) to (1000, 500)
+    const PathMove& b = moves[1];
+    EXPECT_EQ(b.move, 3);
+    EXPECT_DOUBLE_EQ(b.start_ms, 600);
+    EXPECT_EQ(b.step, 1);
+    EXPECT_EQ(b.first_done, -1);
+    EXPECT_LT(b.deviation, 0.01);  // both axes at one speed: on the diagonal
+
+    const std::string html = render_path_view(tls[0], 1);
+    EXPECT_NE(html.find("axis 2 ends"), std::string::npos);
+    EXPECT_NE(html.find("data-move=\"1\" data-axes=\"1,2\" data-step=\"5\" data-samples=\"2000\""),
+              std::string::npos);
+    EXPECT_EQ(render_path_view(ProgramTimeline{}, 1), "");
+}
+
+}  // namespace
+}  // namespace tavoc::test
