@@ -8,7 +8,7 @@ _tavo()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="build check report dump lsp help"
+    local commands="build check report dump fmt lsp help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -55,7 +55,7 @@ _tavo()
             ((cword == 2)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return
             ;;
-        build | check | report | dump | lsp) ;;
+        build | check | report | dump | fmt | lsp) ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -65,6 +65,7 @@ _tavo()
     fi
     case $command in
         dump) _filedir '@(LOD|lod)' ;;
+        fmt) _filedir '@(hll|HLL|inc|INC)' ;;
         lsp) ;;
         *) _filedir '@(hll|HLL)' ;;
     esac

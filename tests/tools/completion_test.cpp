@@ -50,7 +50,7 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         std::string line, offered;
     };
     const std::vector<Case> cases = {
-        {"tavo ", "--help --version build check dump help lsp report\n"},
+        {"tavo ", "--help --version build check dump fmt help lsp report\n"},
         {"tavo re", "report\n"},
         // Options come from the subcommand's own help.
         {"tavo build --de", "--depfile=\n"},
@@ -58,7 +58,9 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         {"tavo check --st", "--stdin-name=\n"},
         {"tavo build --col", "--color\n"},
         {"tavo build --color ", "always auto never\n"},
-        {"tavo help ", "build check dump lsp report\n"},
+        {"tavo help ", "build check dump fmt lsp report\n"},
+        {"tavo fmt --c", "--check\n"},
+        {"tavo fmt ", "cell.hll inc\n"},
         // Files by kind: sources, download files, directories.
         {"tavo build ", "cell.hll inc\n"},
         {"tavo dump ", "cell.LOD inc\n"},
