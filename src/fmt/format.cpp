@@ -338,9 +338,11 @@ class Checker {
             }
             out.back().push_back(i);
             const LaidLine& l = layout_.lines[i];
+            // The label opened after such a line, and the line itself when
+            // it is a label.
             if (may_end_program(text_.substr(l.begin, l.length)) ||
                 (!l.dropped && may_end_program(l.text)))
-                ++labels;
+                labels += 2;
         }
         return out;
     }

@@ -77,6 +77,27 @@ TEST(FormatGuarantee, FileThatStopsIsCheckedLineByLine) {
     EXPECT_EQ(format(f.result.text).result.text, f.result.text);
 }
 
+TEST(FormatGuarantee, MoreLinesThanOneCheckProgramHoldsAreAllTaken) {
+    // Checked line by line, the changed lines stand in programs of their
+    // own, a new one after every line that may end one: more such lines than
+    // the program table holds are checked in parts, and every one is taken.
+    std::string text = "#include \"missing.inc\"\n";
+    std::string want = text;
+    for (int p = 1; p <= 60; ++p) {
+        const std::string n = std::to_string(p);
+        text += "m" + n + ":\nif (var1>" + n + ")\nvar2=var2+" + n +
+                "\nendif\nwhile (var3<2)\nvar3=var3+1\nwend\nend\n";
+        want += "m" + n + ":\n    if (var1 > " + n + ")\n        var2 = var2 + " + n +
+                "\n    endif\n    while (var3 < 2)\n        var3 = var3 + 1\n    wend\nend\n";
+    }
+    text += "plc_program:\nend\n";
+    want += "plc_program:\nend\n";
+    Formatted f = format(text);
+    EXPECT_TRUE(mentions(f.result, "checked line by line"));
+    EXPECT_EQ(f.result.kept_lines, 0);
+    EXPECT_EQ(f.result.text, want);
+}
+
 TEST(FormatGuarantee, FileThatCannotBeCheckedIsLeftAsItIs) {
     // An illegal definition stops every compilation before a line is read.
     const std::string text = "#define A 1 ;why\nplc_program:\n var1=A\nend\n";
