@@ -69,9 +69,9 @@ outp_off(group)
 # (the variable parts are filled in by fill()). Compound assignments and
 # macro calls are mixed in by the generator itself.
 MOTION_STATEMENTS = [
-    "linear(3, {p}, 1.0, {p_25}, 1.0, 0, 0, {p2}, 1, {p2_75}, 2, 0, 0.5)",
+    "linear(3, {p}, 1.0, {p_50}, 1.0, 0, 0, {p2}, 1.5, {p2_75}, 1.5, 0, 0)",
     "linearmove(1, {p}, 1, {p_1500}, 2, 1000, 0.0015)",
-    "linear_move_s(2, {p}, 2.0, {p_50}, 2.0, 0, 1)",
+    "linear_move_s(2, {p}, 1.5, {p_75}, 1.5, 0, 1)",
     "linear_move(3, {p}, {v}, {p2}, {v})",
     "linear_move_t(5, {p}, 250, {p2}, 250)",
     "circle(3, {p}, {p2}, 0, 0, {v}, 90)",
@@ -226,18 +226,36 @@ def turbo_safe(statements):
     return [s for s in statements if not s.startswith(TURBO_REFUSED) and not FAST_REGISTER.search(s)]
 
 
+# The planned moves follow each other: where one linear statement leaves an
+# axis, the next one on that axis starts it (the moves of this list also
+# start at the velocity the one before ended at).
+PLANNED = ("linear(", "linearmove(", "linear_move_s(")
+axis_end = {}
+
+
 def fill(template, rng):
     a, b, c, d = rng.sample(range(1, 121), 4)
     p = rng.randint(-500000, 500000)
     p2 = rng.randint(-500000, 500000)
     k = rng.randint(1, 400)
+    if template.startswith(PLANNED):
+        mask = int(template.split("(")[1].split(",")[0])
+        axes = [bit + 1 for bit in range(4) if mask & (1 << bit)]
+        p = axis_end.get(axes[0], p)
+        p2 = axis_end.get(axes[1], p2) if len(axes) > 1 else p2
+        ends = {"linear(": (p + 50 * k, p2 + 75 * k), "linearmove(": (p + 1500,),
+                "linear_move_s(": (p + 75 * k,)}[template.split("(")[0] + "("]
+        for axis, end in zip(axes, ends):
+            axis_end[axis] = end
     return template.format(
         p=p,
         p2=p2,
         # End positions of the planned linear segments: distances that fit
-        # the 5 ms grid exactly at the velocities written, so no warnings.
+        # the 5 ms grid exactly at the velocities written, so no warnings,
+        # and the axes of one move end together on a straight path.
         p_25=p + 25 * k,
         p_50=p + 50 * k,
+        p_75=p + 75 * k,
         p_1500=p + 1500,
         p2_75=p2 + 75 * k,
         v=rng.choice(["home_vel", "jog_vel", f"{rng.randint(1, 250)}.{rng.randint(0, 99):02d}"]),
@@ -316,6 +334,7 @@ def body(w, rng, lines, statements, indent=1, macros=True):
 
 def generate(n, out_dir, macros=True, turbo=False):
     rng = random.Random(n)
+    axis_end.clear()
     w = Writer(n, macros, turbo)
     motion = turbo_safe(MOTION_STATEMENTS) if turbo else MOTION_STATEMENTS
     plc = turbo_safe(PLC_STATEMENTS) if turbo else PLC_STATEMENTS

@@ -1,35 +1,43 @@
 #!/usr/bin/env python3
-"""Compile speed of tavoc side by side with writing the same bytes and with
-GNU as on a file of as many lines:
+"""Compile speed of tavoc and tavo build side by side with copying the same
+bytes and with GNU as on a file of as many lines:
 
-    side_by_side.py TAVOC WORKDIR [SIZES...]    (default sizes: 100000 1000000)
+    side_by_side.py BUILD_DIR WORKDIR [SIZES...]   (default: 5000 100000 1000000)
 
+BUILD_DIR holds tavoc and tools/tavo/tavo (the release preset's build-release).
 For each size it generates the sources (bench/gen_source.py) and an assembler
-file (bench/gen_asm.py) in WORKDIR and measures, five times each, taking the
-median:
+file (bench/gen_asm.py) in WORKDIR and measures, in one interleaved run, every
+command unpinned and pinned to two cores (`taskset -c 0,1`, BENCH_CPUS to
+choose others):
 
-  plain        the default source (macro library present), no flag
-  no-macros    the same source without the library and its calls
+  tavoc        `tavoc bench.hll` over the outputs of the run before, as a
+               user compiles again (plain source; the modes below too)
+  build        `tavo build bench.hll`, the native front end
+  cat          `cat bench.LOD bench.LST > one.out` over the one.out of the
+               run before: the bytes the compile wrote, written the way the
+               compiler writes them, over an old file on the same disk
+  fresh cat    the same into a file that does not exist yet
+  as           `as -o bench.o bench.s` on the assembler file of as many lines
+
+and, tavoc only, the modes
+  no-macros    the same source without the macro library and its calls
   turbo-src    the turbo-safe source without a flag, the baseline of turbo
   turbo        the turbo-safe source with /turbo
 
-cat          `cat NAME.LOD NAME.LST > file` in the same directory, i.e. writing
-             the bytes this compile wrote, on the same disk
-as           `as -o file.o file.s` on the assembler file of as many lines
+A repetition runs every command once in each placement, the placements in
+turn first; one unmeasured round before the first repetition leaves the old
+outputs every run writes over. The ratios (time / cat, as's time / the
+compiler's time, i.e. its line rate against as's) are taken within each
+repetition and placement, and the medians of them are reported, so a slow
+moment of a shared machine weighs on both sides of a ratio. Times and peak
+RSS (GNU time -v) are medians too.
 
 It also takes the CPU time (user + system, median of 21 runs) of compiling a
 5,000-line program, the size an editor compiles over and over.
-
-Every command runs on one core: BENCH_CPU if set, else the least busy core
-over a short sample (a busy neighbour on a shared core would distort the
-times). The runs go round robin over the modes, so a slow moment of the
-machine spreads over all of them instead of one. Outputs of each run are
-removed before the next.
 """
 
 import os
 import resource
-import time
 import statistics
 import subprocess
 import sys
@@ -39,17 +47,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from measure import measure  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RUNS = 5
+RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 SMALL = 5000  # lines of the program an editor compiles over and over
 SMALL_RUNS = 21
 SOURCES = {"default": [], "no-macros": ["--no-macros"], "turbo-safe": ["--turbo-safe"]}
 MODES = [  # name, source, tavoc flags
-    ("plain", "default", []),
     ("no-macros", "no-macros", []),
     ("turbo-src", "turbo-safe", []),
     ("turbo", "turbo-safe", ["/turbo"]),
 ]
 OUTPUTS = ("bench.LOD", "bench.LST")
+# The compiles, each set against the cat and as of its own repetition.
+COMPILERS = ("tavoc", "build") + tuple(m for m, _, _ in MODES)
 
 
 def remove(*paths):
@@ -58,57 +67,27 @@ def remove(*paths):
             os.remove(p)
 
 
-def cpu_times():
-    """Busy and total jiffies per cpu number from /proc/stat."""
-    out = {}
-    with open("/proc/stat") as f:
-        for line in f:
-            name, *fields = line.split()
-            if name.startswith("cpu") and name[3:].isdigit():
-                v = [int(x) for x in fields]
-                idle = v[3] + (v[4] if len(v) > 4 else 0)
-                out[int(name[3:])] = (sum(v) - idle, sum(v))
-    return out
-
-
-def quietest_cpu(allowed):
-    a = cpu_times()
-    time.sleep(0.5)
-    b = cpu_times()
-
-    def busy(c):
-        if c not in a or c not in b or b[c][1] == a[c][1]:
-            return 1.0
-        return (b[c][0] - a[c][0]) / (b[c][1] - a[c][1])
-
-    return min(sorted(allowed), key=busy)
-
-
-def pin_to_one_cpu():
-    """Pins this process, and so every command it starts, to one cpu."""
-    if not hasattr(os, "sched_setaffinity"):
-        return None
-    allowed = os.sched_getaffinity(0)
-    want = os.environ.get("BENCH_CPU", "")
-    cpu = int(want) if want.isdigit() and int(want) in allowed else quietest_cpu(allowed)
-    os.sched_setaffinity(0, {cpu})
-    return cpu
+def two_cores():
+    """The cpu list for the pinned runs: BENCH_CPUS, else 0,1 (the first two
+    cpus this process may use when those are not among them)."""
+    want = os.environ.get("BENCH_CPUS", "")
+    if want:
+        return want
+    allowed = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else [0, 1]
+    pick = [0, 1] if {0, 1} <= set(allowed) else allowed[:2]
+    return ",".join(str(c) for c in pick)
 
 
 class Series:
-    """The runs of one command: median seconds and peak KiB, last exit code."""
+    """Runs of one command in one placement: seconds and peak KiB of each."""
 
     def __init__(self):
         self.times, self.peaks, self.code = [], [], 0
 
-    def run(self, cwd, cmd, stdout_path=None):
-        if stdout_path:
-            with open(stdout_path, "wb") as f:
-                s, m, self.code = measure(cwd, cmd, stdout=f)
-        else:
-            s, m, self.code = measure(cwd, cmd)
-        self.times.append(s)
-        self.peaks.append(m)
+    def add(self, seconds, peak, code):
+        self.times.append(seconds)
+        self.peaks.append(peak)
+        self.code = code
 
     @property
     def seconds(self):
@@ -140,57 +119,85 @@ def log_summary(path):
     return errors, warnings, outcome
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: side_by_side.py TAVOC WORKDIR [SIZES...]")
-    tavoc, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    sizes = [int(a) for a in sys.argv[3:]] or [100000, 1000000]
-    cpu = pin_to_one_cpu()
-    rows = []  # dicts, one per (size, mode)
-    asm = {}  # size -> (seconds, peak)
-    for n in sizes:
-        base = os.path.join(work, str(n))
-        for name, flags in SOURCES.items():
-            d = os.path.join(base, name)
-            os.makedirs(d, exist_ok=True)
-            subprocess.run([sys.executable, os.path.join(HERE, "gen_source.py"), str(n), d] + flags, check=True)
-        s_file, o_file = os.path.join(base, "bench.s"), os.path.join(base, "bench.o")
-        subprocess.run([sys.executable, os.path.join(HERE, "gen_asm.py"), str(n), s_file], check=True)
-        assembler = Series()
-        compiles = {mode: Series() for mode, _, _ in MODES}
-        cats = {mode: Series() for mode, _, _ in MODES}
-        outcome = {}
-        for _ in range(RUNS):
-            remove(o_file)
-            assembler.run(base, ["as", "-o", o_file, s_file])
-            if assembler.code != 0:
-                sys.exit(f"as failed on {s_file}")
-            for mode, source, flags in MODES:
-                d = os.path.join(base, source)
-                outs = [os.path.join(d, o) for o in OUTPUTS]
-                one = os.path.join(d, "one.out")
-                remove(one, *outs)
-                compiles[mode].run(d, [tavoc, "bench.hll"] + flags)
-                log = log_summary(os.path.join(d, "WINDOWS.TXT"))
-                size = sum(os.path.getsize(p) for p in outs if os.path.exists(p))
-                outcome[mode] = log + (size,)
-                cats[mode].run(d, ["cat"] + list(OUTPUTS), stdout_path=one)
-                remove(one, *outs)
-        remove(o_file, s_file)
-        asm[n] = (assembler.seconds, assembler.peak)
-        for mode, _, _ in MODES:
-            errors, warnings, result, size = outcome[mode]
-            c = compiles[mode]
-            rows.append(dict(n=n, mode=mode, s=c.seconds, peak=c.peak, code=c.code, errors=errors,
-                             warnings=warnings, outcome=result, bytes=size, cat=cats[mode].seconds))
-        print(f"  measured {n} lines", file=sys.stderr)
-    small = small_program_cpu(tavoc, os.path.join(work, str(SMALL)))
-    report(rows, asm, sizes, cpu, small)
+class SizeRun:
+    """Everything measured at one size."""
+
+    def __init__(self, tools, base, n, placements):
+        self.tools, self.base, self.n = tools, base, n
+        self.placements = placements  # name -> command prefix
+        self.plain = os.path.join(base, "default")
+        self.s_file = os.path.join(base, "bench.s")
+        self.o_file = os.path.join(base, "bench.o")
+        names = ["tavoc", "build", "cat", "fresh cat", "as"] + [m for m, _, _ in MODES]
+        self.series = {p: {c: Series() for c in names} for p in placements}
+        self.ratios = {p: {c: {"cat": [], "fresh cat": [], "as": []} for c in COMPILERS}
+                       for p in placements}
+        self.outcome = {}
+        self.bytes = 0
+
+    @staticmethod
+    def run(cwd, cmd, prefix, stdout_path=None):
+        if stdout_path:
+            with open(stdout_path, "wb") as f:
+                return measure(cwd, cmd, stdout=f, prefix=prefix)
+        return measure(cwd, cmd, prefix=prefix)
+
+    def one_round(self, placement, keep):
+        prefix = self.placements[placement]
+        tavoc, tavo = self.tools
+        got = {}
+
+        def take(name, result):
+            got[name] = result
+            if keep:
+                self.series[placement][name].add(*result)
+            if result[2] != 0 and name in ("as", "cat", "fresh cat", "build"):
+                sys.exit(f"{name} failed at {self.n} lines")
+
+        take("tavoc", self.run(self.plain, [tavoc, "bench.hll"], prefix))
+        self.outcome["tavoc"] = log_summary(os.path.join(self.plain, "WINDOWS.TXT"))
+        self.bytes = sum(os.path.getsize(os.path.join(self.plain, o)) for o in OUTPUTS
+                         if os.path.exists(os.path.join(self.plain, o)))
+        one = os.path.join(self.plain, "one.out")
+        take("cat", self.run(self.plain, ["cat", *OUTPUTS], prefix, stdout_path=one))
+        fresh = os.path.join(self.plain, "fresh.out")
+        remove(fresh)
+        take("fresh cat", self.run(self.plain, ["cat", *OUTPUTS], prefix,
+                                   stdout_path=fresh))
+        remove(fresh)
+        take("build", self.run(self.plain, [tavo, "build", "bench.hll"], prefix))
+        remove(self.o_file)
+        take("as", self.run(self.base, ["as", "-o", self.o_file, self.s_file], prefix))
+        for mode, source, flags in MODES:
+            d = os.path.join(self.base, source)
+            take(mode, self.run(d, [tavoc, "bench.hll"] + flags, prefix))
+            self.outcome[mode] = log_summary(os.path.join(d, "WINDOWS.TXT"))
+        if keep:
+            for c in COMPILERS:
+                r = self.ratios[placement][c]
+                r["cat"].append(got[c][0] / got["cat"][0])
+                r["fresh cat"].append(got[c][0] / got["fresh cat"][0])
+                r["as"].append(got["as"][0] / got[c][0])
+
+    def clean(self):
+        remove(self.o_file, self.s_file, os.path.join(self.plain, "one.out"))
+        for source in SOURCES:
+            d = os.path.join(self.base, source)
+            remove(*(os.path.join(d, o) for o in OUTPUTS))
+
+
+def prepare(base, n):
+    for name, flags in SOURCES.items():
+        d = os.path.join(base, name)
+        os.makedirs(d, exist_ok=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "gen_source.py"), str(n), d] + flags,
+                       check=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_asm.py"), str(n),
+                    os.path.join(base, "bench.s")], check=True)
 
 
 def small_program_cpu(tavoc, d):
-    """Median CPU seconds (user + system) of compiling a SMALL-line program,
-    the size an editor compiles over and over."""
+    """Median CPU seconds (user + system) of compiling a SMALL-line program."""
     os.makedirs(d, exist_ok=True)
     subprocess.run([sys.executable, os.path.join(HERE, "gen_source.py"), str(SMALL), d], check=True)
     times = []
@@ -202,51 +209,88 @@ def small_program_cpu(tavoc, d):
     return statistics.median(times)
 
 
-def report(rows, asm, sizes, cpu, small):
-    where = f"on cpu {cpu}" if cpu is not None else "unpinned"
-    print(f"median of {RUNS} runs {where}; peak RSS of the compiler process; "
-          f"'vs as' = tavoc lines/s / as lines/s\n")
-    head = (f"{'lines':>9} {'mode':<10} {'compile s':>9} {'lines/s':>10} {'peak RSS':>10} {'out MB':>7} "
-            f"{'cat s':>7} {'comp/cat':>8} {'as s':>7} {'vs as':>6} {'err':>4} {'warn':>4} {'exit':>4}  outcome")
-    print(head)
-    print("-" * len(head))
-    for r in rows:
-        a = asm[r["n"]][0]
-        print(f"{r['n']:>9} {r['mode']:<10} {r['s']:>9.3f} {r['n'] / r['s']:>10.0f} {r['peak']:>7} KiB "
-              f"{r['bytes'] / 1e6:>7.1f} {r['cat']:>7.3f} {r['s'] / r['cat']:>8.1f} {a:>7.3f} {a / r['s']:>6.2f} "
-              f"{r['errors']:>4} {r['warnings']:>4} {r['code']:>4}  {r['outcome']}")
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: side_by_side.py BUILD_DIR WORKDIR [SIZES...]")
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    tools = (os.path.join(build, "tavoc"), os.path.join(build, "tools", "tavo", "tavo"))
+    sizes = [int(a) for a in sys.argv[3:]] or [SMALL, 100000, 1000000]
+    cores = two_cores()
+    placements = {"unpinned": [], f"pinned to cpus {cores}": ["taskset", "-c", cores]}
+    order = list(placements)
+    runs = []
     for n in sizes:
-        s, m = asm[n]
-        print(f"{n:>9} {'as':<10} {s:>9.3f} {n / s:>10.0f} {m:>7} KiB")
-    print(f"\n{SMALL}-line program: {small * 1000:.1f} ms of CPU (median of {SMALL_RUNS} runs)")
-    if len(sizes) < 2:
-        return
-    small_n, big = min(sizes), max(sizes)
-    by = {(r["n"], r["mode"]): r for r in rows}
-    print(f"\nscaling {big} vs {small_n} lines (time ratio; peak memory difference)")
-    for mode, _, _ in MODES:
-        a, b = by[(small_n, mode)], by[(big, mode)]
-        print(f"  {mode:<10} x{b['s'] / a['s']:>6.2f}   {b['peak'] - a['peak']:>+8d} KiB")
-    print(f"  {'as':<10} x{asm[big][0] / asm[small_n][0]:>6.2f}   {asm[big][1] - asm[small_n][1]:>+8d} KiB")
+        base = os.path.join(work, str(n))
+        prepare(base, n)
+        run = SizeRun(tools, base, n, placements)
+        for p in order:
+            run.one_round(p, keep=False)
+        for rep in range(RUNS):
+            # The placements take turns at going first.
+            for p in order[rep % 2:] + order[:rep % 2]:
+                run.one_round(p, keep=True)
+        run.clean()
+        runs.append(run)
+        print(f"  measured {n} lines", file=sys.stderr)
+    small = small_program_cpu(tools[0], os.path.join(work, f"small-{SMALL}"))
+    for p in order:
+        report(runs, p)
+    summary(runs, order, small)
 
-    print("\ntargets (plain mode):")
+
+def report(runs, placement):
+    print(f"\n{placement}: medians of {RUNS} repetitions; ratios are medians of the "
+          f"per-repetition ratios\n")
+    print("| lines | command | s | lines/s | peak RSS | × cat | × fresh cat | rate × as |")
+    print("|---:|---|---:|---:|---:|---:|---:|---:|")
+    for run in runs:
+        s = run.series[placement]
+        for c in ["tavoc", "build", "cat", "fresh cat", "as"] + [m for m, _, _ in MODES]:
+            x = s[c]
+            cells = [f"{run.n:,}", c, f"{x.seconds:.3f}",
+                     f"{run.n / x.seconds:,.0f}" if c not in ("cat", "fresh cat") else "",
+                     f"{x.peak:,} KiB"]
+            if c in COMPILERS:
+                r = run.ratios[placement][c]
+                cells += [f"{statistics.median(r['cat']):.2f}",
+                          f"{statistics.median(r['fresh cat']):.2f}",
+                          f"{statistics.median(r['as']):.2f}"]
+            else:
+                cells += ["", "", "1.00" if c == "as" else ""]
+            print("| " + " | ".join(cells) + " |")
+        mb = run.bytes / 1e6
+        errors, warnings, outcome = run.outcome.get("tavoc", ("?", "?", "?"))
+        print(f"|  | ({mb:.1f} MB of outputs; tavoc: {errors} errors, {warnings} warnings, "
+              f"{outcome}) |  |  |  |  |  |  |")
+
+
+def summary(runs, order, small):
+    print(f"\n{SMALL}-line program: {small * 1000:.1f} ms of CPU (median of {SMALL_RUNS} runs)")
+    by = {r.n: r for r in runs}
+    unpinned, pinned = order
 
     def check(what, ok, detail):
-        print(f"  {what:<60} {'met' if ok else 'missed'} ({detail})")
+        print(f"  {what:<66} {'met' if ok else 'missed'} ({detail})")
 
-    if 1000000 in sizes:
-        r = by[(1000000, "plain")]
-        check("1,000,000 lines within 2 x the time of cat (aim 1.3 x)", r["s"] <= 2 * r["cat"],
-              f"{r['s'] / r['cat']:.1f} x")
-        a = asm[1000000][0]
-        check("1,000,000 lines at least at the line rate of as", r["s"] <= a,
-              f"{a / r['s']:.2f} x as's rate")
-    if 1000000 in sizes and 100000 in sizes:
-        r = by[(1000000, "plain")]["s"] / by[(100000, "plain")]["s"]
-        check("1,000,000-line run at most 11 x the 100,000-line run", r <= 11, f"ratio {r:.1f}")
-    d = by[(big, "plain")]["peak"] - by[(small_n, "plain")]["peak"]
-    check(f"peak memory at {big} lines within 4 MiB of {small_n} lines", abs(d) <= 4096, f"{d:+d} KiB")
-    check(f"{SMALL}-line program under 5 ms of CPU", small < 0.005, f"{small * 1000:.1f} ms")
+    print("\ntargets:")
+    if 1000000 in by:
+        r = by[1000000]
+        for p, floor, rate in ((unpinned, 1.3, 1.5), (pinned, 2.0, 1.0)):
+            cat = statistics.median(r.ratios[p]["tavoc"]["cat"])
+            vs_as = statistics.median(r.ratios[p]["tavoc"]["as"])
+            check(f"1,000,000 lines {p}: within {floor} x cat", cat <= floor, f"{cat:.2f} x")
+            check(f"1,000,000 lines {p}: at least {rate} x as's line rate", vs_as >= rate,
+                  f"{vs_as:.2f} x")
+    if 1000000 in by and 100000 in by:
+        for c in COMPILERS:
+            big, mid = by[1000000].series[unpinned][c], by[100000].series[unpinned][c]
+            ratio = big.seconds / mid.seconds
+            check(f"{c}: 1,000,000-line run at most 11 x the 100,000-line run", ratio <= 11,
+                  f"ratio {ratio:.1f}")
+            d = big.peak - mid.peak
+            check(f"{c}: peak memory at 1,000,000 lines within 4 MiB of 100,000", abs(d) <= 4096,
+                  f"{d:+d} KiB")
+    check(f"{SMALL}-line program within 5 ms of CPU", small <= 0.005, f"{small * 1000:.1f} ms")
 
 
 if __name__ == "__main__":

@@ -63,7 +63,9 @@ install(DIRECTORY editors/vim/ftdetect editors/vim/ftplugin editors/vim/syntax
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
 
 # The reference and the examples.
-install(FILES docs/reference.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# docs/checks.md: the checks' rule pages, which SARIF results and the editor
+# link to (tavo finds them at ../share/doc/tavo beside itself).
+install(FILES docs/reference.md docs/checks.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package (`cpack` in the build directory): what Debian's policy

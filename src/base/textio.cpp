@@ -62,6 +62,11 @@ int read_fast(FILE* f, char* buf, int limit) {
             continue;
         }
         size_t k = static_cast<size_t>(stop - p);
+        if (*stop == '\n') {  // no carriage return before it: the line ends here
+            memcpy(buf + n, p, k + 1);
+            f->_IO_read_ptr = p + k + 1;
+            return n + static_cast<int>(k) + 1;
+        }
         memcpy(buf + n, p, k);
         n += static_cast<int>(k);
         f->_IO_read_ptr = p + k;
@@ -146,6 +151,12 @@ size_t read_raw(FILE* f, char* buf, size_t limit) {
     else if (c != EOF)
         ungetc(c, f);
     return n;
+}
+
+void read_in_blocks(FILE* f, std::unique_ptr<char[]>& owner) {
+    if (!f) return;
+    owner.reset(new char[kReadBlock]);
+    setvbuf(f, owner.get(), _IOFBF, kReadBlock);
 }
 
 void write_text(FILE* f, const char* buf, int length) {

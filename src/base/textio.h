@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ bool read_line(FILE* f, char* buf, int piece, int* length = nullptr);
 // holds limit + 1 bytes. For readers that count the bytes they consume.
 // Returns the number of bytes read, 0 at the end of the file.
 size_t read_raw(FILE* f, char* buf, size_t limit);
+
+// The size of the read buffer of a stream read in large blocks.
+inline constexpr size_t kReadBlock = size_t{1} << 18;
+
+// Gives f a read buffer of kReadBlock bytes, made in `owner`, which must
+// outlive the stream; before the stream is first read. Sources of millions
+// of lines are then read a large block at a time instead of in the few
+// kilobytes the stream picks itself.
+void read_in_blocks(FILE* f, std::unique_ptr<char[]>& owner);
 
 // Writes the first `length` bytes of buf unchanged.
 void write_text(FILE* f, const char* buf, int length);

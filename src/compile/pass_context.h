@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "compile/statement_observer.h"
 #include "lexer/lexer.h"
 
 namespace tavoc {
@@ -63,6 +64,8 @@ struct PassContext : LexContext {
     // the blocks and programs for the located end-of-compile checks.
     TokenPlace statement_keyword;
     StructurePlaces structure_places;
+    // Told of every statement of pass 2 (the checks).
+    StatementObserver* statement_observer = nullptr;
 };
 
 }  // namespace tavoc

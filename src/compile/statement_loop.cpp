@@ -124,12 +124,22 @@ void compile_pass(PassContext& ctx, int pass) {
     const DispatchEntry* entries =
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
     next_char(ctx);
+    StatementObserver* const observer = pass == 2 ? ctx.statement_observer : nullptr;
     // The located diagnostics of pass 2 name the statement's keyword.
     const bool locate = pass == 2 && (ctx.terminal_diagnostics || ctx.diagnostics);
     while (lx.current_char != kEndChar) {
         clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;
+        StatementEvent event;
+        if (observer) {
+            event.keyword = code;
+            event.start =
+                lx.pos - 1 - static_cast<int>(strnlen(lx.token_text, sizeof lx.token_text));
+            event.line_number = ctx.line.number;
+            event.address = ctx.instruction_counter;
+        }
+        const int errors_before = ctx.error_count;
         if (locate) {
             ctx.about = About{};
             ctx.statement_keyword = current_token(ctx);
@@ -149,17 +159,34 @@ void compile_pass(PassContext& ctx, int pass) {
         }
         // After the statement
         if (lx.token_code == TK_ERROR) {
+            if (observer && code != TK_END) {
+                event.failed = true;
+                observer->statement(ctx, event);
+            }
             skip_line(ctx);
         } else if (lx.token_code == TK_END || ctx.cur.hllcode <= 0) {
             // nothing to count or emit
+            if (observer && code != TK_END && code != TK_ERROR) {
+                event.failed = ctx.error_count != errors_before;
+                observer->statement(ctx, event);
+            }
         } else if (pass == 1) {
             ++ctx.instruction_counter;
         } else if (ctx.in_plc_program && plc_illegal_opcode(ctx.cur.hllcode)) {
             // About the statement, whose keyword the PLC program may not hold.
             report_error_about(ctx, 56, ctx.statement_keyword);
+            if (observer) {
+                event.failed = true;
+                observer->statement(ctx, event);
+            }
         } else {
             ++ctx.instruction_counter;
             write_record(ctx);
+            if (observer) {
+                event.wrote = true;
+                event.failed = ctx.error_count != errors_before;
+                observer->statement(ctx, event);
+            }
         }
     }
 }

@@ -123,6 +123,9 @@ struct CompileContext {
     std::string marker_dir;  // prefix of the marker file names ("" or "DIR/")
     FILE* log = nullptr;
     FILE* source = nullptr;
+    // Its buffer, given before its first read: a large block at a time.
+    // (Freed only with the context, after close_all.)
+    std::unique_ptr<char[]> source_buffer;
     FILE* temp = nullptr;           // temporary file while a stage has it open
     FILE* aux = nullptr;            // a stage's second file (intermediate, library, include)
     FILE* compile_input = nullptr;  // .TMP or .TRB during the compile passes

@@ -8,6 +8,8 @@
 
 namespace tavoc {
 
+// `note` is also the level of the checks' findings that need no action (an
+// unused subroutine).
 enum class Severity { error, warning, fatal, note };
 
 // A place in the user's files: the file as it was opened (empty: unknown),
@@ -47,6 +49,9 @@ struct Diagnostic {
     std::vector<Note> notes;  // in the order they are printed
     // The #include lines the file was included from, the innermost first.
     std::vector<Location> included_from;
+    // The check that raised it, printed after the text as "[flag]" (empty
+    // for the compiler's own numbered diagnostics).
+    std::string flag;
     // The record the statement was compiling to (its address); 0 for
     // messages outside a statement.
     int record = 0;

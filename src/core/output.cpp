@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
@@ -267,29 +268,48 @@ char* put_decimal(char* p, int value, int width) {
     return p + n;
 }
 
+// The page header "\f Page %d \t %s \t %s\n\n" with the page, the source
+// and the date: at most this many bytes, and written at p.
+size_t page_header_size(const CompileContext& ctx) {
+    return 7 + 11 + 3 + ctx.source_name.size() + 3 + ctx.date_text.size() + 2;
+}
+
+char* put_page_header(const CompileContext& ctx, char* p) {
+    memcpy(p, "\f Page ", 7);
+    p = put_decimal(p + 7, ctx.listing_out.page, 0);
+    memcpy(p, " \t ", 3);
+    memcpy(p + 3, ctx.source_name.data(), ctx.source_name.size());
+    p += 3 + ctx.source_name.size();
+    memcpy(p, " \t ", 3);
+    memcpy(p + 3, ctx.date_text.data(), ctx.date_text.size());
+    p += 3 + ctx.date_text.size();
+    memcpy(p, "\n\n", 2);
+    return p + 2;
+}
+
 // Counts one listing entry and opens a new page first when the current one
-// holds 50 entries: "\f Page %d \t %s \t %s\n\n" with the page, the source
-// and the date.
+// holds 50 entries.
 void page_break(CompileContext& ctx, BlockWriter& w) {
-    if (++ctx.listing_out.line_on_page > 50) {
-        ++ctx.listing_out.page;
-        char number[16];
-        char* end = put_decimal(number, ctx.listing_out.page, 0);
-        w.put("\f Page ", 7);
-        w.put(number, static_cast<size_t>(end - number));
-        w.put(" \t ", 3);
-        w.put(ctx.source_name.c_str());
-        w.put(" \t ", 3);
-        w.put(ctx.date_text.c_str());
-        w.put("\n\n", 2);
-        ctx.listing_out.line_on_page = 1;
+    if (++ctx.listing_out.line_on_page <= 50) return;
+    ++ctx.listing_out.page;
+    ctx.listing_out.line_on_page = 1;
+    const size_t most = page_header_size(ctx);
+    if (most <= kLargestPiece) {
+        w.done(put_page_header(ctx, w.room(most)));
+    } else {  // a source name longer than a piece of the block
+        std::string header(most, '\0');
+        header.resize(static_cast<size_t>(put_page_header(ctx, header.data()) - header.data()));
+        w.put(header.data(), header.size());
     }
 }
 
-// The entry "<indent><hex>\n" with four hexadecimal digits (16-bit
-// values; wider ones get more digits); every indent is five characters.
+// The entry "<indent><hex>\n": five characters of indent, four hexadecimal
+// digits for 16-bit values (wider ones get more digits).
 constexpr size_t kIndent = 5;
 constexpr size_t kEntrySize = kIndent + 8 + 1;
+// What writing an entry may touch: an address is written as its counter's
+// whole text block.
+constexpr size_t kEntryRoom = kIndent + CountedText::kSize + 1;
 
 // Two upper-case hexadecimal digits of every byte.
 struct HexPairs {
@@ -305,8 +325,9 @@ struct HexPairs {
 
 constexpr HexPairs kHexPairs;
 
-inline char* put_entry(char* p, const char* indent, unsigned value) {
-    memcpy(p, indent, kIndent);
+// "     %04X\n": the opcode, the count and the words.
+inline char* put_entry(char* p, unsigned value) {
+    memcpy(p, "     ", kIndent);
     if (value <= 0xFFFF) {
         memcpy(p + kIndent, kHexPairs.pair[value >> 8], 2);
         memcpy(p + kIndent + 2, kHexPairs.pair[value & 0xFF], 2);
@@ -314,6 +335,14 @@ inline char* put_entry(char* p, const char* indent, unsigned value) {
         return p + kIndent + 5;
     }
     p = put_hex(p + kIndent, value, 4);
+    *p++ = '\n';
+    return p;
+}
+
+// "    $%04X\n": the record's address, as its counter holds it.
+inline char* put_address_entry(char* p, CountedText& counter, int address) {
+    memcpy(p, "    $", kIndent);
+    p = counter.put(p + kIndent, address);
     *p++ = '\n';
     return p;
 }
@@ -344,25 +373,20 @@ void list_source_text(CompileContext& ctx, int number, int address, const char* 
     if (!ctx.listing) return;
     BlockWriter w(ctx, ctx.listing_out.pending, ctx.listing);
     page_break(ctx, w);
-    constexpr size_t kHead = 2 * 11 + 3;  // two numbers of at most 11 characters, " " and ": "
-    if (length <= kLinePiece + 1) {
-        // The prefix and a line piece in one go.
-        char* p = w.room(kHead + length);
-        p = put_decimal(p, number, 4);
-        *p++ = ' ';
-        p = put_decimal(p, address, 4);
-        *p++ = ':';
-        *p++ = ' ';
+    // "%4d %4d: " with the numbers as their counters hold them.
+    constexpr size_t kHead = 2 * CountedText::kSize + 3;
+    const bool whole = length <= kLinePiece + 1;  // the prefix and a line piece in one go
+    char* p = w.room(kHead + (whole ? length : 0));
+    p = ctx.listing_out.line_number.put(p, number);
+    *p++ = ' ';
+    p = ctx.listing_out.line_address.put(p, address);
+    *p++ = ':';
+    *p++ = ' ';
+    if (whole) {
         memcpy(p, text, length);
         w.done(p + length);
         return;
     }
-    char* p = w.room(kHead);
-    p = put_decimal(p, number, 4);
-    *p++ = ' ';
-    p = put_decimal(p, address, 4);
-    *p++ = ':';
-    *p++ = ' ';
     w.done(p);
     w.put(text, length);
 }
@@ -414,25 +438,50 @@ void ListingOutput::record(CompileContext& ctx, const Instruction& ins, int coun
     if (!ctx.listing) return;
     BlockWriter w(ctx, pending, ctx.listing);
     const int entries = 3 + count;
+    auto put = [&](char* p, int entry) {
+        switch (entry) {
+            case 0:
+                return put_address_entry(p, record_address, address);
+            case 1:
+                return put_entry(p, static_cast<unsigned>(ins.hllcode));
+            case 2:
+                return put_entry(p, static_cast<unsigned short>(count));
+            default:
+                return put_entry(p, static_cast<unsigned short>(ins.args[entry - 2]));
+        }
+    };
     if (line_on_page + entries <= 50) {
-        // The whole record on the current page.
+        // The whole record on the current page: one check for room.
         line_on_page += entries;
-        char* p = w.room(kEntrySize * static_cast<size_t>(entries));
-        p = put_entry(p, "    $", static_cast<unsigned>(address));
-        p = put_entry(p, "     ", static_cast<unsigned>(ins.hllcode));
-        p = put_entry(p, "     ", static_cast<unsigned short>(count));
-        for (int k = 1; k <= count; ++k)
-            p = put_entry(p, "     ", static_cast<unsigned short>(ins.args[k]));
+        char* p = w.room(kEntrySize * static_cast<size_t>(entries - 1) + kEntryRoom);
+        p = put_address_entry(p, record_address, address);
+        p = put_entry(p, static_cast<unsigned>(ins.hllcode));
+        p = put_entry(p, static_cast<unsigned short>(count));
+        for (int k = 1; k <= count; ++k) p = put_entry(p, static_cast<unsigned short>(ins.args[k]));
+        w.done(p);
+        return;
+    }
+    // Over the end of a page: the record and the page headers inside it (one
+    // for each 50 entries, and one more where it starts) in one room too.
+    const size_t header = page_header_size(ctx);
+    const size_t most =
+        kEntryRoom * static_cast<size_t>(entries) + header * static_cast<size_t>(entries / 50 + 1);
+    if (most <= kLargestPiece) {
+        char* p = w.room(most);
+        for (int e = 0; e < entries; ++e) {
+            if (++line_on_page > 50) {
+                ++page;
+                line_on_page = 1;
+                p = put_page_header(ctx, p);
+            }
+            p = put(p, e);
+        }
         w.done(p);
     } else {
-        auto entry = [&](const char* indent, unsigned value) {
+        for (int e = 0; e < entries; ++e) {
             page_break(ctx, w);
-            w.done(put_entry(w.room(kEntrySize), indent, value));
-        };
-        entry("    $", static_cast<unsigned>(address));
-        entry("     ", static_cast<unsigned>(ins.hllcode));
-        entry("     ", static_cast<unsigned short>(count));
-        for (int k = 1; k <= count; ++k) entry("     ", static_cast<unsigned short>(ins.args[k]));
+            w.done(put(w.room(kEntryRoom), e));
+        }
     }
 }
 
@@ -466,10 +515,58 @@ void RecordCollector::record(CompileContext& ctx, const Instruction& ins, int co
         r.file = ctx.origin_files[line.origin.file - 1];
         r.line = static_cast<int>(line.origin.line);
     }
-    r.statement.assign(line.text, strnlen(line.text, sizeof line.text));
+    // The statement as read: a NUL byte is a character of it, as in the listing.
+    r.statement.assign(line.text, static_cast<size_t>(line.length));
     while (!r.statement.empty() && (r.statement.back() == '\n' || r.statement.back() == '\r'))
         r.statement.pop_back();
     deliver(std::move(r));
+}
+
+char* CountedText::put(char* p, int value) {
+    if (size_ == 0 || value != value_) {
+        if (value == next_) {
+            char& last = text_[size_ - 1];
+            if (last != '9' && last != 'F')
+                ++last;
+            else
+                count_up();
+        } else {
+            convert(value);
+        }
+        value_ = value;
+        // A decimal counts up from 0 to the largest int, a hex number as
+        // far as it does not wrap around.
+        const bool counts = form_ == Form::hex ? value != -1 : value >= 0 && value < INT_MAX;
+        next_ = counts ? int64_t{value} + 1 : kNever;
+    }
+    memcpy(p, text_, kSize);
+    return p + size_;
+}
+
+void CountedText::convert(int value) {
+    char* end = form_ == Form::hex ? put_hex(text_, static_cast<unsigned>(value), 4)
+                                   : put_decimal(text_, value, 4);
+    size_ = static_cast<size_t>(end - text_);
+}
+
+void CountedText::count_up() {
+    const char top = form_ == Form::hex ? 'F' : '9';
+    for (size_t i = size_; i-- > 0;) {
+        char& c = text_[i];
+        if (c == ' ') {  // the padding of a decimal takes the carry
+            c = '1';
+            return;
+        }
+        if (c != top) {
+            c = c == '9' ? 'A' : static_cast<char>(c + 1);
+            return;
+        }
+        c = '0';
+    }
+    // Every digit carried: one more in front (at most 8 hex or 10 decimal).
+    memmove(text_ + 1, text_, size_);
+    text_[0] = '1';
+    ++size_;
 }
 
 void list_line(CompileContext& ctx, const char* text) {

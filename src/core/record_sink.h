@@ -47,6 +47,36 @@ class DownloadOutput final : public RecordSink {
     PendingBytes pending;
 };
 
+// A number the listing shows on line after line (a source line's number,
+// an address), kept as the text it was last shown as: the next number is
+// that text counted up by one, a digit or two of work, and any other number
+// is converted anew.
+class CountedText {
+  public:
+    enum class Form {
+        decimal,  // as "%4d"
+        hex,      // as "%04X" of the value as unsigned
+    };
+    // The longest text (11 characters) and what put() may write.
+    static constexpr size_t kSize = 16;
+
+    explicit CountedText(Form form) : form_(form) {}
+    // Writes the text of `value` at p, which has room for kSize bytes (all
+    // of them may be written), and returns the end of the text.
+    char* put(char* p, int value);
+
+  private:
+    void convert(int value);
+    void count_up();
+
+    static constexpr int64_t kNever = INT64_MIN;
+    Form form_;
+    int value_ = 0;
+    int64_t next_ = kNever;  // the value that counts the text up, or kNever
+    size_t size_ = 0;        // 0: no text yet
+    char text_[kSize] = {};
+};
+
 // The listing's record entries: the address, the opcode, the count and each
 // word, one entry a line, in pages of 50 entries shared with the source
 // lines and messages.
@@ -57,6 +87,10 @@ class ListingOutput final : public RecordSink {
     int page = 0;
     int line_on_page = 0;
     PendingBytes pending;
+    // The numbers of source lines and records, as the listing shows them.
+    CountedText line_number{CountedText::Form::decimal};
+    CountedText line_address{CountedText::Form::decimal};
+    CountedText record_address{CountedText::Form::hex};
 };
 
 // Each record with the statement it came from, for a client of the compile

@@ -297,6 +297,10 @@ std::string plural(int n, const char* word) {
 
 }  // namespace
 
+bool user_line(const CompileContext& ctx, const Origin& origin, std::string& out) {
+    return read_user_line(ctx, origin.file, origin.offset, out);
+}
+
 bool terminal_wanted() {
     const char* mode = getenv("TAVOC_DIAGNOSTICS");
     if (mode && strcmp(mode, "gcc") == 0) return true;
@@ -477,8 +481,11 @@ void render_diagnostic(FILE* out, const Diagnostic& d, const RenderOptions& opti
     Location here{d.file, d.line, d.column, d.end_column, d.source_line};
     int col = 0;
     std::string where = place_text(here, fallback, &col);
+    // The check that raised it, or the promotion, as gcc names its flags.
+    std::string flag = promoted ? " [-Werror]" : "";
+    if (!d.flag.empty()) flag = promoted ? " [-Werror=" + d.flag + "]" : " [" + d.flag + "]";
     fprintf(out, "%s%s:%s %s%s:%s %s%s\n", bold, where.c_str(), reset, tint, kind_text(shown),
-            reset, utf8(d.text).c_str(), promoted ? " [-Werror]" : "");
+            reset, utf8(d.text).c_str(), flag.c_str());
     render_line(out, here, col, green, reset);
     for (const Note& n : d.notes) {
         int note_col = 0;

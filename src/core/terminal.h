@@ -14,6 +14,10 @@
 
 namespace tavoc {
 
+// The user's line at `origin`, as it stands in the file, without its line
+// end; false when the origin is unknown or the file cannot be read.
+bool user_line(const CompileContext& ctx, const Origin& origin, std::string& out);
+
 // Whether this run reports on standard error.
 bool terminal_wanted();
 

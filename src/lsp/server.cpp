@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "checks/checks.h"
 #include "core/version.h"
 #include "lexer/keywords.h"
 #include "lsp/documents.h"
@@ -221,6 +222,8 @@ class Server {
         } else if (method == "textDocument/formatting" ||
                    method == "textDocument/rangeFormatting") {
             respond(id, formatting(params, method == "textDocument/rangeFormatting"));
+        } else if (method == "textDocument/codeAction") {
+            respond(id, code_actions(params));
         } else {
             throw RequestError{kMethodNotFound, "unknown method " + method};
         }
@@ -275,7 +278,8 @@ class Server {
                   {"workspaceSymbolProvider", true},
                   {"completionProvider", {{"resolveProvider", false}}},
                   {"documentFormattingProvider", true},
-                  {"documentRangeFormattingProvider", true}}},
+                  {"documentRangeFormattingProvider", true},
+                  {"codeActionProvider", {{"codeActionKinds", json::array({"quickfix"})}}}}},
                 {"serverInfo", {{"name", "tavo"}, {"version", version_text()}}}};
     }
 
@@ -809,6 +813,8 @@ class Server {
         std::string base = root_dir_.empty() ? parent_dir(root.path) : root_dir_;
         req.macro_library = join_path(base, "hll/system.lib");
         if (!root_dir_.empty()) req.include_dirs.push_back(root_dir_);
+        const checks::Settings settings;
+        req.checks = &settings;
         CompileResult res = compile(req);
 
         RootResult out;
@@ -822,6 +828,83 @@ class Server {
             if (!list.is_array()) list = json::array();
             list.push_back(to_lsp(
                 d, uri, [&](const std::string& file) { return uri_in(snap, absolute(file)); }));
+        }
+        for (const checks::Finding& f : res.findings) {
+            std::string uri = uri_in(snap, f.file.empty() ? root.path : absolute(f.file));
+            json& list = out.diagnostics[uri];
+            if (!list.is_array()) list = json::array();
+            list.push_back(finding_to_lsp(f, uri, rule_pages_));
+        }
+        return out;
+    }
+
+    // A finding of the checks: the rule as its code with a link to its
+    // page, unreachable and unused code tagged Unnecessary, and the
+    // suppression comment as the data of its quick fix.
+    static json finding_to_lsp(const checks::Finding& f, const std::string& uri,
+                               const std::string& docs) {
+        const bool one_line = f.end_line <= f.line;
+        Location here{f.file, f.line, f.column, one_line ? f.end_column : 0, f.source_line};
+        Range r = range_of(here);
+        if (!one_line) r.end = {f.end_line - 1, f.end_column > 0 ? f.end_column - 1 : 0};
+        json range = to_json(r);
+        const int severity = f.level == checks::Level::error     ? 1
+                             : f.level == checks::Level::warning ? 2
+                                                                 : 3;
+        const char* rule = checks::rule_info(f.rule).name;
+        json j = {{"range", range},
+                  {"severity", severity},
+                  {"source", "tavo"},
+                  {"code", rule},
+                  {"codeDescription", {{"href", checks::rule_doc_url(f.rule, docs)}}},
+                  {"message", latin1_to_utf8(f.message)}};
+        if (f.unnecessary) j["tags"] = json::array({1});  // DiagnosticTag.Unnecessary
+        if (!f.notes.empty()) {
+            json related = json::array();
+            for (const std::string& n : f.notes)
+                related.push_back({{"location", {{"uri", uri}, {"range", range}}},
+                                   {"message", latin1_to_utf8(n)}});
+            j["relatedInformation"] = related;
+        }
+        if (!f.fix.text.empty() && f.fix.line > 0 && f.fix.column > 0)
+            j["data"] = {{"fix",
+                          {{"title", latin1_to_utf8(f.fix.title)},
+                           {"line", f.fix.line - 1},
+                           {"character", f.fix.column - 1},
+                           {"text", latin1_to_utf8(f.fix.text)}}}};
+        return j;
+    }
+
+    // The quick fixes of the diagnostics the client names: each finding's
+    // suppression comment, inserted where its data says. The data comes
+    // back from the client, so every field is checked before it is used.
+    static json code_actions(const json& params) {
+        json out = json::array();
+        if (!params.is_object() || !params.contains("textDocument") ||
+            !params["textDocument"].is_object() || !params["textDocument"].contains("uri") ||
+            !params["textDocument"]["uri"].is_string() || !params.contains("context") ||
+            !params["context"].is_object() || !params["context"].contains("diagnostics") ||
+            !params["context"]["diagnostics"].is_array())
+            return out;
+        const std::string uri = params["textDocument"]["uri"].get<std::string>();
+        for (const json& d : params["context"]["diagnostics"]) {
+            if (!d.is_object() || !d.contains("data") || !d["data"].is_object() ||
+                !d["data"].contains("fix"))
+                continue;
+            const json& fix = d["data"]["fix"];
+            if (!fix.is_object() || !fix.contains("line") || !fix["line"].is_number_integer() ||
+                !fix.contains("character") || !fix["character"].is_number_integer() ||
+                !fix.contains("text") || !fix["text"].is_string() || !fix.contains("title") ||
+                !fix["title"].is_string())
+                continue;
+            const int line = fix["line"].get<int>(), character = fix["character"].get<int>();
+            if (line < 0 || character < 0) continue;
+            const json at = {{"line", line}, {"character", character}};
+            json edit = {{"range", {{"start", at}, {"end", at}}}, {"newText", fix["text"]}};
+            out.push_back({{"title", fix["title"]},
+                           {"kind", "quickfix"},
+                           {"diagnostics", json::array({d})},
+                           {"edit", {{"changes", {{uri, json::array({edit})}}}}}});
         }
         return out;
     }
@@ -923,6 +1006,7 @@ class Server {
     MessageWriter writer_;
     std::string cwd_;
     std::string root_dir_;
+    const std::string rule_pages_ = checks::doc_file();  // linked from the findings
     bool initialized_ = false;
     bool shutdown_ = false;
     bool exit_ = false;

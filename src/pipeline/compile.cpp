@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "core/output.h"
 #include "core/terminal.h"
+#include "pipeline/checks_feed.h"
 #include "pipeline/run.h"
 #include "prep/prep.h"
 
@@ -215,13 +216,11 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     OutputSet own_outputs;
     OutputSet* outputs = req.outputs ? req.outputs : &own_outputs;
     const bool on_disk = !req.files;
-    // (Built by appending: GCC 12's -Wrestrict misreads concatenations that
-    // start with a literal in the optimised build.)
-    const std::string passing = std::string(".").append(random_name_part()).append(".part");
-    const std::string download_part =
-        join(out_dir, std::string(".").append(stem).append(".LOD").append(passing));
-    const std::string listing_part =
-        join(out_dir, std::string(".").append(stem).append(".LST").append(passing));
+    std::string passing = ".";
+    passing += random_name_part();
+    passing += ".part";
+    const std::string download_part = join(out_dir, "." + stem + ".LOD" + passing);
+    const std::string listing_part = join(out_dir, "." + stem + ".LST" + passing);
     if (req.write_outputs) {
         if (lower->same_file(source, ctx->download_name) ||
             lower->same_file(source, ctx->listing_name)) {
@@ -255,21 +254,32 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
         fail(res, req.log_file, std::string("cannot create the log: ") + strerror(errno));
         return res;
     }
+    std::unique_ptr<ChecksFeed> checks;
+    if (req.checks && req.checks->enabled) {
+        checks = std::make_unique<ChecksFeed>(*req.checks, *ctx);
+        ctx->statement_observer = checks.get();
+    }
     try {
         if (req.turbo) set_turbo(*ctx);
         open_files(*ctx);
         compile_opened(*ctx);
         res.finished = true;
+        if (checks) res.findings = checks->finish();
     } catch (const StopRun& stop) {
         res.exit_code = end_stopped_run(*ctx, stop);
     }
     ctx->close_all();
     report_counts(*ctx, res);
 
+    for (const checks::Finding& f : res.findings) {
+        res.check_errors += f.level == checks::Level::error;
+        res.check_warnings += f.level == checks::Level::warning;
+    }
     if (req.log_file.empty()) res.log = fs->memory().content(ctx->log_name);
     if (!req.write_outputs && on_disk && !req.outputs) land_outputs(own_outputs, req, res);
-    const bool good =
-        res.finished && res.error_count == 0 && !(req.warnings_are_errors && res.warning_count > 0);
+    // With warnings as errors the checks' warnings count too.
+    const bool good = res.finished && res.error_count == 0 && res.check_errors == 0 &&
+                      !(req.warnings_are_errors && res.warning_count + res.check_warnings > 0);
     if (req.write_outputs && on_disk) {
         // Only a good compilation's download file and listing land.
         if (!good) {

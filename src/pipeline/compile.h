@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "checks/checks.h"
 #include "core/diagnostic.h"
 
 namespace tavoc {
@@ -74,6 +75,9 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // Run the checks with these settings beside pass 2 (null: no checks).
+    // Findings of level error make a build fail like the compiler's errors.
+    const checks::Settings* checks = nullptr;
     // Hands every record with its statement to this function as pass 2
     // writes it, without keeping it (an analysis of a program of any size).
     std::function<void(const RecordInfo&)> on_record;
@@ -133,6 +137,10 @@ struct CompileResult {
     std::string log;
     std::vector<ProgramSymbol> programs;
     std::vector<RecordInfo> records;  // with collect_records
+    // What the checks found (with `checks`), in the order found.
+    std::vector<checks::Finding> findings;
+    int check_errors = 0;    // findings of level error
+    int check_warnings = 0;  // findings of level warning
 };
 
 // Runs one compilation. Never throws for anything the input does.

@@ -25,9 +25,13 @@ std::string make_rule(const CompileResult& res) {
     std::string phony;
     for (const std::string& dep : res.dependencies) {
         if (!named.insert(dep).second) continue;
-        rule.append(" ").append(make_escape(dep));
+        rule += " " + make_escape(dep);
         // The source itself is the target's own rule's business.
-        if (named.size() > 1) phony.append("\n").append(make_escape(dep)).append(":\n");
+        if (named.size() > 1) {
+            phony += '\n';
+            phony += make_escape(dep);
+            phony += ":\n";
+        }
     }
     return rule + "\n" + phony;
 }

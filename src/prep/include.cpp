@@ -275,6 +275,9 @@ void expand_includes(CompileContext& ctx) {
 }
 
 void expand_includes_into(CompileContext& ctx, TextSink& out) {
+    // The staged run after a chain that stopped reads the source again,
+    // through the buffer it was given for the chain.
+    if (!ctx.source_buffer) read_in_blocks(ctx.source, ctx.source_buffer);
     rewind(ctx.source);
     IncludeExpander(ctx, out).run();
 }

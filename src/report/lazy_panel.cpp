@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "report/profile.h"
+#include "checks/profile.h"
 #include "report/report.h"
 
 namespace tavoc {

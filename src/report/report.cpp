@@ -8,9 +8,10 @@
 #include <cstring>
 #include <map>
 
+#include "checks/profile.h"
 #include "lang/statements.h"
+#include "pipeline/findings.h"
 #include "report/lazy_panel.h"
-#include "report/profile.h"
 #include "report/timeline.h"
 
 namespace tavoc {
@@ -267,6 +268,7 @@ svg .tl-data .zero{vector-effect:non-scaling-stroke}
 svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
 svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
 svg .tl-cursor{stroke:#111;stroke-width:1}
+svg .tl-move line{stroke:#05a;stroke-opacity:0.35}svg .tl-move text{fill:#05a;font-size:10px}
 .tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
 .tl-readout table{font-variant-numeric:tabular-nums}
 tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
@@ -361,6 +363,11 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
     }
     p << ": ";
     p.text(d.text);
+    if (!d.flag.empty()) {
+        p << " <code class=\"rule\">[";
+        p.text(d.flag);
+        p << "]</code>";
+    }
     const char* words = d.severity == Severity::warning ? warning_words(d.number) : "";
     if (*words) p << " <span class=\"note\">" << words << "</span>";
     for (const Note& note : d.notes) {
@@ -374,7 +381,8 @@ void diagnostic_item(Page& p, const Diagnostic& d, bool with_where) {
 
 constexpr size_t kOpenDiagnostics = 50;
 
-void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t moves, size_t other) {
+void summary(Page& p, const CompileResult& r, const std::vector<Diagnostic>& diagnostics,
+             const ReportOptions& o, size_t moves, size_t other) {
     std::string outcome = r.failed          ? "could not start"
                           : !r.finished     ? "stopped before the end"
                           : r.error_count   ? "errors"
@@ -402,15 +410,15 @@ void summary(Page& p, const CompileResult& r, const ReportOptions& o, size_t mov
     row("Linear moves", int_str(static_cast<long long>(moves)), true);
     row("Other motion statements", int_str(static_cast<long long>(other)), true);
     p << "</table>\n";
-    if (r.diagnostics.empty()) {
+    if (diagnostics.empty()) {
         p << "<p>No errors or warnings.</p>";
     } else {
         // A long list starts collapsed, like the move panels.
-        const bool fold = r.diagnostics.size() > kOpenDiagnostics;
+        const bool fold = diagnostics.size() > kOpenDiagnostics;
         p << (fold ? "<details><summary>" : "<h3>") << "Errors and warnings ("
-          << int_str(static_cast<long long>(r.diagnostics.size())) << ")"
+          << int_str(static_cast<long long>(diagnostics.size())) << ")"
           << (fold ? "</summary>" : "</h3>") << "<ol class=\"diagnostics\">\n";
-        for (const Diagnostic& d : r.diagnostics) diagnostic_item(p, d, true);
+        for (const Diagnostic& d : diagnostics) diagnostic_item(p, d, true);
         p << "</ol>" << (fold ? "</details>" : "");
     }
     p << "</section>\n";
@@ -784,8 +792,32 @@ void phase_table(Page& p, const Profile& prof) {
     p << "</table>\n";
 }
 
+// Where each axis of a desynchronised move ends: one bar per axis over the
+// time of the longest.
+void axis_ends(Page& p, const checks::Finding& f) {
+    double longest = 0;
+    for (const auto& [axis, ms] : f.axis_end_ms) longest = std::max(longest, ms);
+    if (longest <= 0) return;
+    constexpr double kLeft = 70, kBar = 400, kRow = 18;
+    const double height = kRow * static_cast<double>(f.axis_end_ms.size()) + 6;
+    p << "<svg class=\"ends\" viewBox=\"0 0 " << num(kLeft + kBar + 110) << " " << num(height)
+      << "\" width=\"" << num(kLeft + kBar + 110) << "\" height=\"" << num(height)
+      << "\" role=\"img\"><title>Where each axis of the move ends</title>";
+    double y = 4;
+    for (const auto& [axis, ms] : f.axis_end_ms) {
+        const double w = kBar * ms / longest;
+        p << "<text x=\"0\" y=\"" << num(y + 11) << "\" font-size=\"11\">axis " << int_str(axis)
+          << "</text><rect x=\"" << num(kLeft) << "\" y=\"" << num(y) << "\" width=\"" << num(w)
+          << "\" height=\"12\" fill=\"" << (ms < longest ? "#c0392b" : "#2c7fb8")
+          << "\"/><text x=\"" << num(kLeft + w + 6) << "\" y=\"" << num(y + 11)
+          << "\" font-size=\"11\">ends at " << num(ms, 1) << " ms</text>";
+        y += kRow;
+    }
+    p << "</svg>\n";
+}
+
 void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
-                const std::vector<const Diagnostic*>& diags) {
+                const std::vector<const Diagnostic*>& diags, const checks::Finding* desync) {
     LinearRecord lin;
     std::string error;
     const bool whole = decode_linear(rec.words, lin, error);
@@ -797,9 +829,14 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
     p << " · record " << int_str(rec.address) << " · axes ";
     for (size_t i = 0; i < lin.axes.size(); ++i) p << (i ? ", " : "") << int_str(lin.axes[i]);
     p << " · " << num(total_ms, 1) << " ms";
-    if (!diags.empty())
+    if (!diags.empty()) {
+        const bool warnings = std::all_of(diags.begin(), diags.end(), [](const Diagnostic* d) {
+            return d->severity == Severity::warning;
+        });
         p << " · " << int_str(static_cast<long long>(diags.size()))
-          << (diags.size() == 1 ? " warning" : " warnings");
+          << (warnings ? (diags.size() == 1 ? " warning" : " warnings")
+                       : (diags.size() == 1 ? " message" : " messages"));
+    }
     p << "</summary>\n<p><code>";
     p.text(where(rec.file, rec.line));
     p << "</code> ";
@@ -819,6 +856,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
         for (const Diagnostic* d : diags) diagnostic_item(p, *d, false);
         p << "</ul>\n";
     }
+    if (desync) axis_ends(p, *desync);
     if (!whole) {
         p << "<p class=\"error\">This record cannot be read whole: ";
         p.text(error);
@@ -1075,9 +1113,15 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
                  motion_layout(rec.words[0]))
             other.push_back(&rec);
     }
+    // The checks' findings stand beside the compiler's messages, each also
+    // on its move's panel.
+    const std::vector<Diagnostic> diagnostics = diagnostics_and_findings(r);
     std::map<int, std::vector<const Diagnostic*>> by_record;
-    for (const Diagnostic& d : r.diagnostics)
+    for (const Diagnostic& d : diagnostics)
         if (d.record > 0) by_record[d.record].push_back(&d);
+    std::map<int, const checks::Finding*> desync_of;
+    for (const checks::Finding& f : r.findings)
+        if (f.record > 0 && !f.axis_end_ms.empty()) desync_of.emplace(f.record, &f);
 
     const std::string title =
         o.title.empty() ? "Compile report" + (o.source.empty() ? "" : ": " + o.source) : o.title;
@@ -1091,7 +1135,7 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
          "<a href=\"#timeline\">Program timeline</a>"
          "<a href=\"#moves\">Linear moves</a><a href=\"#motion\">Other motion statements</a>"
          "</nav>\n";
-    summary(p, r, o, moves.size(), other.size());
+    summary(p, r, diagnostics, o, moves.size(), other.size());
     map_section(p, r);
     const std::vector<ProgramTimeline> timelines = build_timelines(r);
     if (!r.records.empty()) p << render_timelines(timelines);
@@ -1140,7 +1184,9 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
                                  in_data[index]);
             continue;
         }
-        move_panel(p, *rec, index, index <= o.open_panels, diags);
+        auto desync = desync_of.find(rec->address);
+        move_panel(p, *rec, index, index <= o.open_panels, diags,
+                   desync == desync_of.end() ? nullptr : desync->second);
     }
     if (rest_count)
         p << "<details class=\"rest\"><summary>" << int_str(rest_count)

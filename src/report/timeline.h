@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/profile.h"
 #include "pipeline/compile.h"
-#include "report/profile.h"
 
 namespace tavoc {
 

@@ -87,11 +87,12 @@ const char* timeline_script() {
         var inner=s.querySelectorAll('svg.tl-data');
         for(var k=0;k!=inner.length;k++){var b=inner[k].viewBox.baseVal;
           inner[k].setAttribute('viewBox',z.t0+' '+b.y+' '+(z.t1-z.t0)+' '+b.height);}
-        var gaps=s.querySelectorAll('g.tl-gap');
+        var gaps=s.querySelectorAll('g[data-t]');
         for(var k=0;k!=gaps.length;k++){var t=+gaps[k].getAttribute('data-t'),x=px(s,t);
           var vis=t>=z.t0-1e-9&&t<=z.t1+1e-9;gaps[k].style.display=vis?'':'none';
           var ln=gaps[k].querySelector('line'),tx=gaps[k].querySelector('text');
-          ln.setAttribute('x1',x);ln.setAttribute('x2',x);tx.setAttribute('x',x);}
+          var dx=gaps[k].getAttribute('class')==='tl-move'?3:0;
+          ln.setAttribute('x1',x);ln.setAttribute('x2',x);tx.setAttribute('x',x+dx);}
         var ticks=s.querySelector('g.tl-ticks');while(ticks.firstChild)ticks.removeChild(ticks.firstChild);
         var step=nice((z.t1-z.t0)/8),dec=Math.max(0,-Math.floor(Math.log10(step)+1e-9));
         for(var t=Math.ceil(z.t0/step)*step;t<=z.t1+step*1e-9;t+=step){var e=document.createElementNS(NS,'text');

@@ -107,26 +107,17 @@ std::string curve(const ProgramTimeline& tl, int axis, int q) {
             const double t0 = e.start_ms + ph.start_ms, t1 = e.start_ms + ph.end_ms;
             const double h = t1 - t0, hs = h / 1000.0;
             const double start[kCharts] = {ph.p0, ph.v0, ph.a0, ph.jerk};
-            // (Appended piece by piece: GCC 12's -Wrestrict misreads
-            // concatenations that start with a literal in the optimised build.)
-            d.append(first && !joined ? "M" : "L").append(pt(t0, start[q]));
+            d += (first && !joined ? "M" : "L") + pt(t0, start[q]);
             first = false;
             if (q == 0)
-                d.append("C")
-                    .append(pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3))
-                    .append(" ")
-                    .append(pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3))
-                    .append(" ")
-                    .append(pt(t1, ph.p1));
+                d += "C" + pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3) + " " +
+                     pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3) + " " + pt(t1, ph.p1);
             else if (q == 1)
-                d.append("Q")
-                    .append(pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2))
-                    .append(" ")
-                    .append(pt(t1, ph.v1));
+                d += "Q" + pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2) + " " + pt(t1, ph.v1);
             else if (q == 2)
-                d.append("L").append(pt(t1, ph.a1));
+                d += "L" + pt(t1, ph.a1);
             else
-                d.append("L").append(pt(t1, ph.jerk));
+                d += "L" + pt(t1, ph.jerk);
         }
         // A move that ends before the others of its record leaves the axis
         // undrawn until the next move.
@@ -169,9 +160,7 @@ std::string envelope(const ProgramTimeline& tl, int axis, int q) {
             continue;
         }
         const double t = (c + 0.5) * width;
-        // (Appended piece by piece, as in curve().)
-        d.append(open ? "L" : "M").append(g(t)).append(" ").append(g(-hi[c]));
-        d.append("L").append(g(t)).append(" ").append(g(-lo[c]));
+        d += (open ? "L" : "M") + g(t) + " " + g(-hi[c]) + "L" + g(t) + " " + g(-lo[c]);
         open = true;
     }
     return d;
@@ -220,6 +209,15 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     int gap_number = 0;
     std::string marks;
     for (const TimelineEntry& e : tl.entries) {
+        if (e.kind == TimelineEntry::Kind::move && tl.moves <= kDetailedMoves &&
+            std::find(e.axes.begin(), e.axes.end(), axis) != e.axes.end()) {
+            // Where each move of this axis starts, with its number.
+            const double x = kLeft + e.start_ms / span * plot;
+            marks += "<g class=\"tl-move\" data-t=\"" + g(e.start_ms, 9) + "\"><line x1=\"" +
+                     g(x, 6) + "\" x2=\"" + g(x, 6) + "\" y1=\"" + g(kTop) + "\" y2=\"" +
+                     g(height - kGap) + "\"/><text x=\"" + g(x + 3, 6) + "\" y=\"" + g(kTop + 10) +
+                     "\">" + std::to_string(e.move) + "</text></g>";
+        }
         if (e.kind != TimelineEntry::Kind::gap) continue;
         ++gap_number;
         const double x = kLeft + e.start_ms / span * plot;
@@ -268,8 +266,8 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     for (double t = 0; t <= span * (1 + 1e-9); t += step)
         p += "<text x=\"" + g(kLeft + t / span * plot, 6) + "\" y=\"" + g(bottom + 13) +
              "\" text-anchor=\"middle\">" + tick_text(t, step) + "</text>";
-    p += "</g><text x=\"" + g(kWidth - kRight) + "\" y=\"" + g(height - 2) +
-         "\" text-anchor=\"end\">time in the program (ms)</text>";
+    p += "</g><text x=\"" + g(kLeft - 4) + "\" y=\"" + g(bottom + 13) +
+         "\" text-anchor=\"end\">time (ms)</text>";
     p += marks + "</svg></figure>\n";
 }
 
@@ -382,7 +380,13 @@ std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
          "<code>linear_move</code>, <code>circle</code>, gearing …) end a straight segment: "
          "it is marked as a numbered gap (G1, G2, …) that takes no time here and is never "
          "drawn as motion. Between a delay or gap and the next move the curves are not "
-         "drawn: what the axes do then is the controller's.</p>\n";
+         "drawn: what the axes do then is the controller's.</p>\n"
+         "<p class=\"legend\">In the charts: a thin numbered line where each move starts (the "
+         "number of its panel), red dashed lines G1, G2, … the gaps, grey bands the delays. "
+         "Hover a chart for the values of every axis at that time (a line across the charts); "
+         "the wheel, the buttons or + and − zoom the time, drag pans, 0 shows the whole program, "
+         "a click opens the move's panel. The path view below draws the first two axes the "
+         "moves name.</p>\n";
     int view = 0;
     for (const ProgramTimeline& tl : tls) {
         ++view;

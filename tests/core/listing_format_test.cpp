@@ -75,5 +75,50 @@ TEST(ListingFormat, SourceLinesMatchThePrintfFormat) {
     }
 }
 
+// The numbers are kept as text and counted up from one line to the next:
+// runs that carry into a new digit, jumps back and forth, negative and the
+// widest values, and records running over page ends must read as printf
+// writes them, page headers included.
+TEST(ListingFormat, CountedNumbersAndPagesMatchThePrintfFormats) {
+    auto ctx = std::make_unique<PassContext>();
+    ctx->listing = tmpfile();
+    ASSERT_NE(ctx->listing, nullptr);
+    ctx->source_name = "prog.hll";
+    ctx->date_text = "Thu Jan  1 00:00:00 2026\n";
+    std::string expected;
+    int line_on_page = 50, page = 0;
+    auto entry = [&](const std::string& text) {
+        if (++line_on_page > 50) {
+            expected += printf_text("\f Page %d \t %s \t %s\n\n", ++page, "prog.hll",
+                                    "Thu Jan  1 00:00:00 2026\n");
+            line_on_page = 1;
+        }
+        expected += text;
+    };
+    ctx->listing_out.line_on_page = line_on_page;
+    const int starts[] = {0, 7, 95, 995, 9995, 99995, -5, 2147483635, 5, 65530, 1048570, -3};
+    for (int start : starts) {
+        for (int i = 0; i < 12; ++i) {
+            const int number = start + i;
+            const int address = start + i / 2;  // each address twice
+            list_source_line(*ctx, number, address, "x = 1\n");
+            entry(printf_text("%4d %4d: %s", number, address, "x = 1\n"));
+            const int count = (i * 37 + (start & 0xFF)) % 60;
+            ctx->listing_address = number;
+            ctx->cur.hllcode = 35;
+            ctx->cur.set_arg_count(count);
+            for (int k = 1; k <= count; ++k) ctx->cur.set(k, k * 4099 - 70000);
+            write_record(*ctx);
+            entry(printf_text("    $%04X\n", static_cast<unsigned>(number)));
+            entry(printf_text("     %04X\n", 35u));
+            entry(printf_text("     %04hX\n", static_cast<unsigned short>(count)));
+            for (int k = 1; k <= count; ++k)
+                entry(printf_text("     %04hX\n", static_cast<unsigned short>(k * 4099 - 70000)));
+        }
+    }
+    EXPECT_EQ(listing_of(*ctx), expected);
+    ctx->close_all();
+}
+
 }  // namespace
 }  // namespace tavoc

@@ -5,6 +5,7 @@
 // of the token as written, a NUL byte among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ TEST(Echo, LineWithANulByteIsEchoedWhole) {
         log.find("\n     start(1) \0 start(2)\n             ^\n ***ERROR: Invalid identifier.\n"s),
         std::string::npos)
         << log;
+    // The statement a collected record names (the report's).
+    CompileRequest req;
+    req.source = dir.path() + "/prog.hll";
+    req.write_outputs = false;
+    req.collect_records = true;
+    CompileResult res = compile(req);
+    auto first = std::find_if(res.records.begin(), res.records.end(),
+                              [](const RecordInfo& r) { return r.line == 1; });
+    ASSERT_NE(first, res.records.end());
+    EXPECT_EQ(first->statement, "start(1) \0 start(2)"s);
 }
 
 // Error 16 at the NUL, then error 1 at the token that holds it; a string

@@ -158,6 +158,61 @@ TEST(LspServer, EditorSession) {
     EXPECT_EQ(c.finish(10000, false), 0);
 }
 
+// The checks' findings as an editor shows them: the rule as the code with
+// a link to its page, unused code greyed out, and the suppression comment
+// as a quick fix (also for data the client mangled: no action, no crash).
+TEST(LspServer, FindingsWithRuleLinksTagsAndQuickFix) {
+    WorkDir dir;
+    const std::string text =
+        "plc_program:\n    run_m_program(m)\nend\nm:\n"
+        "    linear(3, 0, 1.0, 5000, 1.0, 0, 0, 0, 1.0, 2500, 1.0, 0, 0)\nend\n"
+        "s:\n    ret()\nend\n";
+    dir.write("p.hll", text);
+    const std::string uri = lsp::path_to_uri(dir.path() + "/p.hll");
+    LspClient c;
+    initialize(c, dir.path());
+    open(c, uri, text);
+    auto published = c.diagnostics_for(uri);
+    ASSERT_TRUE(published.has_value());
+    const json diags = (*published)["params"]["diagnostics"];
+    json desync, unused;
+    for (const json& d : diags) {
+        if (d.value("code", json()) == "axis-desync") desync = d;
+        if (d.value("code", json()) == "unused-subroutine") unused = d;
+    }
+    ASSERT_TRUE(desync.is_object()) << diags.dump();
+    ASSERT_TRUE(unused.is_object()) << diags.dump();
+    EXPECT_EQ(desync["severity"], 2);
+    EXPECT_EQ(desync["range"]["start"], position(4, 58));
+    const std::string href = desync["codeDescription"]["href"];
+    EXPECT_NE(href.find("checks.md#axis-desync"), std::string::npos) << href;
+    EXPECT_FALSE(desync.contains("tags"));
+    EXPECT_EQ(unused["severity"], 3);
+    EXPECT_EQ(unused["tags"], json::array({1}));
+
+    auto actions = c.request("textDocument/codeAction",
+                             {{"textDocument", {{"uri", uri}}},
+                              {"range", desync["range"]},
+                              {"context", {{"diagnostics", json::array({desync})}}}});
+    ASSERT_TRUE(actions.has_value());
+    ASSERT_EQ((*actions)["result"].size(), 1u) << actions->dump();
+    const json& action = (*actions)["result"][0];
+    EXPECT_EQ(action["kind"], "quickfix");
+    const json end = position(4, 63);
+    EXPECT_EQ(action["edit"]["changes"][uri],
+              json::array({{{"range", {{"start", end}, {"end", end}}},
+                            {"newText", "  ; tavo: allow axis-desync"}}}));
+
+    json mangled = desync;
+    mangled["data"]["fix"]["line"] = "four";
+    auto none = c.request("textDocument/codeAction",
+                          {{"textDocument", {{"uri", uri}}},
+                           {"range", desync["range"]},
+                           {"context", {{"diagnostics", json::array({mangled, 7})}}}});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ((*none)["result"], json::array());
+}
+
 TEST(LspServer, SurvivesMalformedInput) {
     LspClient c;
     initialize(c, "/nonexistent");

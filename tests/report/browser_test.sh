@@ -97,7 +97,8 @@ cp "$root/examples/demo.hll" "$root/examples/axes.inc" "$out/"
 mkdir -p "$out/hll" && cp "$root/examples/hll/system.lib" "$out/hll/"
 if [ -n "$shots" ]; then
     mkdir -p "$shots"
-    check demo --shot "#tl-2=$shots/report-timeline.png"
+    check demo --shot "#tl-2 .tl-views=$shots/report-timeline.png" \
+        --shot "#tl-2 .tl-readout=$shots/report-pointer.png"
 else
     check demo
 fi

@@ -231,6 +231,7 @@ async function main() {
         const width = +inner.split(' ')[2];
         if (Math.abs(width - prog.span / 2) > 1e-6 * prog.span)
             fail(`+ shows ${width} ms of ${prog.span}, not half`);
+        await cmd('Input.dispatchKeyEvent', { type: 'keyDown', key: '0', text: '0' });
     }
 
     // The path view: every point is the sample of both axes' record words

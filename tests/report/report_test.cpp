@@ -223,6 +223,34 @@ namespace {
 
 // The summary names a download file and its checksum only where one was
 // written: a build with errors writes none.
+// The checks' findings: in the list of messages with their rule, on their
+// move's panel, and for a desynchronised move a bar for each axis's end.
+TEST(ReportPage, FindingsOnTheirMovesPanelWithTheAxisEnds) {
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->add("p.hll",
+               "plc_program:\n    run_m_program(m)\nend\nm:\n"
+               "    linear(3, 0, 1.0, 5000, 1.0, 0, 0, 0, 1.0, 2500, 1.0, 0, 0)\nend\n");
+    const checks::Settings settings;
+    CompileRequest req;
+    req.source = "p.hll";
+    req.files = files;
+    req.write_outputs = false;
+    req.collect_records = true;
+    req.checks = &settings;
+    const CompileResult r = compile(req);
+    ASSERT_FALSE(r.findings.empty());
+    const std::string page = render_report(r, {});
+    EXPECT_EQ(count(page, "[axis-desync]"), 2u);  // the list and the panel
+    EXPECT_EQ(count(page, "[path-deviation]"), 2u);
+    const size_t panel = page.find("<details class=\"move\"");
+    ASSERT_NE(panel, std::string::npos);
+    EXPECT_NE(page.find("[axis-desync]", panel), std::string::npos);
+    EXPECT_NE(page.find("2 warnings</summary>", panel), std::string::npos);
+    EXPECT_NE(page.find("ends at 1000.0 ms", panel), std::string::npos);
+    EXPECT_NE(page.find("ends at 500.0 ms", panel), std::string::npos);
+    expect_well_formed(page);
+}
+
 TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
     struct Case {
         const char* source;

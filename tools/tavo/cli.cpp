@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "checks_cli.h"
 #include "command_line.h"
 #include "core/terminal.h"
 #include "core/version.h"
@@ -76,11 +77,6 @@ int program_errors(const CompileResult& res) {
     return res.error_count - res.turbo_directives;
 }
 
-void print_diagnostics(const CompileResult& res, const tavoc::RenderOptions& options) {
-    for (const Diagnostic& d : res.diagnostics) tavoc::render_diagnostic(stderr, d, options);
-    tavoc::render_summary(stderr, program_errors(res), res.warning_count, options.werror);
-}
-
 // Parses the command line of a compiling subcommand. Returns -1 to go on,
 // or the exit status.
 int parse(int argc, char** argv, Options& o) {
@@ -112,6 +108,7 @@ int compile_command(int argc, char** argv, Command command) {
     const std::string source = o.operands[0];
     CompileRequest& req = o.request;
     req.source = source;
+    req.checks = &o.checks.settings;
 
     if (command == kCheck) {
         req.write_outputs = false;
@@ -177,12 +174,13 @@ int compile_command(int argc, char** argv, Command command) {
         return kUsage;
     };
     if (res.failed) return failed();
-    print_diagnostics(res, render);
+    write_results(res, o.checks.format, render, program_errors(res), stdout);
 
     // Turbo mode's directives are no statements and have no record: the
     // download file of a turbo build cannot be made.
     const bool no_download = res.turbo_directives > 0 && command == kBuild;
-    bool bad = program_errors(res) > 0 || (o.werror && res.warning_count > 0);
+    bool bad = program_errors(res) > 0 || res.check_errors > 0 ||
+               (o.werror && (res.warning_count > 0 || res.check_warnings > 0));
     if (command == kReport || !o.report.empty()) {
         std::string page = o.report;
         if (command == kReport) {

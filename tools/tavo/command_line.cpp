@@ -92,6 +92,22 @@ const std::vector<OptionRow> kRows = {
      [](Options& o, const char* a, std::string&) { return o.request.log_file = a, true; }},
     {"report", 0, Argument::required, "FILE", kBuild, "write the compile report page to FILE",
      [](Options& o, const char* a, std::string&) { return o.report = a, true; }},
+    {nullptr, 'W', Argument::required, "RULE", kCompiling,
+     "report the check RULE as a warning (-Wno-RULE: not at all,\n"
+     "-Werror=RULE: as an error, -Wnote=RULE: as a note; RULE\n"
+     "may be 'all'); see docs/checks.md",
+     [](Options& o, const char* a, std::string& e) { return checks_level_option(o.checks, a, e); }},
+    {"checks", 0, Argument::required, "WHICH", kCompiling,
+     "all (the default) or none: run the checks or skip them",
+     [](Options& o, const char* a, std::string& e) {
+         return checks_enable_option(o.checks, a, e);
+     }},
+    {"format", 0, Argument::required, "FORMAT", kBuild | kCheck,
+     "the diagnostics and findings as text (the default, on\n"
+     "standard error), json or sarif (on standard output)",
+     [](Options& o, const char* a, std::string& e) {
+         return checks_format_option(o.checks, a, e);
+     }},
     {"stdin-name", 0, Argument::required, "NAME", kCheck | kFmt,
      "the file name diagnostics give standard input (and the\n"
      "directory its include files are looked for in)",
@@ -125,7 +141,9 @@ const CommandInfo kCommands[] = {
      "standard error; writes no files.\n"},
     {kReport, "report", "tavo report [OPTIONS] SOURCE",
      "Compiles SOURCE and writes a self-contained HTML page: the diagnostics, the\n"
-     "program map, and position, velocity and acceleration of every planned move.\n"},
+     "program map, each motion program's timeline and path, and position, velocity\n"
+     "and acceleration of every planned move (or the profiles as CSV, the model as\n"
+     "JSON).\n"},
     {kLsp, "lsp", "tavo lsp [--stdio]",
      "Runs the language server (LSP 3.17) over standard input and output.\n"},
     {kFmt, "fmt", "tavo fmt [OPTIONS] FILE|DIR|-...",
@@ -183,7 +201,7 @@ std::vector<const OptionRow*> matches(const std::vector<Active>& rows, const std
     std::vector<const OptionRow*> found;
     std::vector<int> values;
     for (const Active& a : rows) {
-        if (strncmp(a.row->name, prefix.c_str(), prefix.size()) != 0) continue;
+        if (!a.row->name || strncmp(a.row->name, prefix.c_str(), prefix.size()) != 0) continue;
         bool seen = false;
         for (int v : values) seen = seen || v == a.value;
         if (seen) continue;
@@ -250,7 +268,7 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         int has_arg = a.row->argument == Argument::none       ? no_argument
                       : a.row->argument == Argument::required ? required_argument
                                                               : optional_argument;
-        longs.push_back({a.row->name, has_arg, nullptr, a.value});
+        if (a.row->name) longs.push_back({a.row->name, has_arg, nullptr, a.value});
         if (a.row->letter && letters.find(a.row->letter) == std::string::npos) {
             letters += a.row->letter;
             if (a.row->argument == Argument::required) letters += ':';
@@ -288,8 +306,12 @@ std::string command_help(Command c) {
         const OptionRow& r = *a.row;
         if (!r.help) continue;
         std::string left = r.letter ? std::string("  -") + r.letter + ", " : std::string(6, ' ');
-        left += std::string("--") + r.name;
-        if (r.argument == Argument::required) left += std::string("=") + r.argument_name;
+        if (!r.name) {
+            left = std::string("  -") + r.letter + " " + r.argument_name;
+        } else {
+            left += std::string("--") + r.name;
+            if (r.argument == Argument::required) left += std::string("=") + r.argument_name;
+        }
         if (r.argument == Argument::optional) left += std::string("[=") + r.argument_name + "]";
         left += left.size() + 2 > kColumn ? "\n" + std::string(kColumn, ' ')
                                           : std::string(kColumn - left.size(), ' ');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks_cli.h"
 #include "pipeline/compile.h"
 
 namespace tavo {
@@ -39,13 +40,14 @@ struct Options {
     bool diff = false;   // fmt: change nothing, print a unified diff
     ColorMode color = ColorMode::automatic;
     bool help = false;
+    ChecksOptions checks;
 };
 
 // The argument an option takes.
 enum class Argument { none, required, optional };
 
 struct OptionRow {
-    const char* name;  // the long name, without "--"
+    const char* name;  // the long name, without "--"; null: only the letter
     char letter;       // the short name; 0: none
     Argument argument;
     const char* argument_name;  // "DIR" in the help

@@ -1,7 +1,8 @@
-#include "report/profile.h"
+#include "checks/profile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace tavoc {
 
@@ -71,34 +72,36 @@ bool saturated(int32_t v) {
     return v == INT32_MAX || v == INT32_MIN;
 }
 
-// Phases of the S-curve layout, start implied by Va and Pa (see the header).
-std::vector<RawPhase> scurve_phases(const AxisBlock& b) {
+// Phases of the S-curve layout, start implied by Va and Pa (see the header),
+// into out[0..2]; their number.
+size_t scurve_phases(const AxisBlock& b, RawPhase* out) {
     const double ts = b.ts;
     const double apk = b.acc / kAccScale;
     const double r = apk * ts;
     const double v0 = b.va - r / 2;
     const double p0 = b.pa - ts * (v0 + r / 6) / kVelocityScale;
-    std::vector<RawPhase> out;
-    out.push_back({PhaseKind::jerk_up, 0, b.ts, p0, v0, 0.0, apk / ts});
-    double pb = raw_position(out.back(), ts);  // = Pa
+    size_t n = 0;
+    out[n++] = {PhaseKind::jerk_up, 0, b.ts, p0, v0, 0.0, apk / ts};
+    double pb = raw_position(out[0], ts);  // = Pa
     if (b.tl > 0) {
         const double a = (static_cast<double>(b.vb) - b.va) / b.tl;
-        out.push_back({steady_kind(a), b.ts, b.tl, pb, static_cast<double>(b.va), a, 0.0});
-        pb = raw_position(out.back(), b.tl);
+        out[n++] = {steady_kind(a), b.ts, b.tl, pb, static_cast<double>(b.va), a, 0.0};
+        pb = raw_position(out[1], b.tl);
     }
     // The last blend from Vb to V1, its acceleration falling to zero.
     const double dv = static_cast<double>(b.v1) - b.vb;
-    out.push_back({PhaseKind::jerk_down, b.ts + b.tl, b.ts, pb, static_cast<double>(b.vb),
-                   2 * dv / ts, -2 * dv / (ts * ts)});
-    return out;
+    out[n++] = {PhaseKind::jerk_down, b.ts + b.tl,        b.ts, pb, static_cast<double>(b.vb),
+                2 * dv / ts,          -2 * dv / (ts * ts)};
+    return n;
 }
 
-std::vector<RawPhase> plain_phases(const AxisBlock& b) {
+size_t plain_phases(const AxisBlock& b, RawPhase* out) {
     const double a = b.acc / kAccScale;
     const double tl = b.tl;
     const double v0 = b.vend - a * tl;
     const double p0 = b.p1 - (v0 + b.vend) / 2 * tl / kVelocityScale;
-    return {{steady_kind(a), 0, b.tl, p0, v0, a, 0.0}};
+    out[0] = {steady_kind(a), 0, b.tl, p0, v0, a, 0.0};
+    return 1;
 }
 
 }  // namespace
@@ -132,7 +135,11 @@ bool decode_axis_block(const uint16_t* words, size_t count, AxisBlock& out, std:
 }
 
 bool decode_linear(const std::vector<uint16_t>& words, LinearRecord& out, std::string& error) {
-    out = LinearRecord{};
+    // Cleared in place: a caller that decodes record after record keeps the
+    // vectors' room.
+    out.mask = 0;
+    out.axes.clear();
+    out.blocks.clear();
     if (words.size() < 2) {
         error = "the record has no axis mask";
         return false;
@@ -173,7 +180,20 @@ const char* phase_name(PhaseKind kind) {
 }
 
 bool compute_profile(const AxisBlock& b, Profile& out, std::string& error, int points_per_phase) {
-    out = Profile{};
+    {
+        // Reset in place (a caller that computes profile after profile keeps
+        // the vectors' room).
+        std::vector<Phase> phases = std::move(out.phases);
+        std::vector<ProfilePoint> points = std::move(out.points);
+        std::vector<std::string> notes = std::move(out.notes);
+        phases.clear();
+        points.clear();
+        notes.clear();
+        out = Profile{};
+        out.phases = std::move(phases);
+        out.points = std::move(points);
+        out.notes = std::move(notes);
+    }
     out.block = b;
     if (b.tl < 0) {
         error = "negative TL (" + std::to_string(b.tl) + " samples)";
@@ -183,7 +203,9 @@ bool compute_profile(const AxisBlock& b, Profile& out, std::string& error, int p
         error = "a block without jerk phases and with TL = 0 has no motion";
         return false;
     }
-    const std::vector<RawPhase> raw = b.scurve ? scurve_phases(b) : plain_phases(b);
+    RawPhase raw_store[3];
+    const size_t raw_count = b.scurve ? scurve_phases(b, raw_store) : plain_phases(b, raw_store);
+    const std::span<const RawPhase> raw(raw_store, raw_count);
     for (const RawPhase& r : raw) out.phases.push_back(user_phase(r));
 
     const int steps = std::clamp(points_per_phase, 1, 1000);

@@ -4,7 +4,7 @@
 // Units in the comments: velocity words v (counts/sample x 65536) become
 // v / 65536 x 5000 counts/s; A becomes A / 16384 velocity words per sample,
 // x 25e6 / 65536 counts/s^2; samples x 0.2 ms.
-#include "report/profile.h"
+#include "checks/profile.h"
 
 #include <gtest/gtest.h>
 
