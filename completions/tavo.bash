@@ -8,7 +8,7 @@ _tavo()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="build check report dump fmt lsp help"
+    local commands="build check report dump fmt init lsp help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -32,6 +32,10 @@ _tavo()
             _filedir reg
             return
             ;;
+        --project)
+            _filedir toml
+            return
+            ;;
         --source)
             _filedir '@(hll|HLL)'
             return
@@ -53,6 +57,14 @@ _tavo()
     case $command in
         help)
             ((cword == 2)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
+            return
+            ;;
+        init)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '$(_parse_help "$1" "init --help" | sort -u)' -- "$cur"))
+            else
+                _filedir -d
+            fi
             return
             ;;
         build | check | report | dump | fmt | lsp) ;;

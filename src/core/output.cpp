@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -274,17 +276,20 @@ size_t page_header_size(const CompileContext& ctx) {
     return 7 + 11 + 3 + ctx.source_name.size() + 3 + ctx.date_text.size() + 2;
 }
 
+// Copies the bytes of s to p and returns the place after them (the page
+// header is pieces of text, none of them ended by a NUL in the buffer).
+char* put_text(char* p, std::string_view s) {
+    return std::copy(s.begin(), s.end(), p);
+}
+
 char* put_page_header(const CompileContext& ctx, char* p) {
-    memcpy(p, "\f Page ", 7);
-    p = put_decimal(p + 7, ctx.listing_out.page, 0);
-    memcpy(p, " \t ", 3);
-    memcpy(p + 3, ctx.source_name.data(), ctx.source_name.size());
-    p += 3 + ctx.source_name.size();
-    memcpy(p, " \t ", 3);
-    memcpy(p + 3, ctx.date_text.data(), ctx.date_text.size());
-    p += 3 + ctx.date_text.size();
-    memcpy(p, "\n\n", 2);
-    return p + 2;
+    p = put_text(p, "\f Page ");
+    p = put_decimal(p, ctx.listing_out.page, 0);
+    p = put_text(p, " \t ");
+    p = put_text(p, ctx.source_name);
+    p = put_text(p, " \t ");
+    p = put_text(p, ctx.date_text);
+    return put_text(p, "\n\n");
 }
 
 // Counts one listing entry and opens a new page first when the current one

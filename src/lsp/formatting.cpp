@@ -1,47 +1,44 @@
 #include "lsp/formatting.h"
 
-#include <memory>
-
-#include "base/files.h"
 #include "fmt/format.h"
 
 namespace tavoc::lsp {
 
-using nlohmann::json;
+json formatting(Workspace& ws, const json& params, bool range) {
+    const Document& doc = ws.require(params);
+    std::vector<std::pair<std::string, std::string>> open;
+    for (const auto& [uri, d] : ws.documents()) open.emplace_back(d.path, d.text);
+    auto probe = overlay_of(open, "/");
+    auto files = overlay_of(open, ws.build().working_dir(*probe, doc.path));
+    CompileRequest req;
+    req.source = doc.path;
+    req.files = files;
+    tavo::ProjectError error;
+    if (!ws.build().request_for(doc.path, files, req, error))
+        throw RequestError{kRequestFailed, error.text()};
 
-namespace {
-
-json position_json(Position p) {
-    return {{"line", p.line}, {"character", p.character}};
-}
-
-}  // namespace
-
-json formatting_edits(const FormattingRequest& request) {
-    auto files = std::make_shared<OverlayFileSystem>(std::make_shared<DiskFileSystem>());
-    for (const auto& [path, text] : request.open_files) files->memory().add(path, text);
-    // Compiled as the server compiles the document for its diagnostics.
     fmt::CheckSetup setup;
-    setup.source = request.path;
+    setup.source = req.source;
     setup.files = files;
-    std::string base = request.workspace.empty() ? parent_dir(request.path) : request.workspace;
-    setup.macro_library = join_path(base, "hll/system.lib");
-    if (!request.workspace.empty()) setup.include_dirs.push_back(request.workspace);
-
+    setup.include_dirs = req.include_dirs;
+    setup.include_from_including_dir = req.include_from_including_dir;
+    setup.macro_library = req.macro_library;
+    setup.options_file = req.options_file;
     fmt::FormatOptions options;
-    if (request.range) {
-        options.first_line = request.range->start.line;
-        Position end = request.range->end;
+    if (req.project) options.indent = req.project->format_indent();
+    if (range) {
+        Range r = range_from(params.at("range"));
+        options.first_line = r.start.line;
         // A range that ends at the start of a line ends with the line before.
         options.last_line =
-            end.character == 0 && end.line > options.first_line ? end.line - 1 : end.line;
+            r.end.character == 0 && r.end.line > r.start.line ? r.end.line - 1 : r.end.line;
     }
-    fmt::FormatResult res = fmt::format_source(request.text, setup, options);
+    fmt::FormatResult res = fmt::format_source(doc.text, setup, options);
     json edits = json::array();
     if (!res.changed) return edits;
 
     // One edit over the lines between the unchanged ones at either end.
-    const std::string& a = request.text;
+    const std::string& a = doc.text;
     const std::string& b = res.text;
     size_t head = 0;
     for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
@@ -52,11 +49,9 @@ json formatting_edits(const FormattingRequest& request) {
         size_t start = a.size() - i;
         if (start == head || a[start - 1] == '\n') tail = i;
     }
-    LineIndex lines(a);
-    Range r{lines.position(head), lines.position(a.size() - tail)};
-    std::string replacement = b.substr(head, b.size() - tail - head);
-    edits.push_back({{"range", {{"start", position_json(r.start)}, {"end", position_json(r.end)}}},
-                     {"newText", latin1_to_utf8(replacement)}});
+    Range r{doc.lines.position(head), doc.lines.position(a.size() - tail)};
+    edits.push_back({{"range", to_json(r)},
+                     {"newText", latin1_to_utf8(b.substr(head, b.size() - tail - head))}});
     return edits;
 }
 

@@ -1,27 +1,18 @@
 // textDocument/formatting and textDocument/rangeFormatting: the document
-// laid out by `tavo fmt`, with its guarantee checked against the files the
-// editor has open (unsaved buffers included) and the disk.
+// laid out by `tavo fmt`, its guarantee checked as the server compiles the
+// document (the open documents in front of the disk, its project file's
+// include directories, macro library and options) and the project file's
+// indent.
 #pragma once
 
-#include <map>
-#include <nlohmann/json.hpp>
-#include <string>
-
-#include "lsp/text.h"
+#include "lsp/protocol.h"
+#include "lsp/workspace.h"
 
 namespace tavoc::lsp {
 
-struct FormattingRequest {
-    std::string path;  // the document's file
-    std::string text;  // its bytes
-    // Every open document by path (the document itself among them).
-    std::map<std::string, std::string> open_files;
-    std::string workspace;         // the workspace folder ("": none)
-    const Range* range = nullptr;  // rangeFormatting: the lines to lay out
-};
-
 // The TextEdit list that turns the document into its formatted text: one
-// edit over the lines that change, or none.
-nlohmann::json formatting_edits(const FormattingRequest& request);
+// edit over the lines that change, or none. `range`: rangeFormatting (the
+// lines of params.range only).
+json formatting(Workspace& ws, const json& params, bool range);
 
 }  // namespace tavoc::lsp

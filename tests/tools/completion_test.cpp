@@ -45,12 +45,13 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
     dir.write("cell.hll", "");
     dir.write("cell.LOD", "");
     dir.write("notes.txt", "");
+    dir.write("cell.toml", "");
     fs::create_directories(dir.path() + "/inc");
     struct Case {
         std::string line, offered;
     };
     const std::vector<Case> cases = {
-        {"tavo ", "--help --version build check dump fmt help lsp report\n"},
+        {"tavo ", "--help --version build check dump fmt help init lsp report\n"},
         {"tavo re", "report\n"},
         // Options come from the subcommand's own help.
         {"tavo build --de", "--depfile=\n"},
@@ -58,15 +59,18 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         {"tavo check --st", "--stdin-name=\n"},
         {"tavo build --col", "--color\n"},
         {"tavo build --color ", "always auto never\n"},
-        {"tavo help ", "build check dump fmt lsp report\n"},
+        {"tavo help ", "build check dump fmt init lsp report\n"},
         {"tavo fmt --c", "--check\n"},
         {"tavo fmt ", "cell.hll inc\n"},
+        {"tavo lsp --no", "--no-project\n"},
         // Files by kind: sources, download files, directories.
         {"tavo build ", "cell.hll inc\n"},
         {"tavo dump ", "cell.LOD inc\n"},
         {"tavo dump --", "--diff --json --source --version\n"},
         {"tavo dump --source ", "cell.hll inc\n"},
         {"tavo build -o ", "inc\n"},
+        {"tavo check --project ", "cell.toml inc\n"},
+        {"tavo init ", "inc\n"},
         {"tavoc ", "cell.hll inc\n"},
         {"tavoc cell.hll /t", "/turbo\n"},
     };

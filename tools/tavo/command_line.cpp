@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/options.h"
-
 namespace tavo {
 
 namespace {
@@ -63,21 +61,27 @@ const std::vector<OptionRow> kRows = {
      "look for include files in DIR too (after the including\n"
      "file's directory and the working directory)",
      [](Options& o, const char* a, std::string&) {
-         return o.request.include_dirs.emplace_back(a), true;
+         return o.settings.include_dirs.emplace_back(a), true;
      }},
     {"library", 0, Argument::required, "FILE", kCompiling,
      "the macro library (default: hll/system.lib beside the\n"
      "source, else in the working directory, else the\n"
      "installation's " TAVO_INSTALLED_LIBRARY ")",
-     [](Options& o, const char* a, std::string&) { return o.request.macro_library = a, true; }},
+     [](Options& o, const char* a, std::string&) { return o.settings.macro_library = a, true; }},
     {"options", 0, Argument::required, "FILE", kCompiling,
      "the controller options, a registry export (default:\n"
      "$XDG_CONFIG_HOME/orvik/registry.reg)",
-     [](Options& o, const char* a, std::string&) { return o.request.options_file = a, true; }},
+     [](Options& o, const char* a, std::string&) { return o.settings.options_file = a, true; }},
     {"turbo", 0, Argument::none, nullptr, kCompiling,
      "turbo mode: check the program as turbo mode prepares it\n"
      "(turbo directives have no record: a turbo build writes nothing)",
-     [](Options& o, const char*, std::string&) { return o.request.turbo = true, true; }},
+     [](Options& o, const char*, std::string&) { return o.settings.turbo = true, true; }},
+    {"project", 0, Argument::required, "FILE", kCompiling | kLsp,
+     "the project file (default: tavo.toml in the source's\n"
+     "directory or the nearest directory above it)",
+     [](Options& o, const char* a, std::string&) { return o.settings.project_file = a, true; }},
+    {"no-project", 0, Argument::none, nullptr, kCompiling | kLsp, "read no project file",
+     [](Options& o, const char*, std::string&) { return o.settings.no_project = true, true; }},
     {"werror", 0, Argument::none, nullptr, kCompiling, "treat warnings as errors",
      [](Options& o, const char*, std::string&) { return o.werror = true, true; }},
     {"color", 0, Argument::optional, "WHEN", kCompiling,
@@ -121,7 +125,7 @@ const std::vector<OptionRow> kRows = {
      [](Options& o, const char*, std::string&) { return o.diff = true, true; }},
     {"stdio", 0, Argument::none, nullptr, kLsp, "talk over standard input and output (the default)",
      [](Options&, const char*, std::string&) { return true; }},
-    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kFmt, "show this help",
+    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kInit | kFmt, "show this help",
      [](Options& o, const char*, std::string&) { return o.help = true, true; }},
 };
 
@@ -144,8 +148,13 @@ const CommandInfo kCommands[] = {
      "program map, each motion program's timeline and path, and position, velocity\n"
      "and acceleration of every planned move (or the profiles as CSV, the model as\n"
      "JSON).\n"},
-    {kLsp, "lsp", "tavo lsp [--stdio]",
-     "Runs the language server (LSP 3.17) over standard input and output.\n"},
+    {kLsp, "lsp", "tavo lsp [--stdio] [--project=FILE | --no-project]",
+     "Runs the language server (LSP 3.17) over standard input and output. Each\n"
+     "source is compiled with the project file governing it (tavo.toml in its\n"
+     "directory or above), or with FILE, or with none.\n"},
+    {kInit, "init", "tavo init [DIR]",
+     "Writes a commented starter project file tavo.toml into DIR (default: the\n"
+     "working directory); an existing one is left alone.\n"},
     {kFmt, "fmt", "tavo fmt [OPTIONS] FILE|DIR|-...",
      "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
      "statements of a program indented by the if/else/endif and while/wend blocks\n"
@@ -276,10 +285,7 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & kCompiling) {
-        o.request.options_file = tavoc::default_options_file();
-        o.request.installed_library = TAVO_INSTALLED_LIBRARY;
-    }
+    if (o.command & (kCompiling | kLsp)) o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;

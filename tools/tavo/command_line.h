@@ -9,6 +9,7 @@
 
 #include "checks_cli.h"
 #include "pipeline/compile.h"
+#include "pipeline/resolve.h"
 
 namespace tavo {
 
@@ -18,7 +19,8 @@ enum Command : unsigned {
     kCheck = 2,
     kReport = 4,
     kLsp = 8,
-    kFmt = 16,
+    kInit = 16,
+    kFmt = 32,
     kCompiling = kBuild | kCheck | kReport,
 };
 
@@ -28,6 +30,9 @@ enum class ColorMode { automatic, always, never };
 struct Options {
     Command command = kBuild;
     tavoc::CompileRequest request;
+    // What the command line says of the build; with the project file they
+    // fill the request (tavoc::resolve_build).
+    tavoc::BuildSettings settings;
     std::vector<std::string> operands;  // the arguments that are no options
     std::string output;                 // -o: a directory (build) or the page (report)
     std::string depfile;
