@@ -140,5 +140,22 @@ TEST(TavoFmt, StandardInputAndErrors) {
     }
 }
 
+TEST(TavoFmt, ProjectFileSetsTheIndent) {
+    // The project file governing a source gives the indent; a bad one is
+    // its located message and status 2, the file unchanged.
+    WorkDir dir;
+    dir.write("tavo.toml", "[format]\nindent = 2\n");
+    dir.write("a.hll", "plc_program:\nif (var1>1)\nvar1=1\nendif\nend\n");
+    Outcome r = sh(dir.path(), kTavo + " fmt a.hll");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("a.hll"), "plc_program:\n  if (var1 > 1)\n    var1 = 1\n  endif\nend\n");
+    dir.write("tavo.toml", "[format]\nindent = \"x\"\n");
+    dir.write("a.hll", kMessy);
+    r = sh(dir.path(), kTavo + " fmt a.hll");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("tavo.toml:2:"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("a.hll"), kMessy);
+}
+
 }  // namespace
 }  // namespace tavoc::test

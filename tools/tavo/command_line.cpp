@@ -162,7 +162,7 @@ const CommandInfo kCommands[] = {
      "assignments and conditions, keywords in lower case, comments aligned, at\n"
      "most one blank line in a row, every line end as it was. A directory stands\n"
      "for the .hll and .inc files below it; - formats standard input to standard\n"
-     "output.\n"
+     "output. The indent is the project file's ([format] indent, default 4).\n"
      "\n"
      "The download file cannot change: each file is compiled before and after, in\n"
      "plain and turbo mode, with and without the macro library, and a line whose\n"
@@ -285,7 +285,8 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & (kCompiling | kLsp)) o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
+    if (o.command & (kCompiling | kLsp | kFmt))
+        o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;

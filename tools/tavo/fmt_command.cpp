@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "command_line.h"
-#include "core/options.h"
 #include "fmt/diff.h"
 #include "fmt/format.h"
+#include "pipeline/resolve.h"
 
 namespace tavo {
 
@@ -123,14 +123,30 @@ struct Run {
     bool check = false;
     bool diff = false;
     std::string stdin_name = "<stdin>";
+    tavoc::BuildSettings settings;
     int status = kOk;
 };
 
-tavoc::fmt::CheckSetup setup_for(const std::string& source) {
-    tavoc::fmt::CheckSetup setup;
+// The check compiles `source` as tavo check would (its project file's
+// include directories, macro library and options), and the layout takes
+// the project file's indent. False when the project file is bad.
+bool prepare(Run& run, const std::string& source, tavoc::fmt::CheckSetup& setup,
+             tavoc::fmt::FormatOptions& options) {
+    tavoc::CompileRequest req;
+    req.source = source;
+    tavo::ProjectError error;
+    if (!tavoc::resolve_build(run.settings, req, error)) {
+        fprintf(stderr, "%s\n", error.text().c_str());
+        run.status = kTrouble;
+        return false;
+    }
     setup.source = source;
-    setup.options_file = tavoc::default_options_file();
-    return setup;
+    setup.include_dirs = req.include_dirs;
+    setup.include_from_including_dir = req.include_from_including_dir;
+    setup.macro_library = req.macro_library;
+    setup.options_file = req.options_file;
+    if (req.project) options.indent = req.project->format_indent();
+    return true;
 }
 
 void report(const std::string& name, const tavoc::fmt::FormatResult& res) {
@@ -145,7 +161,10 @@ void format_stdin(Run& run) {
         run.status = kTrouble;
         return;
     }
-    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup_for(run.stdin_name));
+    tavoc::fmt::CheckSetup setup;
+    tavoc::fmt::FormatOptions options;
+    if (!prepare(run, run.stdin_name, setup, options)) return;
+    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup, options);
     report(run.stdin_name, res);
     if (run.diff) fputs(tavoc::fmt::unified_diff(text, res.text, run.stdin_name).c_str(), stdout);
     if (run.check && res.changed) {
@@ -162,7 +181,10 @@ void format_file(Run& run, const std::string& path) {
         run.status = kTrouble;
         return;
     }
-    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup_for(path));
+    tavoc::fmt::CheckSetup setup;
+    tavoc::fmt::FormatOptions options;
+    if (!prepare(run, path, setup, options)) return;
+    tavoc::fmt::FormatResult res = tavoc::fmt::format_source(text, setup, options);
     report(path, res);
     if (!res.changed) return;
     if (run.diff) fputs(tavoc::fmt::unified_diff(text, res.text, path).c_str(), stdout);
@@ -198,6 +220,7 @@ int fmt_command(int argc, char** argv) {
     run.check = o.check;
     run.diff = o.diff;
     run.stdin_name = o.stdin_name;
+    run.settings = o.settings;
     for (const std::string& op : operands) {
         if (op == "-") {
             format_stdin(run);
