@@ -8,7 +8,7 @@ _tavo()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="build check report dump init lsp help"
+    local commands="build check report dump fmt init lsp help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -85,7 +85,7 @@ _tavo()
             fi
             return
             ;;
-        build | check | report | dump | lsp) ;;
+        build | check | report | dump | fmt | lsp) ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -95,6 +95,7 @@ _tavo()
     fi
     case $command in
         dump) _filedir '@(LOD|lod)' ;;
+        fmt) _filedir '@(hll|HLL|inc|INC)' ;;
         lsp) ;;
         *) _filedir '@(hll|HLL)' ;;
     esac

@@ -57,7 +57,7 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         std::string line, offered;
     };
     const std::vector<Case> cases = {
-        {"tavo ", "--help --version build check dump help init lsp report\n"},
+        {"tavo ", "--help --version build check dump fmt help init lsp report\n"},
         {"tavo re", "report\n"},
         // Options come from the subcommand's own help.
         {"tavo build --de", "--depfile=\n"},
@@ -68,7 +68,9 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         // --option=value: bash splits the word at the '='.
         {"tavo build --checks=", "all none\n"},
         {"tavo build --color=al", "always\n"},
-        {"tavo help ", "build check dump init lsp report\n"},
+        {"tavo help ", "build check dump fmt init lsp report\n"},
+        {"tavo fmt --c", "--check\n"},
+        {"tavo fmt ", "cell.hll inc\n"},
         {"tavo lsp --no", "--no-project\n"},
         {"tavo check --format ", "json sarif text\n"},
         {"tavo report --format ", "csv html json\n"},

@@ -116,7 +116,7 @@ TEST(Tavo, CommandLineAsGetoptReadsIt) {
 
 TEST(Tavo, HelpAndVersion) {
     WorkDir dir;
-    for (std::string command : {"build", "check", "report", "lsp", "dump"}) {
+    for (std::string command : {"build", "check", "report", "fmt", "lsp", "dump"}) {
         SCOPED_TRACE(command);
         Outcome a = dir.run(kTavo + " " + command + " --help");
         Outcome b = dir.run(kTavo + " help " + command);
