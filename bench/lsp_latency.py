@@ -8,9 +8,19 @@ Writes a program of N lines (default 5000) with gen_source.py into a fresh
 directory, starts `tavo lsp`, opens the program and then edits it like a
 typist: single edits (each waits for its diagnostics), and bursts of ten
 edits 20 ms apart of which only the last is waited for (the earlier ones are
-superseded). Prints the median, the 90th percentile and the maximum. Then
+superseded). Then asks for the semantic tokens and the inlay hints of the
+whole program. Prints the median, the 90th percentile and the maximum. Then
 one message of --changes edits at as many lines (an editor's replace-all):
 the time until the server answers the request sent after it.
+
+Measured on the release build (15 cores of an AMD EPYC, nothing pinned), in
+milliseconds, median / p90:
+
+    lines   single edit   burst       semantic tokens   inlay hints
+    5,000   32.8 / 33.5   31.0 / 33.6   2.4 / 2.6         8.4 / 9.5
+    10,000  39.1 / 39.7   38.1 / 39.7   6.3 / 6.9        23.1 / 29.9
+
+The edits include the 25 ms the server waits after the last one.
 """
 
 import argparse
@@ -31,6 +41,7 @@ class Server:
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.buffer = b""
         self.next_id = 1
+        self.arrived = 0.0
 
     def send(self, message):
         body = json.dumps(message).encode()
@@ -55,6 +66,8 @@ class Server:
                 if len(self.buffer) >= end + 4 + length:
                     body = self.buffer[end + 4:end + 4 + length]
                     self.buffer = self.buffer[end + 4 + length:]
+                    # When the whole message was in, before this side parses it.
+                    self.arrived = time.monotonic()
                     return json.loads(body)
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
@@ -137,6 +150,22 @@ def main():
         server.wait(published(version))
         burst.append((time.monotonic() - t0) * 1000)
 
+    # Requests over the whole program, each answered from the last compile:
+    # the time until the whole answer has arrived.
+    whole = {"start": {"line": 0, "character": 0}, "end": {"line": len(lines), "character": 0}}
+    requests = {
+        "semantic tokens": ("textDocument/semanticTokens/full", {"textDocument": {"uri": uri}}),
+        "inlay hints": ("textDocument/inlayHint", {"textDocument": {"uri": uri}, "range": whole}),
+    }
+    answered = {}
+    for name, (method, params) in requests.items():
+        times = []
+        for _ in range(args.edits):
+            t0 = time.monotonic()
+            server.request(method, params)
+            times.append((server.arrived - t0) * 1000)
+        answered[name] = times
+
     many = None
     if args.changes > 0:
         # The same word replaced at lines spread over the program; the
@@ -157,7 +186,7 @@ def main():
     server.proc.wait(timeout=10)
 
     print(f"program: {args.lines} lines, {len(text)} bytes, {errors} diagnostics")
-    for name, values in (("single edit", single), ("last edit of a burst", burst)):
+    for name, values in [("single edit", single), ("last edit of a burst", burst)] + list(answered.items()):
         print(f"{name:>22}: median {statistics.median(values):6.1f} ms, "
               f"p90 {percentile(values, 90):6.1f} ms, max {max(values):6.1f} ms ({len(values)} runs)")
     if many:

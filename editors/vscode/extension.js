@@ -1,25 +1,32 @@
 'use strict';
-// Starts the TAVO language server (`tavo lsp`, over stdio) for TAVO sources.
-const path = require('path');
+// Starts the TAVO language server (`tavo lsp`, over stdio) for TAVO sources
+// and provides the build tasks (`tavo build`, `check`, `report` of a file,
+// their problems read by the $tavo matcher).
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
+const settings = require('./settings');
 
 let client;
 
-// The server executable: a bare name is looked up on PATH, a relative path
-// is taken from the first workspace folder.
-function serverCommand() {
-  const configured = vscode.workspace.getConfiguration('tavo').get('serverPath') || 'tavo';
+function current() {
+  const c = vscode.workspace.getConfiguration('tavo');
   const folders = vscode.workspace.workspaceFolders;
-  if (path.isAbsolute(configured) || !/[\\/]/.test(configured) || !folders) return configured;
-  return path.join(folders[0].uri.fsPath, configured);
+  return {
+    values: {
+      serverPath: c.get('serverPath'),
+      projectFile: c.get('projectFile'),
+      ignoreProjectFile: c.get('ignoreProjectFile'),
+    },
+    folder: folders ? folders[0].uri.fsPath : undefined,
+  };
 }
 
 async function startClient() {
-  const command = serverCommand();
+  const { values, folder } = current();
+  const command = settings.serverCommand(values, folder);
   // No transport is named: the client then talks over the child's stdin and
   // stdout without appending a --stdio flag to the arguments.
-  const serverOptions = { command, args: ['lsp'] };
+  const serverOptions = { command, args: settings.serverArgs(values, folder) };
   const clientOptions = {
     documentSelector: [
       { scheme: 'file', language: 'tavo' },
@@ -49,11 +56,31 @@ async function restartClient() {
   await startClient();
 }
 
+// A task of the "tavo" type: { "type": "tavo", "command": "build", "file": ... }.
+function makeTask(definition, scope) {
+  const { values, folder } = current();
+  const command = definition.command || 'build';
+  const file = definition.file || '${file}';
+  const execution = new vscode.ProcessExecution(
+    settings.serverCommand(values, folder), settings.taskArgs(values, folder, command, file));
+  const task = new vscode.Task(definition, scope || vscode.TaskScope.Workspace,
+    `${command} ${definition.file || 'current file'}`, 'tavo', execution, ['$tavo']);
+  if (command === 'build') task.group = vscode.TaskGroup.Build;
+  return task;
+}
+
 function activate(context) {
   context.subscriptions.push(
     vscode.commands.registerCommand('tavo.restartServer', restartClient),
     vscode.workspace.onDidChangeConfiguration((e) => {
-      if (e.affectsConfiguration('tavo.serverPath')) restartClient();
+      if (['tavo.serverPath', 'tavo.projectFile', 'tavo.ignoreProjectFile']
+        .some((key) => e.affectsConfiguration(key))) restartClient();
+    }),
+    vscode.tasks.registerTaskProvider('tavo', {
+      provideTasks: () => ['build', 'check', 'report'].map((command) =>
+        makeTask({ type: 'tavo', command })),
+      resolveTask: (task) =>
+        task.definition.type === 'tavo' ? makeTask(task.definition, task.scope) : undefined,
     }),
   );
   return startClient();

@@ -22,7 +22,7 @@ int32_t pair_at(const uint16_t* w, int k) {
 // position in counts.
 struct RawPhase {
     PhaseKind kind;
-    int start, length;
+    int64_t start, length;  // TS + TL can pass INT32_MAX in a block no planner writes
     double p0, v0, a0, j;
 };
 
@@ -90,8 +90,13 @@ size_t scurve_phases(const AxisBlock& b, RawPhase* out) {
     }
     // The last blend from Vb to V1, its acceleration falling to zero.
     const double dv = static_cast<double>(b.v1) - b.vb;
-    out[n++] = {PhaseKind::jerk_down, b.ts + b.tl,        b.ts, pb, static_cast<double>(b.vb),
-                2 * dv / ts,          -2 * dv / (ts * ts)};
+    out[n++] = {PhaseKind::jerk_down,
+                static_cast<int64_t>(b.ts) + b.tl,
+                b.ts,
+                pb,
+                static_cast<double>(b.vb),
+                2 * dv / ts,
+                -2 * dv / (ts * ts)};
     return n;
 }
 

@@ -105,7 +105,7 @@ const char* phase_name(PhaseKind kind);
 // counts/s, acceleration in counts/s^2, jerk in counts/s^3.
 struct Phase {
     PhaseKind kind = PhaseKind::constant_velocity;
-    int start_sample = 0, end_sample = 0;
+    int64_t start_sample = 0, end_sample = 0;
     double start_ms = 0, end_ms = 0;
     // At the start; with s the seconds since the start, position =
     // p0 + v0 s + a0 s^2 / 2 + jerk s^3 / 6.

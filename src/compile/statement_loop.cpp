@@ -12,6 +12,7 @@
 #include "compile/handlers.h"
 #include "core/diagnostics.h"
 #include "core/output.h"
+#include "core/stop.h"
 #include "lexer/keywords.h"
 #include "lexer/token_diagnostics.h"
 #include "lexer/tokenizer.h"
@@ -128,6 +129,7 @@ void compile_pass(PassContext& ctx, int pass) {
     // The located diagnostics of pass 2 name the statement's keyword.
     const bool locate = pass == 2 && (ctx.terminal_diagnostics || ctx.diagnostics);
     while (lx.current_char != kEndChar) {
+        if (ctx.cancel && ctx.cancel->load(std::memory_order_relaxed)) throw StopRun{0, {}};
         clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;

@@ -64,7 +64,10 @@ void note_end(PassContext& ctx) {
 
 void check_structure(PassContext& ctx) {
     const StructurePlaces& places = ctx.structure_places;
-    auto fail = [&ctx](const char* fmt, int value, const std::vector<StatementPlace>& at) {
+    // Each located message carries the number of the error that says the
+    // same of one statement (an editor shows it as the code).
+    auto fail = [&ctx](const char* fmt, int value, int number,
+                       const std::vector<StatementPlace>& at) {
         ++ctx.error_count;
         list_printf(ctx, fmt, value);
         log_printf(ctx, fmt, value);
@@ -73,7 +76,7 @@ void check_structure(PassContext& ctx) {
             snprintf(text, sizeof text, fmt, value);
             std::string t = text + strlen("\n ***ERROR: ");
             while (!t.empty() && (t.back() == '\n' || t.back() == '.')) t.pop_back();
-            terminal_structure(ctx, t.c_str(), at);
+            terminal_structure(ctx, number, t.c_str(), at);
         }
     };
     // The blocks still open are the unmatched ones, the outermost first.
@@ -84,29 +87,29 @@ void check_structure(PassContext& ctx) {
     const BlockState& b = ctx.blocks;
     if (b.if_count > b.endif_count)
         fail("\n ***ERROR: %d IF statement without ENDIF statement.\n", b.if_count - b.endif_count,
-             first(places.open_ifs));
+             22, first(places.open_ifs));
     else if (b.if_count < b.endif_count)
         fail("\n ***ERROR: %d ENDIF statement without IF statement.\n", b.endif_count - b.if_count,
-             places.stray_endifs);
+             21, places.stray_endifs);
     if (b.else_count > b.if_count)
         fail("\n ***ERROR: %d ELSE statement without IF statement.\n", b.else_count - b.if_count,
-             places.extra_elses);
+             21, places.extra_elses);
     if (b.while_count > b.wend_count)
         fail("\n ***ERROR: %d WHILE statement without WEND statement.\n",
-             b.while_count - b.wend_count, first(places.open_whiles));
+             b.while_count - b.wend_count, 20, first(places.open_whiles));
     else if (b.while_count < b.wend_count)
         fail("\n ***ERROR: %d WEND statement without WHILE statement.\n",
-             b.wend_count - b.while_count, places.stray_wends);
+             b.wend_count - b.while_count, 19, places.stray_wends);
     const ProgramState& p = ctx.programs;
     std::vector<StatementPlace> unended;
     if (places.label_open) unended.push_back(places.open_label);
     if (p.end_count < p.label_count)
-        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count, unended);
+        fail("\n ***ERROR: %d END statement missing\n", p.label_count - p.end_count, 50, unended);
     if (p.plc_address < 0) {
         ++ctx.error_count;
         list_printf(ctx, "\n ***ERROR: PLC program missing\n");
         log_printf(ctx, "\n ***ERROR: PLC program missing\n");
-        if (locating(ctx)) terminal_structure(ctx, "PLC program missing", {});
+        if (locating(ctx)) terminal_structure(ctx, -1, "PLC program missing", {});
     }
 }
 

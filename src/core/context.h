@@ -5,6 +5,7 @@
 // keeps no global mutable state and any stage can be driven from a test.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -195,6 +196,10 @@ struct CompileContext {
     // Writes full blocks to their streams while the pass formats the next.
     class OutputThread;
     std::shared_ptr<OutputThread> output_thread;
+
+    // Set by another thread when the result is no longer wanted (a newer
+    // edit in the language server): the run stops at the next statement.
+    const std::atomic<bool>* cancel = nullptr;
 
     // --- origins of prepared lines (terminal diagnostics) -------------------
     FILE* origin_map = nullptr;             // map of the current temporary file

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/charset.h"
+
 namespace tavoc {
 
 namespace {
@@ -272,19 +274,13 @@ const char* kind_text(Severity s) {
     return "fatal error";
 }
 
-// Text of the controller's character set for a UTF-8 terminal.
-std::string utf8(const std::string& s) {
+// Text for a UTF-8 terminal: the controller's character set decoded, a NUL
+// shown as U+2400 (terminals would drop the NUL itself).
+std::string terminal_text(std::string_view s) {
     std::string out;
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u == 0xE6)
-            out += "\xC2\xB5";
-        else if (u == 0xFD)
-            out += "\xC2\xB2";
-        else if (u >= 0x80)
-            out += '?';
-        else if (u == 0)
-            out += "\xE2\x90\x80";  // U+2400: terminals would drop the NUL itself
+    for (char c : controller_text_to_utf8(s)) {
+        if (c == '\0')
+            out += "\xE2\x90\x80";
         else
             out += c;
     }
@@ -390,10 +386,11 @@ void terminal_message(CompileContext& ctx, Severity severity, const char* text,
     deliver(ctx, std::move(d));
 }
 
-void terminal_structure(CompileContext& ctx, const char* text,
+void terminal_structure(CompileContext& ctx, int number, const char* text,
                         const std::vector<StatementPlace>& places) {
     Diagnostic d;
     d.severity = Severity::error;
+    d.number = number;
     d.text = trimmed(text);
     d.file = file_name(ctx, 0);
     // A check without a statement to name (no PLC program) belongs to the
@@ -455,7 +452,7 @@ void render_line(FILE* out, const Location& at, int col, const char* green, cons
         int end_col = static_cast<int>(visual(at.source_line.substr(0, end), false).size()) + 1;
         width = std::max(1, end_col - col);
     }
-    fprintf(out, " %s\n", utf8(shown).c_str());
+    fprintf(out, " %s\n", terminal_text(shown).c_str());
     fprintf(out, " %*s%s^%s%s\n", col - 1, "", green, std::string(width - 1, '~').c_str(), reset);
 }
 
@@ -485,14 +482,14 @@ void render_diagnostic(FILE* out, const Diagnostic& d, const RenderOptions& opti
     std::string flag = promoted ? " [-Werror]" : "";
     if (!d.flag.empty()) flag = promoted ? " [-Werror=" + d.flag + "]" : " [" + d.flag + "]";
     fprintf(out, "%s%s:%s %s%s:%s %s%s\n", bold, where.c_str(), reset, tint, kind_text(shown),
-            reset, utf8(d.text).c_str(), flag.c_str());
+            reset, terminal_text(d.text).c_str(), flag.c_str());
     render_line(out, here, col, green, reset);
     for (const Note& n : d.notes) {
         int note_col = 0;
         std::string note_where =
             n.where.file.empty() ? where : place_text(n.where, fallback, &note_col);
         fprintf(out, "%s%s:%s %snote:%s %s\n", bold, note_where.c_str(), reset,
-                color ? "\033[1;36m" : "", reset, utf8(n.text).c_str());
+                color ? "\033[1;36m" : "", reset, terminal_text(n.text).c_str());
         if (!n.where.file.empty()) render_line(out, n.where, note_col, green, reset);
     }
 }

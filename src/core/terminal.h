@@ -32,8 +32,9 @@ void terminal_message(CompileContext& ctx, Severity severity, const char* text,
                       const Origin& origin = Origin{});
 // An end-of-compile check: at the keyword of the first statement of
 // `places` (the first unmatched one), with a note for each further one;
-// at the source file when there is none.
-void terminal_structure(CompileContext& ctx, const char* text,
+// at the source file when there is none. `number` is the error that says
+// the same of one statement (-1: none).
+void terminal_structure(CompileContext& ctx, int number, const char* text,
                         const std::vector<StatementPlace>& places);
 // The closing line: counts and the download file written.
 void terminal_summary(CompileContext& ctx);

@@ -234,23 +234,33 @@ size_t edit_distance(std::string_view a, std::string_view b, size_t cap) {
 
 }  // namespace
 
-std::vector<std::string> nearest_keywords(std::string_view word, size_t limit) {
+std::vector<std::string> nearest_words(std::string_view word,
+                                       const std::vector<std::string_view>& candidates,
+                                       size_t limit) {
     // A third of the word's length, at least one edit and at most three.
     const size_t cap = std::clamp<size_t>(word.size() / 3, 1, 3);
     size_t best = cap + 1;
     std::vector<std::string> found;
-    for (const KeywordEntry& k : all_keywords()) {
-        size_t d = edit_distance(word, k.name, std::min(best, cap));
+    for (std::string_view name : candidates) {
+        if (name == word) continue;
+        size_t d = edit_distance(word, name, std::min(best, cap));
         if (d > cap || d > best) continue;
         if (d < best) {
             best = d;
             found.clear();
         }
         bool seen = false;
-        for (const std::string& f : found) seen = seen || f == k.name;
-        if (!seen && found.size() < limit) found.emplace_back(k.name);
+        for (const std::string& f : found) seen = seen || f == name;
+        if (!seen && found.size() < limit) found.emplace_back(name);
     }
     return found;
+}
+
+std::vector<std::string> nearest_keywords(std::string_view word, size_t limit) {
+    std::vector<std::string_view> names;
+    names.reserve(all_keywords().size());
+    for (const KeywordEntry& k : all_keywords()) names.emplace_back(k.name);
+    return nearest_words(word, names, limit);
 }
 
 }  // namespace tavoc

@@ -33,6 +33,11 @@ const std::vector<KeywordEntry>& all_keywords();
 // swaps of neighbours), if it is small for the word's length; at most
 // `limit`, in table order. Empty when none is near.
 std::vector<std::string> nearest_keywords(std::string_view word, size_t limit = 3);
+// The same over any names (the keywords and a program's own labels and
+// definitions, say), in the order given; the word itself is none of them.
+std::vector<std::string> nearest_words(std::string_view word,
+                                       const std::vector<std::string_view>& candidates,
+                                       size_t limit = 3);
 // The most slots of the keyword index that looking up a keyword visits.
 int keyword_longest_probe();
 

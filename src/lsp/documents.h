@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/symbols.h"
+#include "lsp/outline.h"
 #include "lsp/text.h"
 
 namespace tavoc::lsp {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paths.h"
+
 namespace tavoc::lsp {
 
 // Client text (UTF-8) to source bytes, by the mapping above.
@@ -64,10 +66,4 @@ class LineIndex {
 std::string uri_to_path(std::string_view uri);
 // An absolute path to its file URI.
 std::string path_to_uri(std::string_view path);
-// "/a/b/../c/./d" to "/a/c/d" (no file system access).
-std::string normalize_path(std::string_view path);
-std::string parent_dir(std::string_view path);
-// `name` taken relative to directory `dir` unless it is absolute.
-std::string join_path(std::string_view dir, std::string_view name);
-
 }  // namespace tavoc::lsp

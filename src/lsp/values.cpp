@@ -138,6 +138,51 @@ SourceNumber read_source_number(std::string_view text) {
     return n;
 }
 
+namespace {
+
+int code_of(std::string_view keyword) {
+    if (keyword.empty() || keyword.size() >= 32) return 0;
+    return keyword_code(std::string(keyword).c_str(), static_cast<int>(keyword.size()));
+}
+
+const Argument* argument_at(const Layout& layout, int argument) {
+    if (argument < 0) return nullptr;
+    if (static_cast<size_t>(argument) < layout.lead.size())
+        return &layout.lead[static_cast<size_t>(argument)];
+    if (layout.group.empty()) return nullptr;
+    size_t k = static_cast<size_t>(argument) - layout.lead.size();
+    return &layout.group[k % layout.group.size()];
+}
+
+}  // namespace
+
+bool argument_layout(std::string_view keyword, std::vector<ArgumentMeaning>& lead,
+                     std::vector<ArgumentMeaning>& group) {
+    Layout layout;
+    int code = code_of(keyword);
+    if (code == 0 || !layout_of(code, layout)) return false;
+    lead.clear();
+    group.clear();
+    for (const Argument& a : layout.lead) lead.push_back({a.what, a.unit});
+    for (const Argument& a : layout.group) group.push_back({a.what, a.unit});
+    return true;
+}
+
+bool controller_value(std::string_view keyword, int argument, std::string_view text, int& value,
+                      std::string& unit) {
+    if (text.empty() || text.size() > 255) return false;
+    Layout layout;
+    int code = code_of(keyword);
+    if (code == 0 || !layout_of(code, layout)) return false;
+    const Argument* arg = argument_at(layout, argument);
+    if (arg == nullptr || arg->kind != Argument::quantity) return false;
+    Reader r(text);
+    if (!r.number()) return false;
+    if (!convert_motion_number(*r.ctx, arg->q, &value)) return false;
+    unit = arg->unit;
+    return true;
+}
+
 std::string describe_number(std::string_view keyword, int argument, std::string_view text) {
     if (text.empty() || text.size() > 255) return "";
     Reader r(text);
@@ -148,20 +193,11 @@ std::string describe_number(std::string_view keyword, int argument, std::string_
     double value = lx.token_value;
     if (lx.token_is_hex) head += " = " + format_number(value);
 
-    int code = 0;
-    if (!keyword.empty() && keyword.size() < 32)
-        code = keyword_code(std::string(keyword).c_str(), static_cast<int>(keyword.size()));
+    int code = code_of(keyword);
     Layout layout;
     if (code == 0 || argument < 0 || !layout_of(code, layout))
         return head + ": used as written, " + format_number(value) + ".";
-
-    const Argument* arg = nullptr;
-    if (static_cast<size_t>(argument) < layout.lead.size()) {
-        arg = &layout.lead[static_cast<size_t>(argument)];
-    } else if (!layout.group.empty()) {
-        size_t k = static_cast<size_t>(argument) - layout.lead.size();
-        arg = &layout.group[k % layout.group.size()];
-    }
+    const Argument* arg = argument_at(layout, argument);
     if (arg == nullptr || arg->kind == Argument::plain)
         return head + ": used as written, " + format_number(value) + ".";
     if (arg->kind == Argument::mask)

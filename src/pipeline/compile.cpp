@@ -14,6 +14,7 @@
 #include "core/output.h"
 #include "core/terminal.h"
 #include "pipeline/checks_feed.h"
+#include "pipeline/resolve.h"
 #include "pipeline/run.h"
 #include "prep/prep.h"
 
@@ -83,6 +84,7 @@ void take_request(CompileContext& ctx, const CompileRequest& req, CompileResult&
     ctx.options_file = req.options_file;
     ctx.include_from_including_dir = req.include_from_including_dir;
     ctx.include_dirs = req.include_dirs;
+    ctx.cancel = req.cancel;
     ctx.terminal_diagnostics = req.print_diagnostics;
     if (req.collect_diagnostics) ctx.diagnostics = &res.diagnostics;
     ctx.dependencies = &res.dependencies;
@@ -186,19 +188,8 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
     ctx->fs = fs.get();
     take_request(*ctx, req, res);
     ctx->macro_library = req.macro_library;
-    if (ctx->macro_library.empty()) {
-        std::string beside = dir_of(req.source) + "hll";
-        beside = lower->resolve_case(beside);
-        ctx->macro_library =
-            !dir_of(req.source).empty() &&
-                    lower->kind(lower->resolve_case(beside + "/system.lib")) == FileKind::regular
-                ? beside + "/system.lib"
-                : "hll/system.lib";
-        if (!req.installed_library.empty() &&
-            lower->kind(lower->resolve_case(ctx->macro_library)) != FileKind::regular &&
-            lower->kind(req.installed_library) == FileKind::regular)
-            ctx->macro_library = req.installed_library;
-    }
+    if (ctx->macro_library.empty())
+        ctx->macro_library = default_macro_library(*lower, req.source, req.installed_library);
 
     // Names: the working files, the log and the markers live in memory; the
     // download file and the listing too, unless they are to be written.
@@ -269,6 +260,7 @@ CompileResult compile_with(const CompileRequest& req, const ContextSetup& setup)
         res.exit_code = end_stopped_run(*ctx, stop);
     }
     ctx->close_all();
+    res.cancelled = req.cancel && req.cancel->load() && !res.finished;
     report_counts(*ctx, res);
 
     for (const checks::Finding& f : res.findings) {

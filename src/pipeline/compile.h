@@ -14,6 +14,7 @@
 // threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "base/files.h"
 #include "checks/checks.h"
 #include "core/diagnostic.h"
+#include "project/project.h"
 
 namespace tavoc {
 
@@ -46,7 +48,8 @@ struct CompileRequest {
     bool include_from_including_dir = true;
     // The macro library; used when it exists. Empty: hll/system.lib beside
     // the source, or else below the working directory, or else
-    // `installed_library` when that exists.
+    // `installed_library` when that exists (see resolve.h, which fills this
+    // and the fields around it for the front ends).
     std::string macro_library;
     std::string installed_library;
     // The registry export with the controller options; empty: none.
@@ -75,6 +78,12 @@ struct CompileRequest {
     std::shared_ptr<FileSystem> files;
     // Keep every record with its statement in the result (the report).
     bool collect_records = false;
+    // The project file governing the source (null: none): the checks read
+    // its rule levels and axis limits.
+    std::shared_ptr<const tavo::Project> project;
+    // When it is set (by another thread), the compilation stops at the next
+    // statement and its result is marked cancelled.
+    const std::atomic<bool>* cancel = nullptr;
     // Run the checks with these settings beside pass 2 (null: no checks).
     // Findings of level error make a build fail like the compiler's errors.
     const checks::Settings* checks = nullptr;
@@ -115,6 +124,8 @@ struct CompileResult {
     // could not be created or would overwrite an input (diagnostics say
     // which).
     bool failed = false;
+    // The request's cancel flag stopped it.
+    bool cancelled = false;
     int error_count = 0;
     int warning_count = 0;
     // Of the errors, the turbo pass's directive lines: they have no

@@ -14,6 +14,7 @@
 #include "core/origins.h"
 #include "core/stop.h"
 #include "core/terminal.h"
+#include "prep/include_path.h"
 #include "prep/prep.h"
 #include "prep/text.h"
 
@@ -162,29 +163,9 @@ class IncludeExpander {
         stop_on_file_error(ctx_);
     }
 
-    // Where an include name is found: beside the including file (when the
-    // run asks for it), then as written (the working directory), then in the
-    // include directories; the first candidate that exists. A name found
-    // nowhere is opened as written, so the error names what the user wrote.
     std::string find_include(const std::string& name) {
-        FileSystem& fs = *ctx_.fs;
-        std::vector<std::string> candidates;
-        bool absolute = !name.empty() && name[0] == '/';
-        if (ctx_.include_from_including_dir && !absolute) {
-            const std::string& from = chain_.back().path;
-            size_t slash = from.rfind('/');
-            if (slash != std::string::npos) candidates.push_back(from.substr(0, slash + 1) + name);
-        }
-        candidates.push_back(name);
-        if (!absolute)
-            for (const std::string& dir : ctx_.include_dirs)
-                candidates.push_back(dir.empty() || dir.back() == '/' ? dir + name
-                                                                      : dir + "/" + name);
-        for (const std::string& c : candidates) {
-            std::string path = fs.resolve_case(c);
-            if (fs.kind(path) != FileKind::missing) return path;
-        }
-        return fs.resolve_case(name);
+        return find_include_file(*ctx_.fs, chain_.back().path, name,
+                                 ctx_.include_from_including_dir, ctx_.include_dirs);
     }
 
     void open_include(const std::string& name) {

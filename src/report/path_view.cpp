@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "report/report.h"
@@ -64,8 +65,13 @@ std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
         PathMove m;
         m.move = e.move;
         m.start_ms = e.start_ms;
-        const int nx = static_cast<int>(std::lround(px.total_ms * kSamplesPerMs));
-        const int ny = static_cast<int>(std::lround(py.total_ms * kSamplesPerMs));
+        // A block is at most 2 x 65535 + 2^31 samples: counted in long long,
+        // kept in an int (the planner writes no block near that long).
+        auto samples_of = [](const Profile& prof) {
+            return static_cast<int>(
+                std::min<long long>(std::llround(prof.total_ms * kSamplesPerMs), INT32_MAX / 2));
+        };
+        const int nx = samples_of(px), ny = samples_of(py);
         m.samples = std::max(nx, ny);
         m.step = std::max({1, (m.samples + kPathPoints - 1) / kPathPoints, least_step});
         if (nx != ny) {
@@ -90,14 +96,13 @@ std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
     return out;
 }
 
-std::string render_path_view(const ProgramTimeline& tl, int view) {
-    if (tl.axes.size() < 2) return "";
-    const int xa = tl.axes[0], ya = tl.axes[1];
+namespace {
+
+std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::string& id) {
     const std::vector<PathMove> moves = path_moves(tl, xa, ya);
     const std::string xs = std::to_string(xa), ys = std::to_string(ya);
-    std::string p = "<figure class=\"path\" id=\"path-" + std::to_string(view) +
-                    "\"><figcaption>Path of axes " + xs + " (across) and " + ys +
-                    " (up), counts</figcaption>\n";
+    std::string p = "<figure class=\"path\" id=\"" + id + "\"><figcaption>Path of axes " + xs +
+                    " (across) and " + ys + " (up), counts</figcaption>\n";
     if (moves.empty())
         return p + "<p>No planned move names both axes " + xs + " and " + ys + ".</p></figure>\n";
     // The data box, widened to the plot's proportions so both axes share
@@ -128,14 +133,22 @@ std::string render_path_view(const ProgramTimeline& tl, int view) {
          g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of axes " +
          xs + " and " + ys + "\">";
     const double step = nice(dx / 8);
-    for (double t = std::ceil(x0 / step) * step; t <= x0 + dx; t += step)
+    // Ticks counted, not summed: a step too small to move a huge value on
+    // must not loop for ever.
+    for (int i = 0; i < 40; ++i) {
+        const double t = std::ceil(x0 / step) * step + i * step;
+        if (t > x0 + dx) break;
         p += "<line class=\"grid\" x1=\"" + g(sx(t), 6) + "\" x2=\"" + g(sx(t), 6) + "\" y1=\"" +
              g(kTop) + "\" y2=\"" + g(kTop + ph) + "\"/><text x=\"" + g(sx(t), 6) + "\" y=\"" +
              g(kTop + ph + 14) + "\" text-anchor=\"middle\">" + g(t, 6) + "</text>";
-    for (double t = std::ceil(y0 / step) * step; t <= y0 + dy; t += step)
+    }
+    for (int i = 0; i < 40; ++i) {
+        const double t = std::ceil(y0 / step) * step + i * step;
+        if (t > y0 + dy) break;
         p += "<line class=\"grid\" x1=\"" + g(kLeft) + "\" x2=\"" + g(kLeft + pw) + "\" y1=\"" +
              g(sy(t), 6) + "\" y2=\"" + g(sy(t), 6) + "\"/><text x=\"" + g(kLeft - 4) + "\" y=\"" +
              g(sy(t) + 4, 6) + "\" text-anchor=\"end\">" + g(t, 6) + "</text>";
+    }
     p += "<rect class=\"frame\" x=\"" + g(kLeft) + "\" y=\"" + g(kTop) + "\" width=\"" + g(pw) +
          "\" height=\"" + g(ph) + "\"/>";
     p += "<text x=\"" + g(kLeft + pw) + "\" y=\"" + g(kHeight - 4) +
@@ -216,6 +229,27 @@ std::string render_path_view(const ProgramTimeline& tl, int view) {
              "</td></tr>\n";
     }
     return p + "</table></figure>\n";
+}
+
+}  // namespace
+
+std::string render_path_view(const ProgramTimeline& tl, int view) {
+    if (tl.axes.size() < 2) return "";
+    const std::string id = "path-" + std::to_string(view);
+    std::string p = path_figure(tl, tl.axes[0], tl.axes[1], id);
+    // The other pairs of a program of three or four axes, drawn when it is
+    // not large.
+    if (tl.axes.size() > 2 && tl.moves <= kPairsUpToMoves)
+        for (size_t i = 0; i < tl.axes.size(); ++i)
+            for (size_t j = i + 1; j < tl.axes.size(); ++j) {
+                if (i == 0 && j == 1) continue;
+                const std::string a = std::to_string(tl.axes[i]), b = std::to_string(tl.axes[j]);
+                p += "<details class=\"path-pair\"><summary>Path of axes " + a + " and " + b +
+                     "</summary>" +
+                     path_figure(tl, tl.axes[i], tl.axes[j], id + "-" + a + "-" + b) +
+                     "</details>\n";
+            }
+    return p;
 }
 
 }  // namespace tavoc

@@ -39,8 +39,10 @@ inline constexpr size_t kPathMoves = 2000;
 // longer one ends (drawn dashed: the record does not say more).
 std::vector<PathMove> path_moves(const ProgramTimeline& timeline, int x_axis, int y_axis);
 
-// The view as SVG and a table, for the first two axes of the timeline; ""
-// when its moves name fewer than two.
+// The view as SVG and a table, for the first two axes of the timeline, and
+// for every other pair in a collapsed panel (programs of up to
+// kPairsUpToMoves moves); "" when its moves name fewer than two axes.
+inline constexpr int kPairsUpToMoves = 300;
 std::string render_path_view(const ProgramTimeline& timeline, int view);
 
 }  // namespace tavoc

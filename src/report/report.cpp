@@ -1,13 +1,14 @@
 #include "report/report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "base/charset.h"
+#include "checks/arguments.h"
 #include "checks/profile.h"
 #include "lang/statements.h"
 #include "pipeline/findings.h"
@@ -19,32 +20,6 @@ namespace tavoc {
 namespace {
 
 // ---------------------------------------------------------------- text --
-
-// Bytes 0x80..0xFF of the DOS code page the compiler's notes are written in
-// (µ is 0xE6, ² is 0xFD), for text that is not UTF-8.
-const char* const kCp437High[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ",
-    "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ",
-    "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕",
-    "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦",
-    "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐",
-    "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±",
-    "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
-};
-
-// Length of the valid UTF-8 sequence at s[i], 0 when there is none.
-size_t utf8_length(const std::string& s, size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    const auto c1 = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-        (c == 0xF4 && c1 >= 0x90))
-        return 0;  // overlong forms, surrogates, beyond U+10FFFF
-    return n;
-}
 
 std::string fmt(const char* format, double v) {
     char buf[64];
@@ -102,95 +77,6 @@ std::string where(const std::string& file, int line) {
 
 bool is_linear(const RecordInfo& r) {
     return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
-}
-
-// The numbers of the statement text, in controller units as the planner
-// reads them: one per value after the opening parenthesis; nullopt for a
-// value that is no plain number.
-struct StatementNumber {
-    bool ok = false;
-    bool hex = false;
-    double value = 0;
-};
-
-StatementNumber parse_number(std::string t) {
-    StatementNumber n;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(0, 1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-    if (t.empty()) return n;
-    const size_t x = t.find_first_of("xX");
-    if (x != std::string::npos) {
-        // Hexadecimal: digits before the x count as a decimal prefix, the
-        // value is a 32-bit pattern read as signed.
-        bool neg = t[0] == '-';
-        double v = 0;
-        for (size_t i = neg ? 1 : 0; i < x; ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return n;
-            v = v * 10 + (t[i] - '0');
-        }
-        if (x + 1 >= t.size()) return n;
-        for (size_t i = x + 1; i < t.size(); ++i) {
-            int d = std::isdigit(static_cast<unsigned char>(t[i]))
-                        ? t[i] - '0'
-                        : (std::isxdigit(static_cast<unsigned char>(t[i]))
-                               ? std::tolower(static_cast<unsigned char>(t[i])) - 'a' + 10
-                               : -1);
-            if (d < 0) return n;
-            v = v * 16 + d;
-        }
-        if (v >= 2147483648.0 && v <= 4294967295.0) v -= 4294967296.0;
-        n.value = neg ? -v : v;
-        n.ok = n.hex = true;
-        return n;
-    }
-    char* end = nullptr;
-    errno = 0;
-    n.value = std::strtod(t.c_str(), &end);
-    n.ok = end && *end == '\0' && errno == 0 && std::isfinite(n.value);
-    return n;
-}
-
-std::vector<StatementNumber> statement_numbers(const std::string& text) {
-    std::vector<StatementNumber> out;
-    size_t open = text.find('(');
-    if (open == std::string::npos) return out;
-    size_t close = text.find(')', open);
-    std::string inner =
-        text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    size_t start = 0;
-    while (start <= inner.size()) {
-        size_t comma = inner.find(',', start);
-        if (comma == std::string::npos) comma = inner.size();
-        out.push_back(parse_number(inner.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    return out;
-}
-
-// The six values of axis block `k` of a linear statement, in controller
-// units: P0, V0, P1, V1 (velocity words), T (samples), A (limit x 32768).
-struct Requested {
-    bool ok = false;
-    double p0 = 0, v0 = 0, p1 = 0, v1 = 0, t = 0, a = 0;
-};
-
-Requested requested_axis(const std::vector<StatementNumber>& nums, size_t k) {
-    Requested r;
-    const size_t base = 1 + 6 * k;
-    if (nums.size() < base + 6) return r;
-    for (size_t i = base; i < base + 6; ++i)
-        if (!nums[i].ok) return r;
-    auto scaled = [&](size_t i, double factor) {
-        return nums[i].hex ? nums[i].value : nums[i].value * factor;
-    };
-    r.p0 = nums[base].value;
-    r.v0 = scaled(base + 1, 65536.0);
-    r.p1 = nums[base + 2].value;
-    r.v1 = scaled(base + 3, 65536.0);
-    r.t = nums[base + 4].value;
-    r.a = scaled(base + 5, 32768.0);
-    r.ok = true;
-    return r;
 }
 
 // What a warning of the planner did, in plain words.
@@ -269,6 +155,7 @@ svg .tl-delay{fill:#e4e4e4}svg .unit{fill:#555;font-size:10px}
 svg .tl-gap line{stroke:#c00;stroke-width:1.5;stroke-dasharray:4 3}svg .tl-gap text{fill:#c00;font-weight:600}
 svg .tl-cursor{stroke:#111;stroke-width:1}
 svg .tl-move line{stroke:#05a;stroke-opacity:0.35}svg .tl-move text{fill:#05a;font-size:10px}
+svg .tl-move.flagged text{fill:#b35900;font-weight:700}svg .tl-move.flagged line{stroke:#b35900;stroke-opacity:0.8}
 .tl-views:focus{outline:2px solid #05a}.tl-tools button{margin-right:6px}
 .tl-readout table{font-variant-numeric:tabular-nums}
 tr.tl-break td{background:#fbeaea}tr.tl-wait td{background:#eee}
@@ -703,7 +590,7 @@ std::string cps(double velocity_word) {
     return val(velocity_per_s(velocity_word));
 }
 
-void requested_table(Page& p, const Profile& prof, const Requested& rq) {
+void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& rq) {
     const AxisBlock& b = prof.block;
     const std::string dash = "—";
     p << "<table class=\"plan\"><tr><th>Quantity</th><th>Requested</th><th>Planned</th>"
@@ -746,7 +633,8 @@ void requested_table(Page& p, const Profile& prof, const Requested& rq) {
             cps(b.va) + " counts/s at " + num(b.ts / kSamplesPerMs, 1) + " ms",
             "Va = " + int_str(b.va) + ", Pa = " + int_str(b.pa));
         row("before the last jerk phase", dash,
-            cps(b.vb) + " counts/s at " + num((b.ts + b.tl) / kSamplesPerMs, 1) + " ms",
+            cps(b.vb) + " counts/s at " +
+                num((static_cast<double>(b.ts) + b.tl) / kSamplesPerMs, 1) + " ms",
             "Vb = " + int_str(b.vb) + ", Pb = " + int_str(b.pb));
     }
     p << "</table>\n";
@@ -862,7 +750,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
         p.text(error);
         p << ".</p>\n";
     }
-    const std::vector<StatementNumber> nums = statement_numbers(rec.statement);
+    const std::vector<checks::StatementNumber> nums = checks::statement_numbers(rec.statement);
     for (size_t k = 0; k < lin.blocks.size(); ++k) {
         const std::string label = "Move " + int_str(index) + ", axis " + int_str(lin.axes[k]);
         p << "<div class=\"axis\"><h4>Axis " << int_str(lin.axes[k]) << " — "
@@ -874,7 +762,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
             p << ".</p></div>\n";
             continue;
         }
-        requested_table(p, prof, requested_axis(nums, k));
+        requested_table(p, prof, checks::linear_request(nums, k));
         axis_plot(p, prof, label);
         phase_table(p, prof);
         p << "</div>\n";
@@ -1090,14 +978,14 @@ std::string html_escape(const std::string& text) {
             ++i;
             continue;
         }
-        size_t n = utf8_length(text, i);
+        size_t n = utf8_sequence_length(text, i);
         if (n > 0) {
             // C1 controls (U+0080..U+009F) are not allowed in HTML text.
             if (!(n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0))
                 out.append(text, i, n);
             i += n;
         } else {
-            out += kCp437High[c - 0x80];
+            out += controller_char_utf8(c);
             ++i;
         }
     }

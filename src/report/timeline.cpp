@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "lang/statements.h"
 #include "report/report.h"
@@ -170,6 +171,17 @@ std::vector<ProgramTimeline> build_timelines(const CompileResult& result) {
         e.labels.push_back(std::move(label));
         tl.entries.push_back(std::move(e));
     }
+    // The checks' findings on their moves (and gaps).
+    std::map<int, std::vector<std::string>> by_record;
+    for (const checks::Finding& f : result.findings)
+        if (f.record > 0) by_record[f.record].push_back(f.message);
+    if (!by_record.empty())
+        for (ProgramTimeline& tl : out)
+            for (TimelineEntry& e : tl.entries)
+                if (e.record) {
+                    auto it = by_record.find(e.record->address);
+                    if (it != by_record.end()) e.findings = it->second;
+                }
     return out;
 }
 

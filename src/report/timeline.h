@@ -33,6 +33,8 @@ struct TimelineEntry {
     std::vector<Profile> profiles;
     // Delay and gap: what it is, in words ("while: a loop", "delay 500 ms").
     std::vector<std::string> labels;
+    // The checks' findings on the entry's record, as their messages.
+    std::vector<std::string> findings;
 };
 
 struct ProgramTimeline {

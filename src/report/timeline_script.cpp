@@ -63,6 +63,9 @@ const char* timeline_script() {
   var lazy=document.querySelectorAll('details.lazy');
   for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});
     if(d.open)drawPanel(d);})(lazy[li]);
+  // Printing opens every panel (the page's other script): draw them first,
+  // as the toggle events would come too late for the print.
+  window.addEventListener('beforeprint',function(){for(var i=0;i!=lazy.length;i++)drawPanel(lazy[i]);});
   var views=document.querySelectorAll('div.timeline');
   for(var vi=0;vi!=views.length;vi++)(function(view){
     var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;
@@ -91,7 +94,7 @@ const char* timeline_script() {
         for(var k=0;k!=gaps.length;k++){var t=+gaps[k].getAttribute('data-t'),x=px(s,t);
           var vis=t>=z.t0-1e-9&&t<=z.t1+1e-9;gaps[k].style.display=vis?'':'none';
           var ln=gaps[k].querySelector('line'),tx=gaps[k].querySelector('text');
-          var dx=gaps[k].getAttribute('class')==='tl-move'?3:0;
+          var dx=/tl-move/.test(gaps[k].getAttribute('class'))?3:0;
           ln.setAttribute('x1',x);ln.setAttribute('x2',x);tx.setAttribute('x',x+dx);}
         var ticks=s.querySelector('g.tl-ticks');while(ticks.firstChild)ticks.removeChild(ticks.firstChild);
         var step=nice((z.t1-z.t0)/8),dec=Math.max(0,-Math.floor(Math.log10(step)+1e-9));

@@ -107,17 +107,27 @@ std::string curve(const ProgramTimeline& tl, int axis, int q) {
             const double t0 = e.start_ms + ph.start_ms, t1 = e.start_ms + ph.end_ms;
             const double h = t1 - t0, hs = h / 1000.0;
             const double start[kCharts] = {ph.p0, ph.v0, ph.a0, ph.jerk};
-            d += (first && !joined ? "M" : "L") + pt(t0, start[q]);
+            // (Appended piece by piece: GCC 12's -Wrestrict misreads a
+            // concatenation that starts with a literal once it is inlined.)
+            d += first && !joined ? 'M' : 'L';
+            d += pt(t0, start[q]);
             first = false;
-            if (q == 0)
-                d += "C" + pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3) + " " +
-                     pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3) + " " + pt(t1, ph.p1);
-            else if (q == 1)
-                d += "Q" + pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2) + " " + pt(t1, ph.v1);
-            else if (q == 2)
-                d += "L" + pt(t1, ph.a1);
-            else
-                d += "L" + pt(t1, ph.jerk);
+            if (q == 0) {
+                d += 'C';
+                d += pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3);
+                d += ' ';
+                d += pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3);
+                d += ' ';
+                d += pt(t1, ph.p1);
+            } else if (q == 1) {
+                d += 'Q';
+                d += pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2);
+                d += ' ';
+                d += pt(t1, ph.v1);
+            } else {
+                d += 'L';
+                d += pt(t1, q == 2 ? ph.a1 : ph.jerk);
+            }
         }
         // A move that ends before the others of its record leaves the axis
         // undrawn until the next move.
@@ -213,10 +223,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
             std::find(e.axes.begin(), e.axes.end(), axis) != e.axes.end()) {
             // Where each move of this axis starts, with its number.
             const double x = kLeft + e.start_ms / span * plot;
-            marks += "<g class=\"tl-move\" data-t=\"" + g(e.start_ms, 9) + "\"><line x1=\"" +
-                     g(x, 6) + "\" x2=\"" + g(x, 6) + "\" y1=\"" + g(kTop) + "\" y2=\"" +
-                     g(height - kGap) + "\"/><text x=\"" + g(x + 3, 6) + "\" y=\"" + g(kTop + 10) +
-                     "\">" + std::to_string(e.move) + "</text></g>";
+            marks += "<g class=\"tl-move" + std::string(e.findings.empty() ? "" : " flagged") +
+                     "\" data-t=\"" + g(e.start_ms, 9) + "\"><line x1=\"" + g(x, 6) + "\" x2=\"" +
+                     g(x, 6) + "\" y1=\"" + g(kTop) + "\" y2=\"" + g(height - kGap) +
+                     "\"/><text x=\"" + g(x + 3, 6) + "\" y=\"" + g(kTop + 10) + "\">" +
+                     std::to_string(e.move) + "</text></g>";
         }
         if (e.kind != TimelineEntry::Kind::gap) continue;
         ++gap_number;
@@ -233,7 +244,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     for (int q = 0; q < kCharts; ++q) {
         const double top = kTop + q * (kChart + kGap);
         const double step = nice((r[q].hi - r[q].lo) / 3);
-        for (double t = std::ceil(r[q].lo / step) * step; t <= r[q].hi; t += step) {
+        // Ticks counted, not summed (a huge value does not move on by a
+        // small step).
+        for (int i = 0; i < 40; ++i) {
+            const double t = std::ceil(r[q].lo / step) * step + i * step;
+            if (t > r[q].hi) break;
             const double y = top + kChart - (t - r[q].lo) / (r[q].hi - r[q].lo) * kChart;
             p += "<line class=\"grid\" x1=\"" + g(kLeft) + "\" x2=\"" + g(kWidth - kRight) +
                  "\" y1=\"" + g(y, 6) + "\" y2=\"" + g(y, 6) + "\"/><text x=\"" + g(kLeft - 4) +
@@ -263,9 +278,11 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     const double bottom = kTop + kCharts * (kChart + kGap) - kGap;
     p += "<g class=\"tl-ticks\" data-y=\"" + g(bottom + 13) + "\">";
     const double step = nice(span / 8);
-    for (double t = 0; t <= span * (1 + 1e-9); t += step)
+    for (int i = 0; i < 40 && i * step <= span * (1 + 1e-9); ++i) {
+        const double t = i * step;
         p += "<text x=\"" + g(kLeft + t / span * plot, 6) + "\" y=\"" + g(bottom + 13) +
              "\" text-anchor=\"middle\">" + tick_text(t, step) + "</text>";
+    }
     p += "</g><text x=\"" + g(kLeft - 4) + "\" y=\"" + g(bottom + 13) +
          "\" text-anchor=\"end\">time (ms)</text>";
     p += marks + "</svg></figure>\n";
@@ -290,6 +307,8 @@ void entry_table(std::string& p, const ProgramTimeline& tl) {
                    std::to_string(e.move) + "</a>, axes";
             for (size_t k = 0; k < e.axes.size(); ++k)
                 what += (k ? ", " : " ") + std::to_string(e.axes[k]);
+            for (const std::string& f : e.findings)
+                what += "<br/><span class=\"warning\">check: " + html_escape(f) + "</span>";
         } else {
             if (e.kind == TimelineEntry::Kind::gap)
                 what = "<strong>gap G" + std::to_string(++gap_number) + "</strong>: ";

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/version.h"
+#include "lsp/text.h"
+
 extern char** environ;
 
 namespace tavoc::test {
@@ -34,7 +37,7 @@ namespace {
 // Spawns `argv` with the server's input and output on pipes, which the
 // child sees as descriptors `in_fd` and `out_fd`.
 pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, int& to_server,
-                   int& from_server) {
+                   int& from_server, const std::string& cwd = "") {
     int in[2], out[2];
     if (pipe(in) != 0) return -1;
     if (pipe(out) != 0) {
@@ -55,6 +58,7 @@ pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, int& to
     if (out_fd != 1) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, in[0], in_fd);
     posix_spawn_file_actions_adddup2(&actions, out[1], out_fd);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.push_back(*e);
     std::vector<char*> envp;
@@ -76,8 +80,10 @@ pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, int& to
 }  // namespace
 
 // The server is `tavo lsp`, a separate process, as an editor starts it.
-LspClient::LspClient() {
-    pid_ = spawn_server({TAVO_BINARY, "lsp"}, 0, 1, to_server_, from_server_);
+LspClient::LspClient(const std::string& cwd, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {TAVO_BINARY, "lsp"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = spawn_server(argv, 0, 1, to_server_, from_server_, cwd);
 }
 
 LspClient::~LspClient() {
@@ -178,6 +184,47 @@ int LspClient::finish(int timeout_ms, bool close_input) {
         to_server_ = -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+json position(int line, int character) {
+    return {{"line", line}, {"character", character}};
+}
+
+json at(const std::string& uri, int line, int character) {
+    return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
+}
+
+void initialize(LspClient& c, const std::string& root, const json& options) {
+    json params = {
+        {"processId", nullptr},
+        {"rootUri", root.empty() ? json(nullptr) : json(lsp::path_to_uri(root))},
+        {"initializationOptions", options},
+        {"capabilities",
+         {{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}},
+          {"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}};
+    auto init = c.request("initialize", params);
+    ASSERT_TRUE(init.has_value());
+    EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
+    // The version every program of the toolchain reports.
+    EXPECT_EQ((*init)["result"]["serverInfo"]["version"], version_text());
+    c.notify("initialized", json::object());
+}
+
+void open_document(LspClient& c, const std::string& uri, const std::string& text, int version) {
+    c.notify("textDocument/didOpen",
+             {{"textDocument",
+               {{"uri", uri}, {"languageId", "tavo"}, {"version", version}, {"text", text}}}});
+}
+
+std::optional<json> diagnostics_of(LspClient& c, const std::string& uri, int version,
+                                   int timeout_ms) {
+    return c.wait_for(
+        [&](const json& m) {
+            return m.value("method", "") == "textDocument/publishDiagnostics" &&
+                   m["params"]["uri"] == uri &&
+                   (version < 0 || m["params"].value("version", -2) == version);
+        },
+        timeout_ms);
 }
 
 }  // namespace tavoc::test

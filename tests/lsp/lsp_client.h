@@ -8,13 +8,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavoc::test {
 
 class LspClient {
   public:
-    // Starts the server (see lsp_client.cpp for which executable).
-    LspClient();
+    // Starts the server (see lsp_client.cpp for which executable) in the
+    // working directory `cwd` (empty: the test's), with further arguments.
+    explicit LspClient(const std::string& cwd = "", const std::vector<std::string>& args = {});
     ~LspClient();
     LspClient(const LspClient&) = delete;
     LspClient& operator=(const LspClient&) = delete;
@@ -42,5 +44,18 @@ class LspClient {
     std::string buffer_;
     int next_id_ = 1;
 };
+
+// The requests of an editor session.
+nlohmann::json position(int line, int character);
+nlohmann::json at(const std::string& uri, int line, int character);
+// initialize with the workspace root `root` (empty: none) and initialized;
+// the client can take snippets and registers file watchers dynamically.
+void initialize(LspClient& c, const std::string& root,
+                const nlohmann::json& options = nlohmann::json::object());
+void open_document(LspClient& c, const std::string& uri, const std::string& text, int version = 1);
+// The diagnostics published next for `uri` whose version is `version`
+// (any version when -1); nullopt after the time-out.
+std::optional<nlohmann::json> diagnostics_of(LspClient& c, const std::string& uri, int version = -1,
+                                             int timeout_ms = 10000);
 
 }  // namespace tavoc::test

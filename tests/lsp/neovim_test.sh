@@ -1,63 +1,52 @@
 #!/bin/sh
-# The checks' findings in a real editor client: headless Neovim starts
-# `tavo lsp` on a program with a desynchronised move and an unused
-# subroutine, and the diagnostics it receives must carry the rules as their
-# codes (and the link to the rule's page).
+# The language server in a real editor: Debian's Neovim, headless, set up
+# with the README's init.lua snippet (the one for Neovim 0.7 and later) and
+# the Vim files of editors/vim, opens a small program with an include file
+# and is driven through diagnostics, hover, definition, rename, a code
+# action and signature help (neovim_session.lua). The checks read what the
+# editor shows: its diagnostic list, the floating windows' text, the cursor
+# and the buffers' text after the edits.
 #
 #   tests/lsp/neovim_test.sh BUILD_DIR
 #
-# Exits 77 (skipped) without nvim.
+# Exits 0 on success, 1 on a failed check, 77 when nvim is not installed.
 set -eu
 
 build=${1:?usage: neovim_test.sh BUILD_DIR}
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$build" && pwd)
-tavo=$build/tools/tavo/tavo
 command -v nvim >/dev/null || { echo "neovim test: nvim not installed, skipped"; exit 77; }
-[ -x "$tavo" ] || { echo "neovim test: FAIL: $tavo not built" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tavo-nvim-XXXXXX")
+work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat > "$work/p.hll" <<'HLL'
-plc_program:
-    run_m_program(m)
-end
-m:
-    linear(3, 0, 1.0, 5000, 1.0, 0, 0, 0, 1.0, 2500, 1.0, 0, 0)
-end
-s:
-    ret()
-end
-HLL
-cat > "$work/client.lua" <<'LUA'
-local out = assert(io.open(os.getenv('OUT'), 'w'))
-local id = vim.lsp.start_client({
-  cmd = { os.getenv('TAVO'), 'lsp' },
-  root_dir = os.getenv('WORK'),
-  name = 'tavo',
-})
-vim.lsp.buf_attach_client(0, id)
-local found = vim.wait(20000, function() return #vim.diagnostic.get(0) >= 2 end, 50)
-out:write(found and 'received\n' or 'timed out\n')
-for _, d in ipairs(vim.diagnostic.get(0)) do
-  local lsp = (d.user_data or {}).lsp or {}
-  local href = lsp.codeDescription and lsp.codeDescription.href or ''
-  out:write(string.format('%d:%d %s %s %s\n', d.lnum + 1, d.col + 1,
-    tostring(d.code or lsp.code), href, d.message))
-end
-out:close()
-vim.lsp.stop_client(id)
-vim.cmd('qa!')
+mkdir -p "$work/cell" "$work/home" "$work/bin"
+ln -s "$build/tools/tavo/tavo" "$work/bin/tavo"
+printf '#include "inc.hll"\nplc_program:\n    run_m_program(cycle)\nend\ncycle:\n    linear(1, 0, 0, 500, 1.0, 1010, 0.0015)\n    call(home)\n    call(park)\nend\n' \
+    >"$work/cell/main.hll"
+printf 'home:\n    ret()\nend\n' >"$work/cell/inc.hll"
+printf '[axis.1]\nname = "X"\n' >"$work/cell/tavo.toml"
+
+# The README's snippet, as a user pastes it into init.lua.
+awk '/^```lua$/ { inside = 1; block = ""; next }
+     /^```$/ && inside { inside = 0; if (block ~ /vim\.lsp\.start_client/) { printf "%s", block; exit } }
+     inside { block = block $0 "\n" }' "$root/README.md" >"$work/snippet.lua"
+[ -s "$work/snippet.lua" ] || { echo "neovim test: FAIL: no Neovim 0.7 snippet in README.md" >&2; exit 1; }
+cat >"$work/init.lua" <<LUA
+vim.opt.runtimepath:prepend('$root/editors/vim')
+vim.cmd('filetype plugin on')
+vim.cmd('syntax on')
+dofile('$work/snippet.lua')
 LUA
-cd "$work"
-OUT=$work/out.txt TAVO=$tavo WORK=$work HOME=$work XDG_CONFIG_HOME=$work/config \
-    XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state \
-    timeout 60 nvim --headless --clean -n p.hll -c "luafile $work/client.lua" </dev/null \
-    >"$work/nvim.log" 2>&1 || true
-[ -f "$work/out.txt" ] || { cat "$work/nvim.log" >&2; echo "neovim test: FAIL: no output" >&2; exit 1; }
+
+cd "$work/cell"
+# HOME and XDG_* keep the user's own configuration and options out.
+if ! PATH="$work/bin:$PATH" HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+    XDG_DATA_HOME="$work/home/data" XDG_STATE_HOME="$work/home/state" \
+    timeout 120 nvim --headless -n -i NONE -u "$work/init.lua" \
+        -c "luafile $root/tests/lsp/neovim_session.lua" main.hll >"$work/out.txt" 2>&1; then
+    cat "$work/out.txt" >&2
+    echo "neovim test: FAIL" >&2
+    exit 1
+fi
 cat "$work/out.txt"
-grep -q '^received$' "$work/out.txt" || { echo "neovim test: FAIL: no diagnostics" >&2; exit 1; }
-grep -q '^5:59 axis-desync .*checks\.md#axis-desync ' "$work/out.txt" ||
-    { echo "neovim test: FAIL: no axis-desync finding at 5:59" >&2; exit 1; }
-grep -q '^7:1 unused-subroutine ' "$work/out.txt" ||
-    { echo "neovim test: FAIL: no unused-subroutine finding at 7:1" >&2; exit 1; }
-echo "neovim test: ok"
+grep -q '^neovim session: ok$' "$work/out.txt" || { echo "neovim test: FAIL: no result" >&2; exit 1; }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "core/version.h"
 #include "lsp/lsp_client.h"
 #include "lsp/text.h"
 #include "support/workdir.h"
@@ -33,32 +32,8 @@ const char* kIncBuffer =
     "end\n";
 const char* kIncDisk = "blink:\n    ret()\nend\n";
 
-json position(int line, int character) {
-    return {{"line", line}, {"character", character}};
-}
-
-json at(const std::string& uri, int line, int character) {
-    return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
-}
-
-void initialize(LspClient& c, const std::string& root) {
-    auto init = c.request(
-        "initialize",
-        {{"processId", nullptr},
-         {"rootUri", lsp::path_to_uri(root)},
-         {"capabilities",
-          {{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}}}}});
-    ASSERT_TRUE(init.has_value());
-    EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
-    // The version every program of the toolchain reports.
-    EXPECT_EQ((*init)["result"]["serverInfo"]["version"], version_text());
-    c.notify("initialized", json::object());
-}
-
-void open(LspClient& c, const std::string& uri, const std::string& text, int version = 1) {
-    c.notify("textDocument/didOpen",
-             {{"textDocument",
-               {{"uri", uri}, {"languageId", "tavo"}, {"version", version}, {"text", text}}}});
+void open(LspClient& c, const std::string& uri, const std::string& text) {
+    open_document(c, uri, text);
 }
 
 TEST(LspServer, EditorSession) {
@@ -138,18 +113,24 @@ TEST(LspServer, EditorSession) {
     ASSERT_EQ((*ws)["result"].size(), 1u);
     EXPECT_EQ((*ws)["result"][0]["location"]["uri"], inc_uri);
 
-    // Completion: keywords as snippets, program names.
+    // Completion: statement keywords as snippets at the start of a
+    // statement; after call( the subroutines only.
     auto comp = c.request("textDocument/completion", at(main_uri, 6, 4));
     ASSERT_TRUE(comp.has_value());
-    bool axmove = false, blink = false;
+    bool axmove = false, blink = false, pos1 = false;
     for (const json& item : (*comp)["result"]["items"]) {
         if (item["label"] == "axmove")
             axmove =
                 item.value("insertText", "") == "axmove(${1:mask}, ${2:acc}, ${3:pos}, ${4:vel})$0";
         if (item["label"] == "blink") blink = true;
+        if (item["label"] == "pos1") pos1 = true;
     }
     EXPECT_TRUE(axmove);
-    EXPECT_TRUE(blink);
+    EXPECT_FALSE(blink || pos1);
+    comp = c.request("textDocument/completion", at(main_uri, 6, 9));
+    ASSERT_TRUE(comp.has_value());
+    EXPECT_EQ((*comp)["result"]["items"].size(), 1u) << (*comp)["result"];
+    EXPECT_EQ((*comp)["result"]["items"][0]["label"], "blink");
 
     auto down = c.request("shutdown", nullptr);
     ASSERT_TRUE(down.has_value());

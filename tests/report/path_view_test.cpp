@@ -56,6 +56,21 @@ TEST(PathView, SamplesBothAxesAndMarksWhereOneStopsFirst) {
     EXPECT_NE(html.find("data-move=\"1\" data-axes=\"1,2\" data-step=\"5\" data-samples=\"2000\""),
               std::string::npos);
     EXPECT_EQ(render_path_view(ProgramTimeline{}, 1), "");
+    EXPECT_EQ(html.find("path-pair"), std::string::npos);  // two axes: one pair
+}
+
+TEST(PathView, EveryOtherPairOfThreeAxesIsDrawnToo) {
+    const CompileResult res = compile_text(
+        "plc_program:\nend\nm:\n"
+        "  linear(7, 0, 1.0, 100, 1.0, 0, 0, 0, 1.0, 100, 1.0, 0, 0, 0, 1.0, 200, 1.0, 0, 0)\n"
+        "end\n");
+    ASSERT_EQ(res.error_count, 0) << res.log;
+    const std::string html = render_path_view(build_timelines(res).at(0), 2);
+    EXPECT_NE(html.find("id=\"path-2\"><figcaption>Path of axes 1 (across) and 2"),
+              std::string::npos);
+    EXPECT_NE(html.find("id=\"path-2-1-3\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"path-2-2-3\""), std::string::npos);
+    EXPECT_EQ(html.find("id=\"path-2-1-2\""), std::string::npos);
 }
 
 }  // namespace

@@ -118,11 +118,56 @@ TEST(Timeline, PositionsAreContinuousWhereTheDemosMovesFollowEachOther) {
     EXPECT_GT(joints, 0);
 }
 
+TEST(Timeline, OddRecordsBecomeGapsAndTheLongestBlockStaysBounded) {
+    CompileResult res;
+    res.finished = true;
+    res.programs = {ProgramSymbol{"m", 1, false, false}};
+    auto rec = [](int address, int opcode, std::vector<uint16_t> words) {
+        RecordInfo r;
+        r.address = address;
+        r.opcode = opcode;
+        r.words = std::move(words);
+        return r;
+    };
+    std::vector<uint16_t> longest = {186, 3};
+    for (int axis = 0; axis < 2; ++axis) {
+        // TS 65535, TL 2^31 - 1, the rest saturated: no planner writes it.
+        std::vector<uint16_t> block(19, 0x7FFF);
+        block[0] = 0xFFFF;
+        block[1] = 0xFFFF;
+        longest.insert(longest.end(), block.begin(), block.end());
+    }
+    res.records = {
+        rec(1, 5, {186}),              // no mask: a gap
+        rec(2, 5, {186, 1, 5}),        // a block of one word: a gap
+        rec(3, 25, {0}),               // a delay without its time: no time
+        rec(4, 5, longest),            // drawn, however long
+        rec(5, 30, {}),                // a call without its address
+        rec(6, 5, {186, 1, 0, 0, 0}),  // cut short
+    };
+    const std::vector<ProgramTimeline> tls = build_timelines(res);
+    ASSERT_EQ(tls.size(), 1u);
+    ASSERT_EQ(tls[0].moves, 1);
+    const std::string page = render_report(res, ReportOptions{});
+    EXPECT_NE(page.find("call ?: runs a subroutine"), std::string::npos);
+    EXPECT_NE(page.find("cannot be drawn"), std::string::npos);
+    EXPECT_LT(page.size(), 2'000'000u);
+}
+
 TEST(Timeline, PageStatesTheAssumptionAndCarriesTheDataOfTheScript) {
-    const CompileResult res = compile_text(
+    CompileResult res = compile_text(
         "plc_program:\nend\nm:\n  linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n  if (var1 > 0)\n"
         "  endif\nend\n");
+    // A finding of the checks on the move stands in the timeline's list.
+    checks::Finding f;
+    f.message = "a <finding>";
+    for (const RecordInfo& r : res.records)
+        if (r.opcode == 5) f.record = r.address;  // the linear record
+    res.findings.push_back(f);
     const std::string page = render_report(res, ReportOptions{});
+    EXPECT_NE(page.find("<span class=\"warning\">check: a &lt;finding&gt;</span>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<g class=\"tl-move flagged\""), std::string::npos);
     EXPECT_NE(page.find("<section id=\"timeline\">"), std::string::npos);
     EXPECT_NE(page.find("Assumption of this view."), std::string::npos);
     EXPECT_NE(page.find("<strong>gap G1</strong>: if: a branch"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +16,13 @@
 #include "command_line.h"
 #include "core/terminal.h"
 #include "core/version.h"
+#include "fmt_command.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "pipeline/compile.h"
 #include "pipeline/depfile.h"
+#include "pipeline/resolve.h"
+#include "project/project.h"
 #include "report/export.h"
 #include "report/report.h"
 #include "report/timeline.h"
@@ -47,6 +51,8 @@ const char* const kMainHelp =
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
     "  dump FILE.LOD   print a download file, every record decoded (--source, --diff)\n"
+    "  fmt FILE...     lay out sources in the one layout (the download file stays)\n"
+    "  init [DIR]      write a commented starter project file tavo.toml\n"
     "  lsp             run the language server on standard input and output\n"
     "  help [COMMAND]  show this help, or the help of COMMAND\n"
     "\n"
@@ -106,7 +112,6 @@ int compile_command(int argc, char** argv, Command command) {
     const std::string source = o.operands[0];
     CompileRequest& req = o.request;
     req.source = source;
-    req.checks = &o.checks.settings;
 
     if (command == kCheck) {
         req.write_outputs = false;
@@ -126,23 +131,30 @@ int compile_command(int argc, char** argv, Command command) {
         req.write_outputs = false;
         req.return_outputs = false;
         req.collect_records = true;
-    } else {
-        // The outputs are several files: standard output cannot hold them.
-        if (o.output == "-")
-            return usage_error(name,
-                               "-o names a directory; standard output ('-') takes the log, "
-                               "the depfile or the report");
-        if (!o.output.empty()) {
-            // A missing output directory is made, as make rules expect.
+    }
+    // The outputs are several files: standard output cannot hold them.
+    if (command == kBuild && o.output == "-")
+        return usage_error(name,
+                           "-o names a directory; standard output ('-') takes the log, "
+                           "the depfile or the report");
+    if (command == kBuild && !o.output.empty()) o.settings.output_dir = o.output;
+    ProjectError project_error;
+    if (!tavoc::resolve_build(o.settings, req, project_error, &o.checks.settings)) {
+        fprintf(stderr, "%s\n", project_error.text().c_str());
+        return kUsage;
+    }
+    if (command == kBuild) {
+        if (!req.output_dir.empty()) {
+            // A missing output directory (named here or in the project
+            // file) is made, as make rules expect.
             std::error_code ec;
-            if (access(o.output.c_str(), F_OK) != 0)
-                std::filesystem::create_directories(o.output, ec);
-            if (!is_directory(o.output)) {
-                fprintf(stderr, "tavo build: %s: %s\n", o.output.c_str(),
+            if (access(req.output_dir.c_str(), F_OK) != 0)
+                std::filesystem::create_directories(req.output_dir, ec);
+            if (!is_directory(req.output_dir)) {
+                fprintf(stderr, "tavo build: %s: %s\n", req.output_dir.c_str(),
                         ec ? ec.message().c_str() : "not a directory");
                 return kUsage;
             }
-            req.output_dir = o.output;
         }
         std::string dir = req.output_dir;
         if (dir.empty()) {
@@ -253,7 +265,40 @@ int language_server(int argc, char** argv) {
     }
     if (!o.operands.empty())
         return usage_error("lsp", "unexpected argument '" + o.operands[0] + "'");
-    return tavoc::run_language_server(stdin, stdout);
+    return tavoc::run_language_server(stdin, stdout, o.settings);
+}
+
+// tavo init [DIR]: the commented starter project file, never over an
+// existing one.
+int init_command(int argc, char** argv) {
+    Options o;
+    o.command = kInit;
+    std::string error;
+    if (!parse_command_line(argc, argv, o, error)) return usage_error("init", error);
+    if (o.help) {
+        fputs(command_help(kInit).c_str(), stdout);
+        return kOk;
+    }
+    if (o.operands.size() > 1) return usage_error("init", "more than one directory given");
+    std::string dir = o.operands.empty() ? "." : o.operands[0];
+    std::string path = dir == "." ? kProjectFileName : dir + "/" + kProjectFileName;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        fprintf(stderr, "tavo init: %s: %s\n", path.c_str(),
+                errno == EEXIST ? "a project file is there already; it is left as it is"
+                                : strerror(errno));
+        return kUsage;
+    }
+    const std::string text = starter_project_text();
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        fprintf(stderr, "tavo init: %s: cannot write: %s\n", path.c_str(), strerror(errno));
+        unlink(path.c_str());
+        return kUsage;
+    }
+    printf("wrote %s\n", path.c_str());
+    return kOk;
 }
 
 int unknown_command(const std::string& command) {
@@ -296,6 +341,8 @@ int run_tavo(int argc, char** argv) {
     if (command == "--version" || command == "version") return version();
     if (command == "dump") return dump(sub_argc, sub_argv);
     if (command == "lsp") return language_server(sub_argc, sub_argv);
+    if (command == "fmt") return fmt_command(sub_argc, sub_argv);
+    if (command == "init") return init_command(sub_argc, sub_argv);
     Command c;
     if (find_command(command, c)) return compile_command(sub_argc, sub_argv, c);
     if (!command.empty() && command[0] == '-') {

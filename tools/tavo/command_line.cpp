@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/options.h"
-
 namespace tavo {
 
 namespace {
@@ -63,21 +61,27 @@ const std::vector<OptionRow> kRows = {
      "look for include files in DIR too (after the including\n"
      "file's directory and the working directory)",
      [](Options& o, const char* a, std::string&) {
-         return o.request.include_dirs.emplace_back(a), true;
+         return o.settings.include_dirs.emplace_back(a), true;
      }},
     {"library", 0, Argument::required, "FILE", kCompiling,
      "the macro library (default: hll/system.lib beside the\n"
      "source, else in the working directory, else the\n"
      "installation's " TAVO_INSTALLED_LIBRARY ")",
-     [](Options& o, const char* a, std::string&) { return o.request.macro_library = a, true; }},
+     [](Options& o, const char* a, std::string&) { return o.settings.macro_library = a, true; }},
     {"options", 0, Argument::required, "FILE", kCompiling,
      "the controller options, a registry export (default:\n"
      "$XDG_CONFIG_HOME/orvik/registry.reg)",
-     [](Options& o, const char* a, std::string&) { return o.request.options_file = a, true; }},
+     [](Options& o, const char* a, std::string&) { return o.settings.options_file = a, true; }},
     {"turbo", 0, Argument::none, nullptr, kCompiling,
      "turbo mode: check the program as turbo mode prepares it\n"
      "(turbo directives have no record: a turbo build writes nothing)",
-     [](Options& o, const char*, std::string&) { return o.request.turbo = true, true; }},
+     [](Options& o, const char*, std::string&) { return o.settings.turbo = true, true; }},
+    {"project", 0, Argument::required, "FILE", kCompiling | kLsp,
+     "the project file (default: tavo.toml in the source's\n"
+     "directory or the nearest directory above it)",
+     [](Options& o, const char* a, std::string&) { return o.settings.project_file = a, true; }},
+    {"no-project", 0, Argument::none, nullptr, kCompiling | kLsp, "read no project file",
+     [](Options& o, const char*, std::string&) { return o.settings.no_project = true, true; }},
     {"werror", 0, Argument::none, nullptr, kCompiling, "treat warnings as errors",
      [](Options& o, const char*, std::string&) { return o.werror = true, true; }},
     {"color", 0, Argument::optional, "WHEN", kCompiling,
@@ -108,13 +112,20 @@ const std::vector<OptionRow> kRows = {
      [](Options& o, const char* a, std::string& e) {
          return checks_format_option(o.checks, a, e);
      }},
-    {"stdin-name", 0, Argument::required, "NAME", kCheck,
+    {"stdin-name", 0, Argument::required, "NAME", kCheck | kFmt,
      "the file name diagnostics give standard input (and the\n"
      "directory its include files are looked for in)",
      [](Options& o, const char* a, std::string&) { return o.stdin_name = a, true; }},
+    {"check", 0, Argument::none, nullptr, kFmt,
+     "change nothing; list the files that would change and\n"
+     "exit with 1 if there are any",
+     [](Options& o, const char*, std::string&) { return o.check = true, true; }},
+    {"diff", 0, Argument::none, nullptr, kFmt,
+     "change nothing; print what would change as a unified diff",
+     [](Options& o, const char*, std::string&) { return o.diff = true, true; }},
     {"stdio", 0, Argument::none, nullptr, kLsp, "talk over standard input and output (the default)",
      [](Options&, const char*, std::string&) { return true; }},
-    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp, "show this help",
+    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kInit | kFmt, "show this help",
      [](Options& o, const char*, std::string&) { return o.help = true, true; }},
 };
 
@@ -137,8 +148,30 @@ const CommandInfo kCommands[] = {
      "program map, each motion program's timeline and path, and position, velocity\n"
      "and acceleration of every planned move (or the profiles as CSV, the model as\n"
      "JSON).\n"},
-    {kLsp, "lsp", "tavo lsp [--stdio]",
-     "Runs the language server (LSP 3.17) over standard input and output.\n"},
+    {kLsp, "lsp", "tavo lsp [--stdio] [--project=FILE | --no-project]",
+     "Runs the language server (LSP 3.17) over standard input and output. Each\n"
+     "source is compiled with the project file governing it (tavo.toml in its\n"
+     "directory or above), or with FILE, or with none.\n"},
+    {kInit, "init", "tavo init [DIR]",
+     "Writes a commented starter project file tavo.toml into DIR (default: the\n"
+     "working directory); an existing one is left alone.\n"},
+    {kFmt, "fmt", "tavo fmt [OPTIONS] FILE|DIR|-...",
+     "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
+     "statements of a program indented by the if/else/endif and while/wend blocks\n"
+     "they are in, one blank after each comma and around the operators of\n"
+     "assignments and conditions, keywords in lower case, comments aligned, at\n"
+     "most one blank line in a row, every line end as it was. A directory stands\n"
+     "for the .hll and .inc files below it; - formats standard input to standard\n"
+     "output. The indent is the project file's ([format] indent, default 4).\n"
+     "\n"
+     "The download file cannot change: each file is compiled before and after, in\n"
+     "plain and turbo mode, with and without the macro library, and a line whose\n"
+     "new layout would change a record, a diagnostic or a turbo directive is kept\n"
+     "as written. A file that does not compile is checked line by line; one that\n"
+     "cannot be checked at all is left as it is, with a message.\n"
+     "\n"
+     "Exit status: 0 done (or nothing to change), 1 files would change (--check),\n"
+     "2 usage errors and files that cannot be read or written.\n"},
 };
 
 const CommandInfo* info(Command c) {
@@ -252,10 +285,8 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & kCompiling) {
-        o.request.options_file = tavoc::default_options_file();
-        o.request.installed_library = TAVO_INSTALLED_LIBRARY;
-    }
+    if (o.command & (kCompiling | kLsp | kFmt))
+        o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;

@@ -9,6 +9,7 @@
 
 #include "checks_cli.h"
 #include "pipeline/compile.h"
+#include "pipeline/resolve.h"
 
 namespace tavo {
 
@@ -18,6 +19,8 @@ enum Command : unsigned {
     kCheck = 2,
     kReport = 4,
     kLsp = 8,
+    kInit = 16,
+    kFmt = 32,
     kCompiling = kBuild | kCheck | kReport,
 };
 
@@ -27,6 +30,9 @@ enum class ColorMode { automatic, always, never };
 struct Options {
     Command command = kBuild;
     tavoc::CompileRequest request;
+    // What the command line says of the build; with the project file they
+    // fill the request (tavoc::resolve_build).
+    tavoc::BuildSettings settings;
     std::vector<std::string> operands;  // the arguments that are no options
     std::string output;                 // -o: a directory (build) or the page (report)
     std::string depfile;
@@ -35,6 +41,8 @@ struct Options {
     int sample_every = 1;         // --every: servo samples between CSV rows
     std::string stdin_name = "<stdin>";
     bool werror = false;
+    bool check = false;  // fmt: change nothing, list what would change
+    bool diff = false;   // fmt: change nothing, print a unified diff
     ColorMode color = ColorMode::automatic;
     bool help = false;
     ChecksOptions checks;

@@ -1,5 +1,5 @@
 // The outline scanner, keyword documentation and number values.
-#include "lsp/symbols.h"
+#include "lsp/outline.h"
 
 #include <gtest/gtest.h>
 
