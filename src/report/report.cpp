@@ -12,6 +12,7 @@
 #include "checks/profile.h"
 #include "lang/statements.h"
 #include "pipeline/findings.h"
+#include "report/axes.h"
 #include "report/lazy_panel.h"
 #include "report/timeline.h"
 
@@ -164,8 +165,10 @@ svg .path-samples{fill:none;stroke:#05a;stroke-width:1.6;vector-effect:non-scali
 svg .path-held{fill:none;stroke:#05a;stroke-width:1.6;stroke-dasharray:5 4;vector-effect:non-scaling-stroke}
 svg .path-segment{stroke:#888;stroke-width:1;vector-effect:non-scaling-stroke}
 svg .path-band{stroke:#b8923a;stroke-opacity:0.25;stroke-linecap:butt}
+svg .path-limits line{stroke:#c00;stroke-width:1.5;stroke-dasharray:7 4;vector-effect:non-scaling-stroke}
+.path-tools label{font-weight:600}.tl-readout .user{color:#555}
 svg .path-stop circle{fill:#fff;stroke:#c00;stroke-width:2}svg .path-stop text{fill:#c00}
-@media print{.tl-tools,.tl-readout{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
+@media print{.tl-tools,.tl-readout,.path-tools{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 
 // Opens every panel for printing and adds the two buttons; the page does not
@@ -590,7 +593,19 @@ std::string cps(double velocity_word) {
     return val(velocity_per_s(velocity_word));
 }
 
-void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& rq) {
+// A value of one axis in the user's unit, " (12.5 mm)", beside its counts;
+// "" where the project file gives the axis no unit.
+struct UserValue {
+    const ReportAxes& axes;
+    int axis;
+    std::string operator()(double counts, int per_s) const {
+        if (!axes.has_unit(axis)) return "";
+        return " (" + val(axes.user(axis, counts)) + " " + axes.unit(axis, per_s) + ")";
+    }
+};
+
+void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& rq,
+                     const UserValue& u) {
     const AxisBlock& b = prof.block;
     const std::string dash = "—";
     p << "<table class=\"plan\"><tr><th>Quantity</th><th>Requested</th><th>Planned</th>"
@@ -604,13 +619,14 @@ void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& 
         p << "</tr>\n";
     };
     const double planned_samples = 2.0 * b.ts + b.tl;
-    row("start position (counts)", rq.ok ? val(rq.p0) : dash,
-        val(prof.start_position) + " (implied)", "— (not carried)");
-    row("end position (counts)", rq.ok ? val(rq.p1) : dash, val(prof.end_position) + " (drawn)",
-        "P1 = " + int_str(b.p1));
-    row("start velocity (counts/s)", rq.ok ? cps(rq.v0) : dash,
-        val(prof.start_velocity) + " (implied)", "— (not carried)");
-    row("end velocity (counts/s)", rq.ok ? cps(rq.v1) : dash, val(prof.end_velocity),
+    row("start position (counts)", rq.ok ? val(rq.p0) + u(rq.p0, 0) : dash,
+        val(prof.start_position) + u(prof.start_position, 0) + " (implied)", "— (not carried)");
+    row("end position (counts)", rq.ok ? val(rq.p1) + u(rq.p1, 0) : dash,
+        val(prof.end_position) + u(prof.end_position, 0) + " (drawn)", "P1 = " + int_str(b.p1));
+    row("start velocity (counts/s)", rq.ok ? cps(rq.v0) + u(velocity_per_s(rq.v0), 1) : dash,
+        val(prof.start_velocity) + u(prof.start_velocity, 1) + " (implied)", "— (not carried)");
+    row("end velocity (counts/s)", rq.ok ? cps(rq.v1) + u(velocity_per_s(rq.v1), 1) : dash,
+        val(prof.end_velocity) + u(prof.end_velocity, 1),
         b.scurve ? "V1 = " + int_str(b.v1)
                  : "Vend = " + int_str(b.vend) + ", V1 = " + int_str(b.v1));
     row("time T (ms)",
@@ -623,11 +639,12 @@ void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& 
     if (rq.ok && std::trunc(rq.a) != rq.a)
         limit += ", truncated " + val(input_acceleration_per_s2(std::trunc(rq.a)));
     if (rq.ok) limit += rq.t == 0 && !b.scurve ? " (not used)" : " limit";
-    row("acceleration (counts/s²)", limit, val(acceleration_per_s2(b.acc)) + " peak",
+    row("acceleration (counts/s²)", limit,
+        val(acceleration_per_s2(b.acc)) + u(acceleration_per_s2(b.acc), 2) + " peak",
         "A = " + int_str(b.acc));
     if (b.scurve) {
-        row("jerk (counts/s³)", dash,
-            val(prof.phases.empty() ? 0 : prof.phases.front().jerk) + " (A / TS)",
+        const double jerk = prof.phases.empty() ? 0 : prof.phases.front().jerk;
+        row("jerk (counts/s³)", dash, val(jerk) + u(jerk, 3) + " (A / TS)",
             "J = " + int_str(b.jerk) + " (" + val(prof.jerk_from_word) + " counts/s³)");
         row("after the first jerk phase", dash,
             cps(b.va) + " counts/s at " + num(b.ts / kSamplesPerMs, 1) + " ms",
@@ -662,7 +679,7 @@ void requested_table(Page& p, const Profile& prof, const checks::LinearRequest& 
     p << "</p>\n";
 }
 
-void phase_table(Page& p, const Profile& prof) {
+void phase_table(Page& p, const Profile& prof, const UserValue& u) {
     p << "<table class=\"phases\"><tr><th>Phase</th><th>From (ms)</th><th>To (ms)</th>"
          "<th>Samples</th><th>Velocity at the end (counts/s)</th>"
          "<th>Acceleration (counts/s²)</th><th>Position at the end (counts)</th></tr>\n";
@@ -672,9 +689,9 @@ void phase_table(Page& p, const Profile& prof) {
         cell(p, num(ph.start_ms, 1), true);
         cell(p, num(ph.end_ms, 1), true);
         cell(p, int_str(ph.end_sample - ph.start_sample), true);
-        cell(p, val(ph.v1), true);
+        cell(p, val(ph.v1) + u(ph.v1, 1), true);
         cell(p, ph.a0 == ph.a1 ? val(ph.a0) : val(ph.a0) + " → " + val(ph.a1), true);
-        cell(p, val(ph.p1), true);
+        cell(p, val(ph.p1) + u(ph.p1, 0), true);
         p << "</tr>\n";
     }
     p << "</table>\n";
@@ -682,11 +699,11 @@ void phase_table(Page& p, const Profile& prof) {
 
 // Where each axis of a desynchronised move ends: one bar per axis over the
 // time of the longest.
-void axis_ends(Page& p, const checks::Finding& f) {
+void axis_ends(Page& p, const checks::Finding& f, const ReportAxes& axes) {
     double longest = 0;
     for (const auto& [axis, ms] : f.axis_end_ms) longest = std::max(longest, ms);
     if (longest <= 0) return;
-    constexpr double kLeft = 70, kBar = 400, kRow = 18;
+    constexpr double kLeft = 110, kBar = 400, kRow = 18;
     const double height = kRow * static_cast<double>(f.axis_end_ms.size()) + 6;
     p << "<svg class=\"ends\" viewBox=\"0 0 " << num(kLeft + kBar + 110) << " " << num(height)
       << "\" width=\"" << num(kLeft + kBar + 110) << "\" height=\"" << num(height)
@@ -694,8 +711,9 @@ void axis_ends(Page& p, const checks::Finding& f) {
     double y = 4;
     for (const auto& [axis, ms] : f.axis_end_ms) {
         const double w = kBar * ms / longest;
-        p << "<text x=\"0\" y=\"" << num(y + 11) << "\" font-size=\"11\">axis " << int_str(axis)
-          << "</text><rect x=\"" << num(kLeft) << "\" y=\"" << num(y) << "\" width=\"" << num(w)
+        p << "<text x=\"0\" y=\"" << num(y + 11) << "\" font-size=\"11\">";
+        p.text(axes.label(axis));
+        p << "</text><rect x=\"" << num(kLeft) << "\" y=\"" << num(y) << "\" width=\"" << num(w)
           << "\" height=\"12\" fill=\"" << (ms < longest ? "#c0392b" : "#2c7fb8")
           << "\"/><text x=\"" << num(kLeft + w + 6) << "\" y=\"" << num(y + 11)
           << "\" font-size=\"11\">ends at " << num(ms, 1) << " ms</text>";
@@ -705,7 +723,8 @@ void axis_ends(Page& p, const checks::Finding& f) {
 }
 
 void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
-                const std::vector<const Diagnostic*>& diags, const checks::Finding* desync) {
+                const std::vector<const Diagnostic*>& diags, const checks::Finding* desync,
+                const ReportAxes& axes) {
     LinearRecord lin;
     std::string error;
     const bool whole = decode_linear(rec.words, lin, error);
@@ -715,7 +734,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
       << (open ? " open=\"open\"" : "") << "><summary>Move " << int_str(index) << " · ";
     p.text(where(rec.file, rec.line));
     p << " · record " << int_str(rec.address) << " · axes ";
-    for (size_t i = 0; i < lin.axes.size(); ++i) p << (i ? ", " : "") << int_str(lin.axes[i]);
+    p.text(axes.list(lin.axes));
     p << " · " << num(total_ms, 1) << " ms";
     if (!diags.empty()) {
         const bool warnings = std::all_of(diags.begin(), diags.end(), [](const Diagnostic* d) {
@@ -744,7 +763,7 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
         for (const Diagnostic* d : diags) diagnostic_item(p, *d, false);
         p << "</ul>\n";
     }
-    if (desync) axis_ends(p, *desync);
+    if (desync) axis_ends(p, *desync, axes);
     if (!whole) {
         p << "<p class=\"error\">This record cannot be read whole: ";
         p.text(error);
@@ -752,9 +771,17 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
     }
     const std::vector<checks::StatementNumber> nums = checks::statement_numbers(rec.statement);
     for (size_t k = 0; k < lin.blocks.size(); ++k) {
-        const std::string label = "Move " + int_str(index) + ", axis " + int_str(lin.axes[k]);
-        p << "<div class=\"axis\"><h4>Axis " << int_str(lin.axes[k]) << " — "
-          << (lin.blocks[k].scurve ? "S-curve" : "single phase") << "</h4>\n";
+        const int axis = lin.axes[k];
+        const std::string label = "Move " + int_str(index) + ", " + axes.label(axis);
+        p << "<div class=\"axis\"><h4>";
+        p.text(axes.label(axis, true));
+        p << " — " << (lin.blocks[k].scurve ? "S-curve" : "single phase");
+        if (axes.has_unit(axis)) {
+            p << " · <span class=\"note\">";
+            p.text(axes.scale(axis));
+            p << "</span>";
+        }
+        p << "</h4>\n";
         Profile prof;
         if (!compute_profile(lin.blocks[k], prof, error)) {
             p << "<p class=\"error\">No profile: ";
@@ -762,9 +789,10 @@ void move_panel(Page& p, const RecordInfo& rec, int index, bool open,
             p << ".</p></div>\n";
             continue;
         }
-        requested_table(p, prof, checks::linear_request(nums, k));
+        const UserValue u{axes, axis};
+        requested_table(p, prof, checks::linear_request(nums, k), u);
         axis_plot(p, prof, label);
-        phase_table(p, prof);
+        phase_table(p, prof, u);
         p << "</div>\n";
     }
     p << "</details>\n";
@@ -782,6 +810,7 @@ struct MotionLayout {
     bool slaves;                    // count the cycles by the slave mask (word 3), else word 2
     bool once;                      // one cycle whatever the mask
     unsigned bits;                  // the mask bits that select the cycles
+    bool by_axis;                   // each set bit of the mask is an axis (bit 0: axis 1)
 };
 
 // The motion statements' records whose values are motion
@@ -799,7 +828,7 @@ const MotionLayout* motion_layout(int code) {
             for (const MotionLayout& m : v) known = known || m.code == f.command;
             if (known) continue;
             const lang::Layout& l = *f.layout;
-            MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF};
+            MotionLayout m{f.command, {}, 0, {}, false, false, 0xFF, false};
             bool after_flags = false, motion = false;
             auto kind_of = [&](const lang::Arg& a, Kind& k) {
                 switch (lang::quantity_info(a.quantity).motion) {
@@ -844,6 +873,7 @@ const MotionLayout* motion_layout(int code) {
             if (!motion || m.flags == 0) continue;
             m.slaves = l.repeat_by == 2;
             m.bits = l.repeat == lang::Repeat::axes ? 0xFu : 0xFFu;
+            m.by_axis = l.repeat == lang::Repeat::axes || l.repeat == lang::Repeat::axes8;
             v.push_back(std::move(m));
         }
         return v;
@@ -855,8 +885,8 @@ const MotionLayout* motion_layout(int code) {
 
 // The values of a motion record: user units and controller units, one
 // entry per value. Stops, saying so, where the record ends early.
-void motion_values(const RecordInfo& rec, const MotionLayout& l, std::string& user,
-                   std::string& ctrl) {
+void motion_values(const RecordInfo& rec, const MotionLayout& l, const ReportAxes& axes,
+                   std::string& user, std::string& ctrl) {
     const std::vector<uint16_t>& w = rec.words;
     for (size_t i = 0; i < l.head.size(); ++i) {
         if (1 + i >= w.size()) break;
@@ -872,11 +902,18 @@ void motion_values(const RecordInfo& rec, const MotionLayout& l, std::string& us
     size_t at = l.flags + 1;
     int value = 0;
     static const char* const kNames[] = {"a", "p", "v", "t", "ratio"};
+    unsigned rest = static_cast<unsigned>(mask) & l.bits;
     for (int g = 0; g < groups; ++g) {
-        user += (l.once ? ""
-                        : (g ? "; " : "") + std::string(l.slaves ? "slave " : "axis ") +
-                              int_str(g + 1) + ": ");
-        ctrl += (l.once ? "" : (g ? "; " : "") + int_str(g + 1) + ": ");
+        // A cycle of a mask that selects axes belongs to the axis of its bit
+        // (mask 6: axes 2 and 3), not to the cycle's place in the record.
+        int axis = g + 1;
+        if (l.by_axis && rest) {
+            axis = __builtin_ctz(rest) + 1;
+            rest &= rest - 1;
+        }
+        const std::string who = l.by_axis ? axes.label(axis) : "axis " + int_str(axis);
+        user += (l.once ? "" : (g ? "; " : "") + (l.slaves ? "slave " + who : who) + ": ");
+        ctrl += (l.once ? "" : (g ? "; " : "") + int_str(axis) + ": ");
         for (size_t k = 0; k < l.cycle.size(); ++k, ++value) {
             const Kind kind = l.cycle[k];
             const char* name = kNames[static_cast<int>(kind)];
@@ -917,7 +954,7 @@ void motion_values(const RecordInfo& rec, const MotionLayout& l, std::string& us
         user += " (and " + int_str(static_cast<long long>(w.size() - at)) + " more words)";
 }
 
-void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
+void motion_section(Page& p, const std::vector<const RecordInfo*>& recs, const ReportAxes& axes) {
     p << "<section id=\"motion\"><h2>Other motion statements</h2>\n";
     if (recs.empty()) {
         p << "<p>None.</p></section>\n";
@@ -931,7 +968,7 @@ void motion_section(Page& p, const std::vector<const RecordInfo*>& recs) {
     for (const RecordInfo* r : recs) {
         const MotionLayout* l = motion_layout(r->words[0]);
         std::string user, ctrl;
-        motion_values(*r, *l, user, ctrl);
+        motion_values(*r, *l, axes, user, ctrl);
         p << "<tr>";
         cell(p, int_str(r->address), true);
         cell(p, "<code>" + html_escape(lang::command_name(r->words[0])) + "</code>");
@@ -1011,6 +1048,7 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     for (const checks::Finding& f : r.findings)
         if (f.record > 0 && !f.axis_end_ms.empty()) desync_of.emplace(f.record, &f);
 
+    const ReportAxes axes(o.project);
     const std::string title =
         o.title.empty() ? "Compile report" + (o.source.empty() ? "" : ": " + o.source) : o.title;
     Page p;
@@ -1026,7 +1064,7 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
     summary(p, r, diagnostics, o, moves.size(), other.size());
     map_section(p, r);
     const std::vector<ProgramTimeline> timelines = build_timelines(r);
-    if (!r.records.empty()) p << render_timelines(timelines);
+    if (!r.records.empty()) p << render_timelines(timelines, axes);
 
     p << "<section id=\"moves\"><h2>Linear moves</h2>\n";
     if (moves.empty()) {
@@ -1061,7 +1099,7 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
         const std::vector<const Diagnostic*>& diags = it == by_record.end() ? kNone : it->second;
         if (lazy && !in_data[index] && diags.empty()) {
             // Beyond the moves the page carries: one line each, no panel.
-            rest += move_summary(*rec, index, where(rec->file, rec->line)) + "\n";
+            rest += move_summary(*rec, index, where(rec->file, rec->line), axes) + "\n";
             ++rest_count;
             continue;
         }
@@ -1069,19 +1107,19 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
             Page items;
             for (const Diagnostic* d : diags) diagnostic_item(items, *d, false);
             p << lazy_move_panel(*rec, index, where(rec->file, rec->line), items.out, diags.size(),
-                                 in_data[index]);
+                                 in_data[index], axes);
             continue;
         }
         auto desync = desync_of.find(rec->address);
         move_panel(p, *rec, index, index <= o.open_panels, diags,
-                   desync == desync_of.end() ? nullptr : desync->second);
+                   desync == desync_of.end() ? nullptr : desync->second, axes);
     }
     if (rest_count)
         p << "<details class=\"rest\"><summary>" << int_str(rest_count)
           << " more moves, one line each (the JSON export holds their blocks)</summary><pre>"
           << rest << "</pre></details>\n";
     p << "</section>\n";
-    motion_section(p, other);
+    motion_section(p, other, axes);
     p << "<footer><p class=\"legend\">Controller units: times in samples of 200 µs (5 per ms), "
          "positions in counts, velocities in counts per sample × 65536, the planned "
          "acceleration A in counts per sample² × 2<sup>30</sup>, the jerk J in counts per "

@@ -33,6 +33,9 @@ struct ReportOptions {
     // A small inline script adds "open all" / "close all" buttons and opens
     // every panel for printing; the page is complete without it.
     bool script = true;
+    // The project file of the source (null: none): its axis names, user
+    // units and travel limits label the panels, charts and the path view.
+    const tavo::Project* project = nullptr;
 };
 
 // The page. Uses `result.records` (a compilation with collect_records) for
