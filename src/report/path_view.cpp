@@ -6,18 +6,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "report/numbers.h"
 #include "report/report.h"
 
 namespace tavoc {
 
-namespace {
+using namespace numbers;
 
-std::string g(double v, int digits = 7) {
-    if (!std::isfinite(v)) return "0";
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return std::string(buf) == "-0" ? "0" : buf;
-}
+namespace {
 
 // One decimal: the points' positions (the test compares within 1 count).
 std::string d1(double v) {
@@ -31,13 +27,6 @@ double distance_to_segment(double px, double py, double x0, double y0, double x1
     double u = len2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / len2 : 0;
     u = std::clamp(u, 0.0, 1.0);
     return std::hypot(px - (x0 + u * dx), py - (y0 + u * dy));
-}
-
-double nice(double raw) {
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    const double e = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / e;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
 }
 
 constexpr double kWidth = 1000, kHeight = 520, kLeft = 84, kRight = 14, kTop = 14, kBottom = 40;
@@ -150,7 +139,7 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     p += "<svg class=\"path-plot\" viewBox=\"0 0 " + g(kWidth) + " " + g(kHeight) + "\" width=\"" +
          g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of axes " +
          xs + " and " + ys + "\">";
-    const double step = nice(dx / 8);
+    const double step = nice_step(dx / 8);
     // Ticks counted, not summed: a step too small to move a huge value on
     // must not loop for ever.
     for (int i = 0; i < 40; ++i) {

@@ -48,10 +48,4 @@ std::string render_report(const CompileResult& result, const ReportOptions& opti
 // feed dropped.
 std::string html_escape(const std::string& text);
 
-// A command code (word 1 of a controller command record) of a motion
-// statement whose motion the controller plans or carries out itself (axis
-// moves, `linear_move`, `circle`, gearing); false for `linear`, whose
-// profile the record carries, and for every other command.
-bool is_motion_command(int command_code);
-
 }  // namespace tavoc

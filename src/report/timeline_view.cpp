@@ -11,23 +11,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/numbers.h"
 #include "report/path_view.h"
 #include "report/report.h"
 #include "report/timeline.h"
 
 namespace tavoc {
 
-namespace {
+using namespace numbers;
 
-// A number in `digits` significant digits, shortest form.
-std::string g(double v, int digits = 7) {
-    if (!std::isfinite(v)) return "0";
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s = buf;
-    if (s == "-0") s = "0";
-    return s;
-}
+namespace {
 
 std::string fixed(double v, int decimals) {
     char buf[48];
@@ -66,13 +59,6 @@ constexpr int kCharts = 4;
 
 const char* const kNames[kCharts] = {"position", "velocity", "acceleration", "jerk"};
 const char* const kUnits[kCharts] = {"counts", "counts/s", "counts/s²", "counts/s³"};
-
-double nice(double raw) {
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    const double e = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / e;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
-}
 
 struct Range {
     double lo = INFINITY, hi = -INFINITY;
@@ -254,7 +240,7 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis,
     }
     for (int q = 0; q < kCharts; ++q) {
         const double top = kTop + q * (kChart + kGap);
-        const double step = nice((r[q].hi - r[q].lo) / 3);
+        const double step = nice_step((r[q].hi - r[q].lo) / 3);
         // Ticks counted, not summed (a huge value does not move on by a
         // small step).
         for (int i = 0; i < 40; ++i) {
@@ -288,7 +274,7 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis,
     // Time ticks under the last chart (the script redraws them on zoom).
     const double bottom = kTop + kCharts * (kChart + kGap) - kGap;
     p += "<g class=\"tl-ticks\" data-y=\"" + g(bottom + 13) + "\">";
-    const double step = nice(span / 8);
+    const double step = nice_step(span / 8);
     for (int i = 0; i < 40 && i * step <= span * (1 + 1e-9); ++i) {
         const double t = i * step;
         p += "<text x=\"" + g(kLeft + t / span * plot, 6) + "\" y=\"" + g(bottom + 13) +
