@@ -137,8 +137,8 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     auto sy = [&](double v) { return kTop + ph - (v - y0) * scale; };
 
     p += "<svg class=\"path-plot\" viewBox=\"0 0 " + g(kWidth) + " " + g(kHeight) + "\" width=\"" +
-         g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of axes " +
-         xs + " and " + ys + "\">";
+         g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of " + xl +
+         " and " + yl + "\">";
     const double step = nice_step(dx / 8);
     // Ticks counted, not summed: a step too small to move a huge value on
     // must not loop for ever.
@@ -221,11 +221,11 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     for (const PathMove& m : moves) {
         if (m.first_done < 0) continue;
         const size_t i = std::min(m.x.size() - 1, static_cast<size_t>(m.stop_sample / m.step));
-        const std::string who = m.first_done == 0 ? xs : ys;
+        const std::string& who = m.first_done == 0 ? xl : yl;
         p += "<g class=\"path-stop\"><circle cx=\"" + g(sx(m.x[i]), 6) + "\" cy=\"" +
              g(sy(m.y[i]), 6) + "\" r=\"5\"/><text x=\"" + g(sx(m.x[i]) + 8, 6) + "\" y=\"" +
-             g(sy(m.y[i]) - 6, 6) + "\">axis " + who + " ends</text><title>move " +
-             std::to_string(m.move) + ": axis " + who + " reaches its end at " +
+             g(sy(m.y[i]) - 6, 6) + "\">" + who + " ends</text><title>move " +
+             std::to_string(m.move) + ": " + who + " reaches its end at " +
              g(m.stop_sample / kSamplesPerMs, 6) + " ms, the other at " +
              g(m.samples / kSamplesPerMs, 6) + " ms</title></g>";
     }
@@ -257,7 +257,7 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
              std::to_string(m.step) + "</td><td>(" + d1(m.x0) + ", " + d1(m.y0) + ") → (" +
              d1(m.x1) + ", " + d1(m.y1) + ")</td><td class=\"n\">" + d1(m.deviation) + "</td><td>" +
              (m.first_done < 0 ? std::string("—")
-                               : "axis " + (m.first_done == 0 ? xs : ys) + " at " +
+                               : (m.first_done == 0 ? xl : yl) + " at " +
                                      g(m.stop_sample / kSamplesPerMs, 6) + " ms") +
              "</td></tr>\n";
     }

@@ -145,7 +145,7 @@ else
     check desync
 fi
 # The path view marks where axis 2 stops, and the timeline names the finding.
-grep -q '>axis 2 ends</text>' "$out/desync.html" || fail "the path view does not mark where axis 2 ends"
+grep -q '>axis 2 (Y) ends</text>' "$out/desync.html" || fail "the path view does not mark where axis 2 ends"
 grep -q 'class="warning">check: axis 2 (Y) ends' "$out/desync.html" ||
     fail "the timeline does not list the desync finding"
 
