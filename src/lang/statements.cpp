@@ -36,7 +36,7 @@ constexpr Arg number(const char* name, double lo = 0, double hi = 0, bool var = 
                      E enc = E::word) {
     return {.name = name, .encoding = enc, .may_be_variable = var, .lo = lo, .hi = hi};
 }
-// A number scaled as type 211 and held in one word (Parts 9.3, 9.4).
+// A number scaled as type 211 (the controller's scaled value) and held in one word.
 constexpr Arg value211(const char* name, double lo, double hi, bool var, E enc = E::word) {
     return {.name = name, .encoding = enc, .may_be_variable = var, .type = 211, .lo = lo, .hi = hi};
 }
