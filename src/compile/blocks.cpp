@@ -84,6 +84,9 @@ void collect_opening(PassContext& ctx, BlockStack& s, int& count, int kind, int 
     push(ctx, s, {count, ctx.instruction_counter + 1, kind, 0}, overflow_error);
     ++count;
     ctx.cur.hllcode = kCounted;
+    // The words its record will have, for the listing entries that pass 1
+    // counts ahead of pass 2 (compile/pass_ranges.h).
+    ctx.cur.set_arg_count(4 + cond.word_count);
 }
 
 // Pass 2 of ENDIF and WEND: a record without words.
@@ -114,6 +117,7 @@ void else_collect(PassContext& ctx, int) {
     push(ctx, b.else_stack, {b.else_count, ctx.instruction_counter + 1, 0, 0}, 46);
     ++b.else_count;
     ctx.cur.hllcode = kCounted;
+    ctx.cur.set_arg_count(1);  // the offset word, as collect_opening counts
 }
 
 void else_compile(PassContext& ctx, int) {

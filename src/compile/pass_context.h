@@ -3,6 +3,8 @@
 // program's state.
 #pragma once
 
+#include <climits>
+#include <memory>
 #include <vector>
 
 #include "compile/statement_observer.h"
@@ -52,10 +54,23 @@ struct StructurePlaces {
     bool label_open = false;
 };
 
+struct RangePlan;  // compile/pass_ranges.h
+
+// Where a statement loop starts and stops when pass 2 runs over ranges.
+struct PassRange {
+    // The loop goes on from the character already read (a range restored
+    // at a statement's start) instead of reading the first one.
+    bool resume = false;
+    // The loop returns at the first statement that starts on this line or
+    // later.
+    int stop_line = INT_MAX;
+};
+
 struct PassContext : LexContext {
     BlockState blocks;
     ProgramState programs;
-    // Pass 2, between `plc_program:` and `end`.
+    // Between `plc_program:` and `end` (pass 2 refuses some records there;
+    // pass 1 follows it for the range boundaries).
     bool in_plc_program = false;
     // The input-register group or ADC channel that a condition or an
     // assignment reads, carried in turbo mode.
@@ -66,6 +81,10 @@ struct PassContext : LexContext {
     StructurePlaces structure_places;
     // Told of every statement of pass 2 (the checks).
     StatementObserver* statement_observer = nullptr;
+    // Pass 1 notes the carried state at range boundaries here (null: pass 2
+    // runs in one go); PassRange bounds a loop of pass 2.
+    std::shared_ptr<RangePlan> range_plan;
+    PassRange range;
 };
 
 }  // namespace tavoc

@@ -102,16 +102,25 @@ bool read_label(PassContext& ctx) {
 // Pass 1 of statements that name labels: "(" then up to `limit` tokens,
 // the first a label reference, up to and including ")". Labels are unknown
 // in pass 1, so only the record is counted.
+constexpr int kCallTokens = 3;     // label ")"
+constexpr int kProgramTokens = 5;  // label "," label ")"
+
 void count_label_statement(PassContext& ctx, int limit) {
     if (!expect_open_paren(ctx)) return;
+    int labels = 1;
     for (int i = 0; i < limit; ++i) {
         if (i == 0)
             next_label_token(ctx);
         else
             next_token(ctx);
         if (ctx.lex.token_code == TK_RPAREN) break;
+        if (ctx.lex.token_code == TK_COMMA) ++labels;
     }
     ctx.cur.hllcode = kCounted;
+    // The words its record will have (the address; or the label count and
+    // the addresses), for the listing entries that pass 1 counts ahead of
+    // pass 2 (compile/pass_ranges.h).
+    ctx.cur.set_arg_count(limit == kCallTokens ? 1 : 1 + labels);
 }
 
 }  // namespace
@@ -128,6 +137,8 @@ void plc_label_collect(PassContext& ctx, int) {
     if (!check_plc_label(ctx)) return;
     collect(ctx, kPlcName);
     ctx.programs.plc_address = ctx.instruction_counter;
+    // Followed in pass 1 as well: the range boundaries it notes carry it.
+    ctx.in_plc_program = true;
 }
 
 void plc_label_define(PassContext& ctx, int) {
@@ -151,7 +162,7 @@ void end_stmt(PassContext& ctx, int clears_plc) {
 }
 
 void call_count(PassContext& ctx, int) {
-    count_label_statement(ctx, 3);
+    count_label_statement(ctx, kCallTokens);
 }
 
 void call_compile(PassContext& ctx, int) {
@@ -183,7 +194,7 @@ void empty_paren_stmt(PassContext& ctx, int opcode) {
 }
 
 void program_stmt_count(PassContext& ctx, int) {
-    count_label_statement(ctx, 5);
+    count_label_statement(ctx, kProgramTokens);
 }
 
 void program_stmt_compile(PassContext& ctx, int opcode) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "compile/handlers.h"
+#include "compile/pass_ranges.h"
 #include "core/diagnostics.h"
 #include "core/output.h"
 #include "core/stop.h"
@@ -124,12 +125,16 @@ void compile_pass(PassContext& ctx, int pass) {
     static const DispatchEntry kNone[kMaxTokenCode + 1] = {};
     const DispatchEntry* entries =
         pass == 1 || pass == 2 ? dispatch_tables().pass[pass - 1] : kNone;
-    next_char(ctx);
+    if (!(pass == 2 && ctx.range.resume)) next_char(ctx);
+    RangePlan* const plan = pass == 1 ? ctx.range_plan.get() : nullptr;
+    const int stop_line = pass == 2 ? ctx.range.stop_line : INT_MAX;
     StatementObserver* const observer = pass == 2 ? ctx.statement_observer : nullptr;
     // The located diagnostics of pass 2 name the statement's keyword.
     const bool locate = pass == 2 && (ctx.terminal_diagnostics || ctx.diagnostics);
     while (lx.current_char != kEndChar) {
         if (ctx.cancel && ctx.cancel->load(std::memory_order_relaxed)) throw StopRun{0, {}};
+        if (ctx.line.number >= stop_line) return;
+        if (plan) note_range_boundary(ctx, *plan);
         clear_instruction(ctx.cur);
         next_token(ctx);
         int code = lx.token_code;
@@ -173,6 +178,7 @@ void compile_pass(PassContext& ctx, int pass) {
             }
         } else if (pass == 1) {
             ++ctx.instruction_counter;
+            if (plan) count_range_record(ctx, *plan);
         } else if (ctx.in_plc_program && plc_illegal_opcode(ctx.cur.hllcode)) {
             // About the statement, whose keyword the PLC program may not hold.
             report_error_about(ctx, 56, ctx.statement_keyword);

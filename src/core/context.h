@@ -170,6 +170,10 @@ struct CompileContext {
     // including file's directory first (when set), then these directories.
     bool include_from_including_dir = false;
     std::vector<std::string> include_dirs;
+    // Pass 2's workers (0: one for each core the run may use, at most four;
+    // negative: pass 2 in one go) and the lines of a range (0: the default).
+    int pass2_workers = 0;
+    int pass2_range_lines = 0;
 
     // --- the line being read and the current statement ---------------------
     SourceLine line;

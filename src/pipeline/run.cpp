@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "compile/pass_ranges.h"
 #include "compile/statement_loop.h"
 #include "core/diagnostics.h"
 #include "core/options.h"
@@ -212,6 +213,7 @@ void compile_opened(PassContext& ctx) {
     reset_reader(ctx);
     ctx.instruction_counter = 1;
     ctx.output_enabled = false;
+    plan_pass_2_ranges(ctx);
     compile_pass(ctx, 1);
 
     // Pass 2: fresh listing and download file, the header and the initial record.
@@ -244,7 +246,7 @@ void compile_opened(PassContext& ctx) {
     write_record(ctx);
     ctx.cur = Instruction{};
     reset_reader(ctx);
-    compile_pass(ctx, 2);
+    compile_pass_2(ctx, input_name);
 
     // The header with the final count and checksum, the end checks, the summary.
     rewrite_header(ctx);

@@ -4,10 +4,12 @@
 // boundaries, carriage returns, definitions with blank lines between them,
 // includes, macro calls, compound expressions, turbo register lines) and
 // that stop in every stage, both give the same exit status, markers, log,
-// download file, listing and working files, byte for byte.
+// download file, listing and working files, byte for byte. The chained runs
+// also compile pass 2 over ranges on several threads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -40,15 +42,27 @@ std::map<std::string, std::string> files_of(const WorkDir& dir) {
 
 using Files = std::map<std::string, std::string>;
 
+// Pass 2 of the chained run: over ranges of a few lines (many boundaries,
+// and ranges that meet diagnostics and go on in one go) on one, two and
+// many workers; the staged run compiles it in one go.
+struct Ranges {
+    int workers = 0;  // 0: as a classic run decides
+    int lines = 0;
+};
+
+constexpr Ranges kRangeChoices[] = {{1, 3}, {2, 1}, {7, 5}};
+
 // Compiles the same files both ways and compares everything they leave.
-void expect_same_run(const Files& inputs, const std::string& command_line) {
-    SCOPED_TRACE(command_line);
+void expect_same_run(const Files& inputs, const std::string& command_line, Ranges ranges = {}) {
+    SCOPED_TRACE(command_line + " on " + std::to_string(ranges.workers) + " workers");
     WorkDir chained, staged;
     for (const auto& [name, text] : inputs) {
         chained.write(name, text);
         staged.write(name, text);
     }
-    int chained_code = chained.compile(command_line);
+    int chained_code = ranges.workers > 0
+                           ? chained.compile_in_ranges(command_line, ranges.workers, ranges.lines)
+                           : chained.compile(command_line);
     int staged_code = staged.compile_staged(command_line);
     EXPECT_EQ(chained_code, staged_code);
     Files a = files_of(chained), b = files_of(staged);
@@ -68,7 +82,10 @@ TEST(PreparationChain, RecordedSourcesGiveTheStagedFiles) {
         Files inputs = golden_inputs(f);
         for (const std::string& source : f.sources) {
             std::string stem = source.substr(0, source.size() - 4);
-            for (const char* mode : {"", " /turbo"}) expect_same_run(inputs, stem + mode);
+            for (const char* mode : {"", " /turbo"}) {
+                expect_same_run(inputs, stem + mode);
+                for (Ranges r : kRangeChoices) expect_same_run(inputs, stem + mode, r);
+            }
             ++sources;
         }
     }
@@ -189,8 +206,9 @@ TEST(PreparationChain, GeneratedTextsGiveTheStagedFiles) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Files inputs = TextMaker(seed).make();
-        expect_same_run(inputs, "prog");
-        expect_same_run(inputs, "prog /turbo");
+        const Ranges ranges = kRangeChoices[seed % std::size(kRangeChoices)];
+        expect_same_run(inputs, "prog", ranges);
+        expect_same_run(inputs, "prog /turbo", ranges);
         if (HasFatalFailure()) return;
     }
 }

@@ -8,6 +8,7 @@ namespace {
 
 void staged(CompileContext& ctx) {
     ctx.staged_preparation = true;
+    ctx.pass2_workers = -1;
 }
 
 }  // namespace
@@ -22,6 +23,15 @@ int run_compiler_staged(const std::string& command_line) {
 
 CompileResult compile_staged(const CompileRequest& request) {
     return compile_with(request, staged);
+}
+
+int run_compiler_in_ranges(const std::string& command_line, int workers, int range_lines) {
+    return compile_with(classic_request(command_line),
+                        [&](CompileContext& ctx) {
+                            ctx.pass2_workers = workers;
+                            ctx.pass2_range_lines = range_lines;
+                        })
+        .exit_code;
 }
 
 }  // namespace tavoc::test

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -74,12 +75,12 @@ void WorkDir::write_options(const std::string& content) const {
 
 namespace {
 
-int compile_in(const std::string& path, const std::string& command_line, bool staged) {
+int compile_in(const std::string& path, const std::function<int()>& run) {
     // Several work directories may be alive at once: run in this one.
     std::string before = fs::current_path().string();
     fs::current_path(path);
     setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    int code = staged ? run_compiler_staged(command_line) : run_compiler(command_line);
+    int code = run();
     fs::current_path(before);
     return code;
 }
@@ -87,11 +88,17 @@ int compile_in(const std::string& path, const std::string& command_line, bool st
 }  // namespace
 
 int WorkDir::compile(const std::string& command_line) const {
-    return compile_in(path_, command_line, false);
+    return compile_in(path_, [&] { return run_compiler(command_line); });
 }
 
 int WorkDir::compile_staged(const std::string& command_line) const {
-    return compile_in(path_, command_line, true);
+    return compile_in(path_, [&] { return run_compiler_staged(command_line); });
+}
+
+int WorkDir::compile_in_ranges(const std::string& command_line, int workers,
+                               int range_lines) const {
+    return compile_in(path_,
+                      [&] { return run_compiler_in_ranges(command_line, workers, range_lines); });
 }
 
 Outcome WorkDir::run(const std::string& command) const {

@@ -37,6 +37,9 @@ class WorkDir {
     int compile(const std::string& command_line) const;
     // The same with the preparation stages run one after another.
     int compile_staged(const std::string& command_line) const;
+    // The same with pass 2 over ranges of `range_lines` lines on `workers`
+    // threads.
+    int compile_in_ranges(const std::string& command_line, int workers, int range_lines) const;
     // Runs a shell command line in this directory, with the controller
     // options of this directory only (TAVOC_BINARY, TAVO_BINARY and
     // TAVODUMP_BINARY name the built programs).

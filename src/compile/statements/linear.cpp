@@ -10,6 +10,7 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/pass_ranges.h"
 #include "compile/statements/motion.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
@@ -238,6 +239,8 @@ bool plan_scurve(PassContext& ctx, Segment& s, double d, bool* too_long) {
         char line[kNoteSize] = {};
         snprintf(line, sizeof line, "    Jerk  = %13.11f (counts/200\346s^3)", jerk);
         list_note(ctx, line);
+    } else {
+        count_range_note(ctx);
     }
 
     if (tsi > 0) {
