@@ -12,6 +12,15 @@ superseded). Then asks for the semantic tokens and the inlay hints of the
 whole program. Prints the median, the 90th percentile and the maximum. Then
 one message of --changes edits at as many lines (an editor's replace-all):
 the time until the server answers the request sent after it.
+
+Measured on the release build (15 cores of an AMD EPYC, nothing pinned), in
+milliseconds, median / p90:
+
+    lines   single edit   burst       semantic tokens   inlay hints
+    5,000   32.8 / 33.5   31.0 / 33.6   2.4 / 2.6         8.4 / 9.5
+    10,000  39.1 / 39.7   38.1 / 39.7   6.3 / 6.9        23.1 / 29.9
+
+The edits include the 25 ms the server waits after the last one.
 """
 
 import argparse

@@ -26,7 +26,8 @@ def measure(cwd, cmd, stdout=None, prefix=()):
         gnu = os.access(GNU_TIME, os.X_OK)
         wrapped = list(prefix) + ([GNU_TIME, "-v", "-o", out.name] if gnu else []) + list(cmd)
         start = time.perf_counter()
-        code = subprocess.run(wrapped, cwd=cwd, stdout=stdout).returncode
+        # What the command says on stderr (tavo build's notes) is not kept.
+        code = subprocess.run(wrapped, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL).returncode
         seconds = time.perf_counter() - start
         text = out.read()
     peak = None

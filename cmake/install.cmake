@@ -106,3 +106,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
+# What `cmake --install` puts where, checked by the tests (cmake/check_install.cmake).
+if(TAVOC_TESTS)
+  if(SCDOC AND GZIP)
+    set(TAVO_CHECK_MAN_PAGES ON)
+  else()
+    set(TAVO_CHECK_MAN_PAGES OFF)
+  endif()
+  add_test(NAME Install.PutsEverythingInPlace
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DMAN_PAGES=${TAVO_CHECK_MAN_PAGES}
+                   -DBUILT_tavo=$<TARGET_FILE:tavo> -DBUILT_tavoc=$<TARGET_FILE:tavoc>
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_install.cmake)
+  set_tests_properties(Install.PutsEverythingInPlace PROPERTIES RUN_SERIAL ON)
+endif()

@@ -8,7 +8,7 @@ _tavo()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="build check report dump init lsp help"
+    local commands="build check report dump fmt init lsp help"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
@@ -44,13 +44,31 @@ _tavo()
             _filedir
             return
             ;;
+        --checks)
+            COMPREPLY=($(compgen -W "all none" -- "$cur"))
+            return
+            ;;
+        --format)
+            if [[ $command == report ]]; then
+                COMPREPLY=($(compgen -W "html csv json" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "text json sarif" -- "$cur"))
+            fi
+            return
+            ;;
+        --every | -W)
+            return
+            ;;
         --color | --colour)
             COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
             return
             ;;
     esac
     if [[ $split == true ]]; then
-        [[ $prev == --colo?(u)r ]] && COMPREPLY=($(compgen -W "auto always never" -- "$cur"))
+        case $prev in
+            --color | --colour) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
+            --checks) COMPREPLY=($(compgen -W "all none" -- "$cur")) ;;
+        esac
         return
     fi
 
@@ -67,7 +85,7 @@ _tavo()
             fi
             return
             ;;
-        build | check | report | dump | lsp) ;;
+        build | check | report | dump | fmt | lsp) ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -77,6 +95,7 @@ _tavo()
     fi
     case $command in
         dump) _filedir '@(LOD|lod)' ;;
+        fmt) _filedir '@(hll|HLL|inc|INC)' ;;
         lsp) ;;
         *) _filedir '@(hll|HLL)' ;;
     esac

@@ -161,7 +161,21 @@ void read_in_blocks(FILE* f, std::unique_ptr<char[]>& owner) {
 
 void write_text(FILE* f, const char* buf, int length) {
     // The streams are the run's own, used by one thread: no locking.
-    if (f && length > 0) fwrite_unlocked(buf, 1, static_cast<size_t>(length), f);
+    if (!f || length <= 0) return;
+    const size_t n = static_cast<size_t>(length);
+#if defined(__GLIBC__)
+    // The stages write millions of short pieces: a piece that fits in the
+    // stream's write buffer is copied there, as putc does with a character
+    // (outside writing, and before the first write, the buffer has no room
+    // and the call below sets it up).
+    if (f->_IO_write_ptr < f->_IO_write_end &&
+        static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) >= n) {
+        memcpy(f->_IO_write_ptr, buf, n);
+        f->_IO_write_ptr += n;
+        return;
+    }
+#endif
+    fwrite_unlocked(buf, 1, n, f);
 }
 
 }  // namespace tavoc

@@ -12,6 +12,7 @@
 #include "lsp/compile_rounds.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
+#include "lsp/formatting.h"
 #include "lsp/framing.h"
 #include "lsp/protocol.h"
 #include "lsp/scheduler.h"
@@ -148,6 +149,10 @@ class Server {
              [this](const json& p) { return prepare_rename(ws_, p); }},
             {"textDocument/rename", [this](const json& p) { return rename(ws_, p); }},
             {"textDocument/codeAction", [this](const json& p) { return code_actions(ws_, p); }},
+            {"textDocument/formatting",
+             [this](const json& p) { return formatting(ws_, p, false); }},
+            {"textDocument/rangeFormatting",
+             [this](const json& p) { return formatting(ws_, p, true); }},
             {"textDocument/signatureHelp",
              [this](const json& p) { return signature_help(ws_, p); }},
             {"textDocument/inlayHint",
@@ -254,6 +259,8 @@ class Server {
                    {{"triggerCharacters", {"(", ","}}, {"retriggerCharacters", {","}}}},
                   {"renameProvider", {{"prepareProvider", true}}},
                   {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+                  {"documentFormattingProvider", true},
+                  {"documentRangeFormattingProvider", true},
                   {"inlayHintProvider", true},
                   {"semanticTokensProvider",
                    {{"legend", semantic_tokens_legend()}, {"full", true}, {"range", true}}},

@@ -107,17 +107,27 @@ std::string curve(const ProgramTimeline& tl, int axis, int q) {
             const double t0 = e.start_ms + ph.start_ms, t1 = e.start_ms + ph.end_ms;
             const double h = t1 - t0, hs = h / 1000.0;
             const double start[kCharts] = {ph.p0, ph.v0, ph.a0, ph.jerk};
-            d += (first && !joined ? "M" : "L") + pt(t0, start[q]);
+            // (Appended piece by piece: GCC 12's -Wrestrict misreads a
+            // concatenation that starts with a literal once it is inlined.)
+            d += first && !joined ? 'M' : 'L';
+            d += pt(t0, start[q]);
             first = false;
-            if (q == 0)
-                d += "C" + pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3) + " " +
-                     pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3) + " " + pt(t1, ph.p1);
-            else if (q == 1)
-                d += "Q" + pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2) + " " + pt(t1, ph.v1);
-            else if (q == 2)
-                d += "L" + pt(t1, ph.a1);
-            else
-                d += "L" + pt(t1, ph.jerk);
+            if (q == 0) {
+                d += 'C';
+                d += pt(t0 + h / 3, ph.p0 + ph.v0 * hs / 3);
+                d += ' ';
+                d += pt(t1 - h / 3, ph.p1 - ph.v1 * hs / 3);
+                d += ' ';
+                d += pt(t1, ph.p1);
+            } else if (q == 1) {
+                d += 'Q';
+                d += pt(t0 + h / 2, ph.v0 + ph.a0 * hs / 2);
+                d += ' ';
+                d += pt(t1, ph.v1);
+            } else {
+                d += 'L';
+                d += pt(t1, q == 2 ? ph.a1 : ph.jerk);
+            }
         }
         // A move that ends before the others of its record leaves the axis
         // undrawn until the next move.

@@ -45,9 +45,11 @@ TEST(Architecture, OnlyTheServerSpeaksJson) {
 
 TEST(Architecture, FrontEndsUseTheCompileApi) {
     // A tool asks compile() for a run; the steps of a run are the pipeline's
-    // own, and no tool drives a stage or a pass itself.
+    // own, and no tool drives a stage or a pass itself. The formatter checks
+    // its layout by compiling, so it is a front end too.
     const std::regex internals("pipeline/run\\.h|prep/.*|compile/statement_loop\\.h");
-    EXPECT_EQ(includers("tools", internals), std::vector<std::string>{});
+    for (const char* dir : {"tools", "src/fmt"})
+        EXPECT_EQ(includers(dir, internals), std::vector<std::string>{}) << dir;
 }
 
 }  // namespace

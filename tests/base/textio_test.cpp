@@ -145,5 +145,41 @@ TEST(ReadLine, SeekingBackRereadsTheSameLine) {
     fclose(f);
 }
 
+// Pieces are copied straight into the stream's write buffer when they fit:
+// pieces shorter and longer than the buffer, unbuffered and line-buffered
+// streams, and writing after reading back (the stream changes from reading
+// to writing) must leave exactly the bytes written, in order.
+TEST(WriteText, PiecesOfEverySizeArriveInOrder) {
+    for (int mode : {_IOFBF, _IOLBF, _IONBF}) {
+        for (size_t bufsize : {size_t{1}, size_t{7}, size_t{64}, size_t{4096}}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " buffer " << bufsize);
+            FILE* f = tmpfile();
+            ASSERT_NE(f, nullptr);
+            setvbuf(f, nullptr, mode, bufsize);
+            std::string expected;
+            for (int i = 0; i < 300; ++i) {
+                std::string piece(static_cast<size_t>(i * 7 % 150),
+                                  static_cast<char>('a' + i % 26));
+                if (i % 5 == 0) piece += '\n';
+                write_text(f, piece.data(), static_cast<int>(piece.size()));
+                expected += piece;
+                if (i == 150) {  // read some of it back, then write on at the end
+                    rewind(f);
+                    char head[16];
+                    ASSERT_EQ(fread(head, 1, sizeof head, f), sizeof head);
+                    EXPECT_EQ(std::string(head, sizeof head), expected.substr(0, sizeof head));
+                    fseek(f, 0, SEEK_END);
+                }
+            }
+            write_text(f, "x", 0);  // nothing
+            rewind(f);
+            std::string got(expected.size() + 1, '\0');
+            got.resize(fread(got.data(), 1, got.size(), f));
+            EXPECT_EQ(got, expected);
+            fclose(f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavoc

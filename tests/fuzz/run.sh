@@ -5,7 +5,8 @@
 #
 # The targets (all by default): tavoc_fuzz, whole compilations as tavoc runs
 # them; tavo_api_fuzz, the compile API from memory and through an overlay
-# against the on-disk run; tavo_lsp_fuzz, the language server in-process.
+# against the on-disk run; tavo_lsp_fuzz, the language server in-process;
+# tavo_fmt_fuzz, the formatter (the download file unchanged, idempotence).
 # The compile targets start from the committed seeds, the regression inputs
 # and every .hll fixture and example of the repository (gather_corpus.sh), the
 # language server from lsp_corpus/; inputs the fuzzer finds are kept in
@@ -17,7 +18,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:?usage: run.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tavoc_fuzz tavo_api_fuzz tavo_lsp_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(tavoc_fuzz tavo_api_fuzz tavo_lsp_fuzz tavo_fmt_fuzz)
 cd "$root"
 
 cmake --preset fuzz >/dev/null

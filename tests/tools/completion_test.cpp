@@ -27,7 +27,13 @@ std::string offered(const WorkDir& dir, const std::string& line) {
                          "line='" +
                          line +
                          "'\n"
-                         "read -ra COMP_WORDS <<< \"$line\"\n"
+                         "read -ra raw <<< \"$line\"\n"
+                         // bash breaks words at '=' too (COMP_WORDBREAKS).
+                         "COMP_WORDS=()\n"
+                         "for w in \"${raw[@]}\"; do\n"
+                         "  if [[ $w == --*=* ]]; then COMP_WORDS+=(\"${w%%=*}\" = \"${w#*=}\")\n"
+                         "  else COMP_WORDS+=(\"$w\"); fi\n"
+                         "done\n"
                          "[[ $line == *' ' ]] && COMP_WORDS+=('')\n"
                          "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                          "COMP_LINE=$line; COMP_POINT=${#line}\n"
@@ -51,7 +57,7 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         std::string line, offered;
     };
     const std::vector<Case> cases = {
-        {"tavo ", "--help --version build check dump help init lsp report\n"},
+        {"tavo ", "--help --version build check dump fmt help init lsp report\n"},
         {"tavo re", "report\n"},
         // Options come from the subcommand's own help.
         {"tavo build --de", "--depfile=\n"},
@@ -59,8 +65,15 @@ TEST(Completion, BashOffersWhatEachSubcommandTakes) {
         {"tavo check --st", "--stdin-name=\n"},
         {"tavo build --col", "--color\n"},
         {"tavo build --color ", "always auto never\n"},
-        {"tavo help ", "build check dump init lsp report\n"},
+        // --option=value: bash splits the word at the '='.
+        {"tavo build --checks=", "all none\n"},
+        {"tavo build --color=al", "always\n"},
+        {"tavo help ", "build check dump fmt init lsp report\n"},
+        {"tavo fmt --c", "--check\n"},
+        {"tavo fmt ", "cell.hll inc\n"},
         {"tavo lsp --no", "--no-project\n"},
+        {"tavo check --format ", "json sarif text\n"},
+        {"tavo report --format ", "csv html json\n"},
         // Files by kind: sources, download files, directories.
         {"tavo build ", "cell.hll inc\n"},
         {"tavo dump ", "cell.LOD inc\n"},

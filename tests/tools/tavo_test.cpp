@@ -116,7 +116,7 @@ TEST(Tavo, CommandLineAsGetoptReadsIt) {
 
 TEST(Tavo, HelpAndVersion) {
     WorkDir dir;
-    for (std::string command : {"build", "check", "report", "lsp", "dump"}) {
+    for (std::string command : {"build", "check", "report", "fmt", "lsp", "dump"}) {
         SCOPED_TRACE(command);
         Outcome a = dir.run(kTavo + " " + command + " --help");
         Outcome b = dir.run(kTavo + " help " + command);
@@ -396,6 +396,87 @@ TEST(Tavo, SourceDateEpochFixesTheListing) {
     // Not a count of seconds: the clock's date, as without it.
     ASSERT_EQ(dir.run("SOURCE_DATE_EPOCH=soon " + kTavo + " build prog.hll").status, 0);
     EXPECT_EQ(dir.read("prog.LST").find("1970"), std::string::npos);
+}
+
+// Every kind of message at its place, as tavo check prints it: the caret on
+// the token the message is about, and the notes after the caret line.
+TEST(Tavo, EveryMessageAtItsPlace) {
+    struct Case {
+        const char* what;
+        std::string source;    // prog.hll
+        std::string expected;  // the whole of standard error
+    };
+    const std::string prog = "plc_program:\nend\nprog1:\n";
+    const std::vector<Case> cases = {
+        {"the value a warning concerns, and its axis",
+         prog + "  linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 500, 1.0, 1010, 0.0015)\nend\n",
+         "prog.hll:4:59: warning: T is truncated. T is not a multiple of 5ms\n"
+         "   linear(3, 0, 0, 500, 1.0, 1000, 0.0015, 0, 0, 500, 1.0, 1010, 0.0015)\n"
+         "                                                           ^~~~\n"
+         "prog.hll:4:59: note: Truncated T = 1000.000000 * 1.000000 (200\xc2\xb5s)\n"
+         "prog.hll:4:59: note: for axis 2\n"
+         "0 errors and 1 warning generated.\n"},
+        {"the word an error names",
+         "plc_program:\n  run_m_program(sub1)\nend\nsub1:\n  ret()\nend\n",
+         "prog.hll:2:17: error: Cannot run a subroutine\n"
+         "   run_m_program(sub1)\n"
+         "                 ^~~~\n"
+         "1 error and 0 warnings generated.\n"},
+        {"the keyword of a statement-level error", "plc_program:\n  delay(100)\nend\n",
+         "prog.hll:2:3: error: Illegal Instruction in PLC\n"
+         "   delay(100)\n"
+         "   ^~~~~\n"
+         "1 error and 0 warnings generated.\n"},
+        {"a single blank after the label", "plc_program:\n  print(1 2)\nend\n",
+         "prog.hll:2:11: error: ',' Expected\n"
+         "   print(1 2)\n"
+         "           ^\n"
+         "1 error and 0 warnings generated.\n"},
+        {"the nearest keyword", prog + "  axmvoe(1, 2)\nend\n",
+         "prog.hll:4:3: error: Invalid identifier\n"
+         "   axmvoe(1, 2)\n"
+         "   ^~~~~~\n"
+         "prog.hll:4:3: note: did you mean 'axmove'?\n"
+         "1 error and 0 warnings generated.\n"},
+        {"an unmatched block at its opening line", prog + "  while (var1 < 3)\n  var2 = 1\nend\n",
+         "prog.hll:4:3: error: 1 WHILE statement without WEND statement\n"
+         "   while (var1 < 3)\n"
+         "   ^~~~~\n"
+         "1 error and 0 warnings generated.\n"},
+        {"the definition a line used", "#define move axmvoe\n" + prog + "  move(1, 2)\nend\n",
+         "prog.hll:5:3: error: Invalid identifier\n"
+         "   move(1, 2)\n"
+         "   ^~~~\n"
+         "prog.hll:5:3: note: did you mean 'axmove'?\n"
+         "prog.hll:1:9: note: 'move' is defined as 'axmvoe'\n"
+         " #define move axmvoe\n"
+         "         ^~~~\n"
+         "1 error and 0 warnings generated.\n"},
+        {"the include chain", "#include \"a.inc\"\nplc_program:\nend\n",
+         "In file included from prog.hll:1:\n"
+         "a.inc:2:3: error: Invalid identifier\n"
+         "   bogus(1)\n"
+         "   ^~~~~\n"
+         "1 error and 0 warnings generated.\n"},
+        {"the macro body line an expansion came from", prog + "  lamp(1)\nend\n",
+         "prog.hll:4:3: error: Invalid identifier\n"
+         "   lamp(1)\n"
+         "   ^~~~\n"
+         "hll/system.lib:3:3: note: in expansion of macro 'lamp' from hll/system.lib:3\n"
+         "   frob(n)\n"
+         "   ^~~~\n"
+         "1 error and 0 warnings generated.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkDir dir;
+        dir.write("prog.hll", c.source);
+        dir.write("a.inc", "  var1 = 2\n  bogus(1)\n");
+        fs::create_directories(dir.path() + "/hll");
+        dir.write("hll/system.lib", "#start_macro\nlamp(n)\n  frob(n)\n#end_macro\n");
+        Outcome r = dir.run(kTavo + " check --color=never --checks=none prog.hll");
+        EXPECT_EQ(r.err, c.expected);
+    }
 }
 
 TEST(Tavo, DumpIsTheInspector) {

@@ -25,6 +25,7 @@ TEST(WriteErrors, FullStandardOutputIsAnError) {
         tavo + " --version",
         tavo + " build --help",
         tavo + " build prog.hll --log -",
+        tavo + " fmt - < prog.hll",
         std::string("'") + TAVODUMP_BINARY + "' prog.LOD",
         tavoc_command() + " --version",
     };

@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "core/terminal.h"
 #include "core/version.h"
+#include "fmt_command.h"
 #include "lod_dump.h"
 #include "lsp/server.h"
 #include "pipeline/compile.h"
@@ -50,6 +51,7 @@ const char* const kMainHelp =
     "  check SOURCE    report the diagnostics of SOURCE (or - for standard input)\n"
     "  report SOURCE   compile SOURCE and write a report page with its planned moves\n"
     "  dump FILE.LOD   print a download file, every record decoded (--source, --diff)\n"
+    "  fmt FILE...     lay out sources in the one layout (the download file stays)\n"
     "  init [DIR]      write a commented starter project file tavo.toml\n"
     "  lsp             run the language server on standard input and output\n"
     "  help [COMMAND]  show this help, or the help of COMMAND\n"
@@ -339,6 +341,7 @@ int run_tavo(int argc, char** argv) {
     if (command == "--version" || command == "version") return version();
     if (command == "dump") return dump(sub_argc, sub_argv);
     if (command == "lsp") return language_server(sub_argc, sub_argv);
+    if (command == "fmt") return fmt_command(sub_argc, sub_argv);
     if (command == "init") return init_command(sub_argc, sub_argv);
     Command c;
     if (find_command(command, c)) return compile_command(sub_argc, sub_argv, c);

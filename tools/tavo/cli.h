@@ -1,4 +1,4 @@
-// The command line of `tavo`: subcommands build, check, dump, lsp, report.
+// The command line of `tavo`: subcommands build, check, dump, fmt, lsp, report.
 #pragma once
 
 namespace tavo {

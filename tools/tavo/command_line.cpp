@@ -112,13 +112,20 @@ const std::vector<OptionRow> kRows = {
      [](Options& o, const char* a, std::string& e) {
          return checks_format_option(o.checks, a, e);
      }},
-    {"stdin-name", 0, Argument::required, "NAME", kCheck,
+    {"stdin-name", 0, Argument::required, "NAME", kCheck | kFmt,
      "the file name diagnostics give standard input (and the\n"
      "directory its include files are looked for in)",
      [](Options& o, const char* a, std::string&) { return o.stdin_name = a, true; }},
+    {"check", 0, Argument::none, nullptr, kFmt,
+     "change nothing; list the files that would change and\n"
+     "exit with 1 if there are any",
+     [](Options& o, const char*, std::string&) { return o.check = true, true; }},
+    {"diff", 0, Argument::none, nullptr, kFmt,
+     "change nothing; print what would change as a unified diff",
+     [](Options& o, const char*, std::string&) { return o.diff = true, true; }},
     {"stdio", 0, Argument::none, nullptr, kLsp, "talk over standard input and output (the default)",
      [](Options&, const char*, std::string&) { return true; }},
-    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kInit, "show this help",
+    {"help", 'h', Argument::none, nullptr, kCompiling | kLsp | kInit | kFmt, "show this help",
      [](Options& o, const char*, std::string&) { return o.help = true, true; }},
 };
 
@@ -148,6 +155,23 @@ const CommandInfo kCommands[] = {
     {kInit, "init", "tavo init [DIR]",
      "Writes a commented starter project file tavo.toml into DIR (default: the\n"
      "working directory); an existing one is left alone.\n"},
+    {kFmt, "fmt", "tavo fmt [OPTIONS] FILE|DIR|-...",
+     "Lays out TAVO sources in the one layout: program labels at column 0, the\n"
+     "statements of a program indented by the if/else/endif and while/wend blocks\n"
+     "they are in, one blank after each comma and around the operators of\n"
+     "assignments and conditions, keywords in lower case, comments aligned, at\n"
+     "most one blank line in a row, every line end as it was. A directory stands\n"
+     "for the .hll and .inc files below it; - formats standard input to standard\n"
+     "output. The indent is the project file's ([format] indent, default 4).\n"
+     "\n"
+     "The download file cannot change: each file is compiled before and after, in\n"
+     "plain and turbo mode, with and without the macro library, and a line whose\n"
+     "new layout would change a record, a diagnostic or a turbo directive is kept\n"
+     "as written. A file that does not compile is checked line by line; one that\n"
+     "cannot be checked at all is left as it is, with a message.\n"
+     "\n"
+     "Exit status: 0 done (or nothing to change), 1 files would change (--check),\n"
+     "2 usage errors and files that cannot be read or written.\n"},
 };
 
 const CommandInfo* info(Command c) {
@@ -261,7 +285,8 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error) {
         }
     }
     longs.push_back({nullptr, 0, nullptr, 0});
-    if (o.command & (kCompiling | kLsp)) o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
+    if (o.command & (kCompiling | kLsp | kFmt))
+        o.settings.installed_library = TAVO_INSTALLED_LIBRARY;
 
     optind = 0;  // 0: getopt starts afresh (also its internal state)
     opterr = 0;

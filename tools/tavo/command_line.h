@@ -20,6 +20,7 @@ enum Command : unsigned {
     kReport = 4,
     kLsp = 8,
     kInit = 16,
+    kFmt = 32,
     kCompiling = kBuild | kCheck | kReport,
 };
 
@@ -40,6 +41,8 @@ struct Options {
     int sample_every = 1;         // --every: servo samples between CSV rows
     std::string stdin_name = "<stdin>";
     bool werror = false;
+    bool check = false;  // fmt: change nothing, list what would change
+    bool diff = false;   // fmt: change nothing, print a unified diff
     ColorMode color = ColorMode::automatic;
     bool help = false;
     ChecksOptions checks;

@@ -1,0 +1,495 @@
+#include "fmt/format.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "base/files.h"
+#include "lexer/lexer.h"
+#include "pipeline/compile.h"
+
+namespace tavoc::fmt {
+
+namespace {
+
+struct Config {
+    bool turbo = false;
+    bool library = true;
+};
+
+// What a compilation gives that the guarantee covers.
+struct Outcome {
+    bool finished = false;
+    std::string download;
+    std::vector<std::string> diagnostics;
+    std::vector<std::string> directives;  // turbo mode: "address text"
+    bool read_library = false;
+    std::string stop;  // why it did not finish
+
+    bool same(const Outcome& o) const {
+        return finished == o.finished && download == o.download && diagnostics == o.diagnostics &&
+               directives == o.directives;
+    }
+};
+
+// A diagnostic as the guarantee compares it: everything but where it is.
+std::string diagnostic_key(const Diagnostic& d) {
+    std::string k = std::to_string(static_cast<int>(d.severity)) + " " + std::to_string(d.number) +
+                    " " + std::to_string(d.record) + " " + d.text;
+    for (const Note& n : d.notes) k.append("\n").append(n.text);
+    return k;
+}
+
+// The turbo directives of a listing with the record address each stands
+// at: the listing shows every line of the compile input as "%4d %4d: text"
+// (line number, address, text).
+std::vector<std::string> directives_of(std::string_view listing) {
+    std::vector<std::string> out;
+    for (size_t p = 0; p < listing.size();) {
+        size_t nl = listing.find('\n', p);
+        if (nl == std::string_view::npos) nl = listing.size();
+        std::string_view line = listing.substr(p, nl - p);
+        p = nl + 1;
+        size_t i = 0;
+        auto blanks = [&] {
+            while (i < line.size() && line[i] == ' ') ++i;
+        };
+        auto digits = [&] {
+            size_t s = i;
+            while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+            return line.substr(s, i - s);
+        };
+        blanks();
+        if (digits().empty()) continue;
+        blanks();
+        std::string_view address = digits();
+        if (address.empty() || line.substr(i, 2) != ": ") continue;
+        std::string_view text = line.substr(i + 2);
+        if (text.starts_with("turbo(") || text.starts_with("turbo_on("))
+            out.push_back(std::string(address) + " " + std::string(text));
+    }
+    return out;
+}
+
+bool is_library_name(const std::string& name, const std::string& configured) {
+    if (!configured.empty() && name == configured) return true;
+    if (name.size() < 10) return false;
+    std::string tail = name.substr(name.size() - 10);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == "system.lib" && (name.size() == 10 || name[name.size() - 11] == '/');
+}
+
+void run_all(std::vector<std::function<void()>>& tasks, int threads) {
+    if (tasks.empty()) return;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next++) < tasks.size();) tasks[k]();
+    };
+    const size_t extra = std::min(tasks.size(), static_cast<size_t>(std::max(1, threads))) - 1;
+    std::vector<std::thread> pool;
+    for (size_t k = 0; k < extra; ++k) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+bool is_blank_text(std::string_view s) {
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+// A line after which a line checked on its own might stand outside every
+// program (an `end`, a label), so a new program is opened after it.
+bool may_end_program(std::string_view line) {
+    std::string code = lower(line.substr(0, line.find(';')));
+    return code.find("end") != std::string::npos || code.find(':') != std::string::npos;
+}
+
+class Checker {
+  public:
+    Checker(std::string_view text, const Layout& layout, const CheckSetup& setup)
+        : text_(text), layout_(layout), setup_(setup) {
+        lower_ = setup.files ? setup.files : std::make_shared<DiskFileSystem>();
+        // A path through the source file itself names no file anywhere.
+        no_library_ = setup.source + "/.no-library/system.lib";
+        threads_ = setup.threads > 0
+                       ? setup.threads
+                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        definitions_end_ = definitions_end();
+    }
+
+    // The lines of `changed` whose new layout keeps the guarantee, in
+    // `take`. False when nothing of the file can be checked. With `ahead`,
+    // the text with every change taken is laid out again (with `options`)
+    // while the first compilations run: the next round's layout when
+    // every change is taken.
+    bool run(const std::vector<size_t>& changed, std::vector<char>& take,
+             std::optional<Layout>* ahead = nullptr, const FormatOptions* options = nullptr) {
+        take.assign(layout_.lines.size(), 0);
+        std::vector<char> all = take;
+        for (size_t i : changed) all[i] = 1;
+
+        // The original in each mode with the library, the formatted text
+        // beside it; without the library only when there is one (on enough
+        // processors both at once).
+        std::vector<Config> with = {{false, true}, {true, true}};
+        std::vector<Config> without = {{false, false}, {true, false}};
+        const bool at_once = threads_ >= 8;
+        std::vector<Config> first = with;
+        if (at_once) first.insert(first.end(), without.begin(), without.end());
+        std::vector<Outcome> orig(first.size()), cand(first.size());
+        {
+            const std::string full = assemble(text_, layout_, all);
+            std::vector<std::function<void()>> tasks;
+            for (size_t c = 0; c < first.size(); ++c) {
+                tasks.push_back([&, c] { orig[c] = compile_text(std::string(text_), first[c]); });
+                tasks.push_back([&, c] { cand[c] = compile_text(full, first[c]); });
+            }
+            if (ahead && options) tasks.push_back([&] { ahead->emplace(lay_out(full, *options)); });
+            run_all(tasks, threads_);
+        }
+        bool library = orig[0].read_library || orig[1].read_library;
+        for (size_t c = 0; c < first.size(); ++c) {
+            if (!first[c].library && !library) continue;
+            add_config(first[c], std::move(orig[c]), std::move(cand[c]));
+        }
+        if (!at_once && library) {
+            std::vector<Outcome> o(2), f(2);
+            const std::string full = assemble(text_, layout_, all);
+            std::vector<std::function<void()>> tasks;
+            for (size_t c = 0; c < 2; ++c) {
+                tasks.push_back([&, c] { o[c] = compile_text(std::string(text_), without[c]); });
+                tasks.push_back([&, c] { f[c] = compile_text(full, without[c]); });
+            }
+            run_all(tasks, threads_);
+            for (size_t c = 0; c < 2; ++c) add_config(without[c], std::move(o[c]), std::move(f[c]));
+        }
+
+        bool any_whole =
+            std::any_of(checks_.begin(), checks_.end(), [](const Check& c) { return c.whole; });
+        if (!any_whole && !definitions_compile()) return false;
+
+        // The whole set first, with the compilations made above.
+        if (!line_by_line()) {
+            if (passes(all, changed, Part::whole, true)) {
+                take = all;
+                return true;
+            }
+        } else if (passes(all, changed, Part::whole, true)) {
+            // The whole-file checks hold with every change taken; the lines
+            // are checked on their own in chunks, all at once.
+            const std::vector<std::vector<size_t>> chunks = chunked(changed);
+            std::vector<char> ok(chunks.size(), 0);
+            std::vector<std::function<void()>> tasks;
+            for (size_t k = 0; k < chunks.size(); ++k)
+                tasks.push_back([&, k] { ok[k] = passes(all, chunks[k], Part::lines, true, 1); });
+            run_all(tasks, threads_);
+            std::vector<char> trial = take;
+            for (size_t k = 0; k < chunks.size(); ++k)
+                if (ok[k])
+                    for (size_t i : chunks[k]) trial[i] = 1;
+            if (trial == all) {
+                take = all;
+                return true;
+            }
+            // Without the chunks that failed, the whole file is compiled
+            // again; their lines are then tried in halves.
+            if (passes(trial, {}, Part::whole)) {
+                take = std::move(trial);
+                for (size_t k = 0; k < chunks.size(); ++k)
+                    if (!ok[k]) accept(take, chunks[k]);
+                return true;
+            }
+        }
+        if (changed.size() == 1) return true;
+        size_t half = changed.size() / 2;
+        accept(take, {changed.begin(), changed.begin() + static_cast<long>(half)});
+        accept(take, {changed.begin() + static_cast<long>(half), changed.end()});
+        return true;
+    }
+
+    bool line_by_line() const {
+        return std::any_of(checks_.begin(), checks_.end(), [](const Check& c) { return !c.whole; });
+    }
+    const std::string& stop() const { return stop_; }
+
+  private:
+    struct Check {
+        Config config;
+        bool whole = true;  // the original compiles to its end: check the whole file
+        Outcome original;
+        Outcome all_taken;  // the whole file with every change taken
+    };
+
+    void add_config(const Config& c, Outcome o, Outcome all) {
+        Check k;
+        k.config = c;
+        k.whole = o.finished;
+        if (!o.finished && stop_.empty())
+            stop_ = std::string(c.turbo ? "in turbo mode" : "in plain mode") +
+                    (c.library ? "" : " without the macro library") + ", " + o.stop;
+        k.original = std::move(o);
+        k.all_taken = std::move(all);
+        checks_.push_back(std::move(k));
+    }
+
+    Outcome compile_text(const std::string& text, const Config& c) const {
+        auto files = std::make_shared<OverlayFileSystem>(lower_);
+        files->memory().add(setup_.source, text);
+        CompileRequest req;
+        req.source = setup_.source;
+        req.turbo = c.turbo;
+        req.include_dirs = setup_.include_dirs;
+        req.include_from_including_dir = setup_.include_from_including_dir;
+        req.macro_library = c.library ? setup_.macro_library : no_library_;
+        req.options_file = setup_.options_file;
+        req.files = files;
+        req.write_outputs = false;
+        req.return_outputs = true;
+        CompileResult res = compile(req);
+        Outcome o;
+        o.finished = res.finished && !res.failed;
+        o.download = std::move(res.download);
+        for (const Diagnostic& d : res.diagnostics) {
+            o.diagnostics.push_back(diagnostic_key(d));
+            if (o.stop.empty() && d.severity == Severity::fatal) o.stop = d.text;
+        }
+        if (!o.finished && o.stop.empty())
+            o.stop = res.error_count > 0
+                         ? "it stops after " + std::to_string(res.error_count) + " errors"
+                         : "it stops before its end";
+        if (c.turbo) o.directives = directives_of(res.listing);
+        for (const std::string& dep : res.dependencies)
+            if (is_library_name(dep, setup_.macro_library)) o.read_library = true;
+        return o;
+    }
+
+    // The end of the #define lines at the top of the file (with the blank
+    // and comment lines among them): what a line checked on its own needs
+    // of the file.
+    size_t definitions_end() const {
+        size_t end = 0;
+        for (const LaidLine& l : layout_.lines) {
+            std::string_view content = text_.substr(l.begin, l.length);
+            std::string_view code = content.substr(0, content.find(';'));
+            if (lower(code).find("#define") != std::string::npos) {
+                end = l.begin + l.length + l.ending;
+                continue;
+            }
+            if (!is_blank_text(code)) break;
+        }
+        return end;
+    }
+
+    // The changed lines `lines` in programs of their own after the file's
+    // definitions, as written or as laid out. A new program starts after
+    // each line that may end one, so that every line is read inside a
+    // program by the turbo pass too.
+    std::string synthetic(const std::vector<size_t>& lines, bool formatted) const {
+        std::string out(text_.substr(0, definitions_end_));
+        if (!out.empty() && out.back() != '\n') out.push_back('\n');
+        int label = 0;
+        out.append("fmt_check_0:\n");
+        for (size_t i : lines) {
+            const LaidLine& l = layout_.lines[i];
+            if (formatted && l.dropped) continue;
+            std::string_view line =
+                formatted ? std::string_view(l.text) : text_.substr(l.begin, l.length);
+            out.append(line);
+            out.push_back('\n');
+            if (may_end_program(line)) out.append("fmt_check_" + std::to_string(++label) + ":\n");
+        }
+        out.append("end\n");
+        return out;
+    }
+
+    bool definitions_compile() {
+        bool any = false;
+        std::vector<Outcome> o(checks_.size());
+        std::vector<std::function<void()>> tasks;
+        const std::string text = synthetic({}, false);
+        for (size_t k = 0; k < checks_.size(); ++k)
+            tasks.push_back([&, k] { o[k] = compile_text(text, checks_[k].config); });
+        run_all(tasks, threads_);
+        for (const Outcome& x : o) any = any || x.finished;
+        return any;
+    }
+
+    enum class Part { whole, lines, both };
+
+    // `lines` cut into runs that one program of their own can hold when
+    // checked line by line: within the program table and well below the
+    // error limit, however many lines would not compile there.
+    std::vector<std::vector<size_t>> chunked(const std::vector<size_t>& lines) const {
+        constexpr size_t kChunkLines = 400;
+        constexpr int kChunkLabels = kMaxPrograms - 9;
+        std::vector<std::vector<size_t>> out;
+        int labels = 0;
+        for (size_t i : lines) {
+            if (out.empty() || out.back().size() >= kChunkLines || labels >= kChunkLabels) {
+                out.emplace_back();
+                labels = 0;
+            }
+            out.back().push_back(i);
+            const LaidLine& l = layout_.lines[i];
+            // The label opened after such a line, and the line itself when
+            // it is a label.
+            if (may_end_program(text_.substr(l.begin, l.length)) ||
+                (!l.dropped && may_end_program(l.text)))
+                labels += 2;
+        }
+        return out;
+    }
+
+    // The guarantee for the text with the lines of `take` laid out, where
+    // the lines `batch` are the ones newly taken (`all`: every change, whose
+    // whole file is compiled already): `part` says whether the whole-file
+    // checks, the checks of `batch` on its own, or both are made, on at
+    // most `threads` threads.
+    bool passes(const std::vector<char>& take, const std::vector<size_t>& batch,
+                Part part = Part::both, bool all = false, int threads = 0) const {
+        const bool whole = part != Part::lines, lines = part != Part::whole;
+        std::vector<Outcome> got(checks_.size()), mine(checks_.size());
+        std::vector<std::function<void()>> tasks;
+        std::string full;
+        if (whole && !all) full = assemble(text_, layout_, take);
+        std::string synth_orig, synth_fmt;
+        if (lines && line_by_line()) {
+            synth_orig = synthetic(batch, false);
+            synth_fmt = synthetic(batch, true);
+        }
+        for (size_t k = 0; k < checks_.size(); ++k) {
+            const Check& c = checks_[k];
+            if (c.whole && !whole) continue;
+            if (!c.whole && !lines) continue;
+            if (c.whole && all) {
+                got[k] = c.all_taken;
+            } else if (c.whole) {
+                tasks.push_back([&, k] { got[k] = compile_text(full, checks_[k].config); });
+            } else {
+                tasks.push_back([&, k] { got[k] = compile_text(synth_fmt, checks_[k].config); });
+                tasks.push_back([&, k] { mine[k] = compile_text(synth_orig, checks_[k].config); });
+            }
+        }
+        run_all(tasks, threads > 0 ? threads : threads_);
+        for (size_t k = 0; k < checks_.size(); ++k) {
+            const Check& c = checks_[k];
+            if ((c.whole && !whole) || (!c.whole && !lines)) continue;
+            const Outcome& want = c.whole ? c.original : mine[k];
+            if (!want.finished || !got[k].same(want)) return false;
+        }
+        return true;
+    }
+
+    // Takes as much of `lines` as keeps the guarantee, halving the set
+    // where it does not.
+    void accept(std::vector<char>& take, const std::vector<size_t>& lines) {
+        if (lines.empty()) return;
+        if (line_by_line()) {
+            const std::vector<std::vector<size_t>> chunks = chunked(lines);
+            if (chunks.size() > 1) {
+                for (const std::vector<size_t>& c : chunks) accept(take, c);
+                return;
+            }
+        }
+        std::vector<char> trial = take;
+        for (size_t i : lines) trial[i] = 1;
+        if (passes(trial, lines)) {
+            take = std::move(trial);
+            return;
+        }
+        if (lines.size() == 1) return;
+        size_t half = lines.size() / 2;
+        accept(take, {lines.begin(), lines.begin() + static_cast<long>(half)});
+        accept(take, {lines.begin() + static_cast<long>(half), lines.end()});
+    }
+
+    std::string_view text_;
+    const Layout& layout_;
+    const CheckSetup& setup_;
+    std::shared_ptr<FileSystem> lower_;
+    std::string no_library_;
+    int threads_ = 1;
+    size_t definitions_end_ = 0;
+    std::vector<Check> checks_;
+    std::string stop_;
+};
+
+}  // namespace
+
+FormatResult format_source(std::string_view text, const CheckSetup& setup,
+                           const FormatOptions& options) {
+    FormatResult result;
+    std::string current(text);
+    FormatOptions opts = options;
+    bool line_by_line = false;
+    std::string stop;
+    // A line kept as written is tried again with the others laid out, until
+    // nothing more changes: formatting the result again then changes
+    // nothing either.
+    std::optional<Layout> ahead;
+    for (int round = 0; round < 8; ++round) {
+        Layout layout = ahead ? std::move(*ahead) : lay_out(current, opts);
+        ahead.reset();
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < layout.lines.size(); ++i)
+            if (layout.lines[i].changed) changed.push_back(i);
+        result.kept_lines = static_cast<int>(changed.size());
+        if (changed.empty()) break;
+        Checker checker(current, layout, setup);
+        std::vector<char> take;
+        // Without a range, the next round lays out the text with every
+        // change taken (when they all are) with the same options.
+        const bool whole_file = opts.first_line <= 0 && opts.last_line < 0;
+        std::optional<Layout> next;
+        if (!checker.run(changed, take, whole_file ? &next : nullptr, &opts)) {
+            if (round == 0) {
+                result.checked = false;
+                result.messages.push_back("left as it is: it does not compile to its end (" +
+                                          checker.stop() +
+                                          "), and its lines cannot be checked one by one");
+            }
+            break;
+        }
+        if (checker.line_by_line()) {
+            line_by_line = true;
+            stop = checker.stop();
+        }
+        int taken = 0;
+        for (size_t i : changed) taken += take[i] ? 1 : 0;
+        result.kept_lines = static_cast<int>(changed.size()) - taken;
+        if (taken == 0) break;
+        if (whole_file && taken == static_cast<int>(changed.size())) ahead = std::move(next);
+        // The range moves up by the blank lines dropped before it.
+        if (opts.first_line > 0 || opts.last_line >= 0) {
+            int dropped_before_first = 0, dropped_before_last = 0;
+            for (size_t i = 0; i < layout.lines.size(); ++i) {
+                if (!(take[i] && layout.lines[i].dropped)) continue;
+                if (static_cast<int>(i) < opts.first_line) ++dropped_before_first;
+                if (static_cast<int>(i) <= opts.last_line) ++dropped_before_last;
+            }
+            opts.first_line -= dropped_before_first;
+            if (opts.last_line >= 0) opts.last_line -= dropped_before_last;
+        }
+        current = assemble(current, layout, take);
+    }
+    if (line_by_line)
+        result.messages.push_back("checked line by line: it does not compile to its end (" + stop +
+                                  ")");
+    if (result.checked && result.kept_lines > 0)
+        result.messages.push_back(
+            std::to_string(result.kept_lines) +
+            (result.kept_lines == 1 ? " line is" : " lines are") +
+            " kept as written: laid out, they would change what the file compiles to");
+    result.changed = current != text;
+    result.text = std::move(current);
+    return result;
+}
+
+}  // namespace tavoc::fmt
