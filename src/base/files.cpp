@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 namespace tavoc {
 
@@ -54,7 +57,57 @@ bool FileSystem::read_all(const std::string& name, std::string& out) {
     return ok;
 }
 
+// --- replaced files, released late -------------------------------------------
+//
+// Closing the last descriptor of a file that has no name left frees its
+// blocks and its cached pages: tens of milliseconds of kernel time for a
+// listing of a hundred megabytes, which a helper thread takes on instead of
+// the compilation.
+
+class LateRelease {
+  public:
+    LateRelease() = default;
+    LateRelease(const LateRelease&) = delete;
+    LateRelease& operator=(const LateRelease&) = delete;
+    ~LateRelease() {
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // Closes `fd` (of a file of `size` bytes) soon; a small file at once,
+    // since a thread costs more than freeing it.
+    void close(int fd, off_t size) {
+        if (fd < 0) return;
+        constexpr off_t kAtOnce = off_t{1} << 20;
+        if (size >= kAtOnce) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                threads_.emplace_back([fd] { ::close(fd); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: closed here.
+            }
+        }
+        ::close(fd);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+namespace {
+
+// Opens `path` for writing anew as a new file put in the place of an old one
+// (see DiskFileSystem); the descriptor, or -1 when the old file is to be
+// truncated as usual (errno says nothing then).
+int open_fresh(const std::string& path, LateRelease& late);
+
+}  // namespace
+
 // --- disk -----------------------------------------------------------------
+
+DiskFileSystem::DiskFileSystem(std::string root)
+    : root_(std::move(root)), late_(std::make_shared<LateRelease>()) {}
 
 std::string DiskFileSystem::path(const std::string& name) const {
     if (root_.empty() || name.empty() || name[0] == '/') return name;
@@ -63,6 +116,18 @@ std::string DiskFileSystem::path(const std::string& name) const {
 
 FILE* DiskFileSystem::open(const std::string& name, const char* mode) {
     std::string p = path(name);
+    if (mode[0] == 'w' && !strchr(mode, 'x')) {
+        int fd = open_fresh(p, *late_);
+        if (fd >= 0) {
+            FILE* f = fdopen(fd, mode);
+            if (!f) {
+                int err = errno;
+                ::close(fd);
+                errno = err;
+            }
+            return f;
+        }
+    }
     if (mode[0] != 'r') return fopen(p.c_str(), mode);
     // Only a regular file is read. It is opened without blocking and then
     // examined, so that a FIFO (whose open waits for a writer) or a device
@@ -539,13 +604,84 @@ void unlist_for_cleanup(int slot) {
 }
 
 // A hidden name in `dir` created exclusively; the descriptor, -1 on failure.
-int create_hidden(const std::string& dir, std::string& path) {
+int create_hidden(const std::string& dir, std::string& path, mode_t mode = 0666) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         path = (dir.empty() ? std::string(".") : dir) + "/.tavo-" + random_name_part() + ".part";
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The permissions a file passes on to the one that replaces it: writing
+// would clear the set-user and set-group bits.
+mode_t passed_on(mode_t mode) {
+    return mode & 01777;
+}
+
+int open_fresh(const std::string& path, LateRelease& late) {
+    // Only a regular file of one name that this run could write is
+    // replaced. It is held without being opened (opening a device can act
+    // on it, and closing a file opened for writing tells whoever watches it
+    // that it was written), so that it can be freed late.
+    int old = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0) return -1;
+    struct stat now;
+    bool fits = fstat(old, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 &&
+                faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+                llistxattr(path.c_str(), nullptr, 0) <= 0;
+    std::string hidden;
+    int fd = fits ? create_hidden(directory_of(path), hidden, 0600) : -1;
+    if (fd < 0) {
+        ::close(old);
+        return -1;
+    }
+    int slot = list_for_cleanup(hidden);
+    struct stat made;
+    bool ok = fstat(fd, &made) == 0;
+    if (ok && (made.st_uid != now.st_uid || made.st_gid != now.st_gid))
+        ok = fchown(fd, now.st_uid, now.st_gid) == 0;
+    ok = ok && fchmod(fd, passed_on(now.st_mode)) == 0 &&
+         std::rename(hidden.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(hidden.c_str());
+    unlist_for_cleanup(slot);
+    if (!ok) {
+        ::close(fd);
+        ::close(old);
+        return -1;
+    }
+    late.close(old, now.st_size);
+    return fd;
+}
+
+// Puts the file named `hidden` at `path` in one step. An old file there is
+// swapped out rather than renamed over: ext4 flushes a file renamed over
+// another (so that a crash cannot leave an empty one), and the build would
+// wait for the writing of all its bytes. The old file then loses its name at
+// once and is freed late. False (errno set, `hidden` as it was) on failure.
+bool swap_into_place(const std::string& hidden, const std::string& path, LateRelease& late) {
+    if (renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+        return std::rename(hidden.c_str(), path.c_str()) == 0;  // no old file, or no swapping
+    // The old file is held past its name, so that it is freed late.
+    int old = ::open(hidden.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (unlink(hidden.c_str()) == 0) {
+        struct stat st;
+        late.close(old, old >= 0 && fstat(old, &st) == 0 ? st.st_size : 0);
+        return true;
+    }
+    // Only a directory has no name to take away: one took the place
+    // meanwhile (a rename would have failed on it), and it goes back.
+    int err = errno;
+    if (old >= 0) ::close(old);
+    renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    errno = err;
+    return false;
 }
 
 }  // namespace
@@ -633,7 +769,8 @@ FILE* open_anchor(std::shared_ptr<Anchor> anchor, const char* mode) {
 
 }  // namespace
 
-AnonymousFileSystem::AnonymousFileSystem(std::string dir) : dir_(std::move(dir)) {}
+AnonymousFileSystem::AnonymousFileSystem(std::string dir)
+    : dir_(std::move(dir)), late_(std::make_shared<LateRelease>()) {}
 AnonymousFileSystem::~AnonymousFileSystem() = default;
 
 std::shared_ptr<AnonymousFileSystem::Anchor> AnonymousFileSystem::find(const std::string& name) {
@@ -710,19 +847,21 @@ bool AnonymousFileSystem::publish(const std::string& name, const std::string& pa
         errno = ENOENT;
         return false;
     }
+    struct stat old;
+    if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        fchmod(a->fd, passed_on(old.st_mode));  // the permissions stay; at worst as created
     if (!a->path.empty()) {
-        // A file with a hidden name of its own: renamed into place.
-        if (std::rename(a->path.c_str(), path.c_str()) != 0) return false;
+        // A file with a hidden name of its own: put into place.
+        if (!swap_into_place(a->path, path, *late_)) return false;
         a->path.clear();
         unlist_for_cleanup(a->slot);
         a->slot = -1;
         return true;
     }
     // A file without a name gets a hidden one beside its place (exclusively,
-    // so no other file is taken), which is then renamed over the place: the
-    // old file is replaced in one step, never seen half written.
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    // so no other file is taken), which is then put in the place: the old
+    // file is replaced in one step, never seen half written.
+    std::string dir = directory_of(path);
     char proc[64];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", a->fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -738,12 +877,12 @@ bool AnonymousFileSystem::publish(const std::string& name, const std::string& pa
             errno = err;
             return false;
         }
-        bool renamed = std::rename(hidden.c_str(), path.c_str()) == 0;
+        bool placed = swap_into_place(hidden, path, *late_);
         int err = errno;
-        if (!renamed) unlink(hidden.c_str());
+        if (!placed) unlink(hidden.c_str());
         unlist_for_cleanup(slot);
         errno = err;
-        return renamed;
+        return placed;
     }
     errno = EEXIST;
     return false;
@@ -774,12 +913,6 @@ bool AnonymousFileSystem::copy_to(const std::string& name, FILE* to) {
 // --- the outputs of one build ------------------------------------------------
 
 namespace {
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The path as one spelling: the directory resolved, the last name as given.
 std::string one_spelling(const std::string& path) {

@@ -26,6 +26,9 @@ namespace tavoc {
 
 enum class FileKind { missing, regular, directory, other };
 
+// Replaced files, released on helper threads (see files.cpp).
+class LateRelease;
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -60,9 +63,18 @@ class FileSystem {
 
 // The real file system; relative names are taken against `root` (empty: the
 // working directory).
+//
+// Writing ("w") over an old regular file of one name creates a new file in
+// its place, with the old one's permissions, owner and group, rather than
+// truncating it: what the old file held is freed on a helper thread, and the
+// new one is not flushed when it is closed (ext4 flushes a file that was
+// truncated, so that a crash cannot leave it empty). A file with more names
+// or with extended attributes (an access list) is truncated, so that its
+// other names see the new content and it keeps what only it carries.
+// Destroying the object waits for the helper threads.
 class DiskFileSystem : public FileSystem {
   public:
-    explicit DiskFileSystem(std::string root = "") : root_(std::move(root)) {}
+    explicit DiskFileSystem(std::string root = "");
     FILE* open(const std::string& name, const char* mode) override;
     bool remove(const std::string& name) override;
     bool rename(const std::string& from, const std::string& to) override;
@@ -75,6 +87,7 @@ class DiskFileSystem : public FileSystem {
   private:
     std::string path(const std::string& name) const;
     std::string root_;
+    std::shared_ptr<LateRelease> late_;
 };
 
 // Files held in memory. Names are compared as given (after "./" prefixes
@@ -169,8 +182,11 @@ class AnonymousFileSystem : public FileSystem {
     FILE* scratch() override;
 
     // Gives the file `name` the path `path` on disk (in `dir`, or on the same
-    // file system), replacing the file there in one step. False (errno set)
-    // when it cannot; the file keeps no name then.
+    // file system), replacing the file there in one step; a regular file
+    // there passes its permissions on. The old file is swapped out rather
+    // than renamed over, which on ext4 would flush the new one first, and
+    // freed on a helper thread. False (errno set) when it cannot; the file
+    // keeps no name then.
     bool publish(const std::string& name, const std::string& path);
     // The whole content of `name` into the stream `to`; false on a failure
     // (errno set).
@@ -183,6 +199,7 @@ class AnonymousFileSystem : public FileSystem {
     std::string dir_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Anchor>> files_;
+    std::shared_ptr<LateRelease> late_;
 };
 
 // The outputs of one build, written under no name of their own and put in

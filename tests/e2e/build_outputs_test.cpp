@@ -214,6 +214,42 @@ TEST(BuildOutputs, FilesARunDoesNotOwnAreLeftAlone) {
     }
 }
 
+// Old outputs written over: they keep their permissions, and a second name
+// of the old download file goes on naming the file the compiler writes:
+// tavoc writes that file itself (its other names see the new content), a
+// build puts a new file in its place (the other name keeps the old one).
+TEST(BuildOutputs, OldOutputsKeepTheirPermissions) {
+    struct Case {
+        std::string command;
+        bool twin_follows;
+    };
+    const Case cases[] = {{tavoc_command() + " prog", true},
+                          {tavo_command() + " build prog.hll", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        WorkDir dir;
+        dir.write("prog.hll", program(3000, 3));
+        ASSERT_EQ(dir.run(c.command).status, 0);
+        const std::string lod = dir.read("prog.LOD"), lst = dir.read("prog.LST");
+        dir.write("prog.hll", program(3000, 5));
+        chmod((dir.path() + "/prog.LST").c_str(), 0600);
+        chmod((dir.path() + "/prog.LOD").c_str(), 0640);
+        fs::create_hard_link(dir.path() + "/prog.LOD", dir.path() + "/twin.LOD");
+        std::vector<std::string> before = names_in(dir.path());
+        Outcome r = dir.run(c.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(dir.read("prog.LOD"), lod);
+        EXPECT_TRUE(whole_download_file(dir.read("prog.LOD")));
+        EXPECT_EQ(dir.read("twin.LOD"), c.twin_follows ? dir.read("prog.LOD") : lod);
+        EXPECT_NE(dir.read("prog.LST"), lst);
+        EXPECT_EQ(fs::status(dir.path() + "/prog.LST").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(dir.path() + "/prog.LOD").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
+}
+
 // Device nodes of the build's own (the null and the full device) and a FIFO
 // as outputs: written through, never replaced by a regular file. A device
 // that cannot take the output fails the build with the reason, and then
