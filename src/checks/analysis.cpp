@@ -1,6 +1,7 @@
 #include "checks/analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cctype>
 #include <cmath>
@@ -17,9 +18,31 @@ namespace tavoc::checks {
 
 namespace {
 
-bool is_assignment(int keyword) {
-    return (keyword >= KW_VAR1 && keyword <= KW_VAR128) || keyword == KW_TABLE_P ||
-           keyword == KW_TABLE_V;
+// What the analysis must tell apart before it looks at a statement, by
+// token code (one look-up for every statement).
+enum : uint8_t {
+    kAssignment = 1,  // varN = ..., table_p, table_v
+    kLabel = 2,       // a program label or plc_program
+    kStructural = 4,  // else, endif, wend, end, end_program: reached through the block
+    kControl = 8,     // blocks, calls, program starts, ret and the ends
+};
+
+constexpr std::array<uint8_t, kMaxTokenCode + 1> kStatementFlags = [] {
+    std::array<uint8_t, kMaxTokenCode + 1> f{};
+    for (int k = KW_VAR1; k <= KW_VAR128; ++k) f[static_cast<size_t>(k)] = kAssignment;
+    for (int k : {KW_TABLE_P, KW_TABLE_V}) f[static_cast<size_t>(k)] = kAssignment;
+    for (int k : {KW_LABEL_DEF, KW_PLC_PROGRAM}) f[static_cast<size_t>(k)] = kLabel;
+    for (int k : {KW_ELSE, KW_ENDIF, KW_WEND, KW_END, KW_END_PROGRAM})
+        f[static_cast<size_t>(k)] = kStructural;
+    for (int k : {KW_IF, KW_ELSE, KW_ENDIF, KW_WHILE, KW_WEND, KW_CALL, KW_RUN_M_PROGRAM,
+                  KW_STOP_M_PROGRAM, KW_RET, KW_END, KW_END_PROGRAM})
+        f[static_cast<size_t>(k)] |= kControl;
+    return f;
+}();
+
+uint8_t statement_flags(int keyword) {
+    return keyword >= 0 && keyword <= kMaxTokenCode ? kStatementFlags[static_cast<size_t>(keyword)]
+                                                    : 0;
 }
 
 constexpr int kFirstTemporary = 121;  // var121..var128
@@ -80,6 +103,43 @@ void for_each_var(std::string_view t, int start, int end, Fn fn) {
         }
         if (n >= 1 && n <= 128) fn(VarToken{n, static_cast<int>(i), static_cast<int>(j)});
         i = j;
+    }
+}
+
+// How far the search for "var12" may move on when the window's last byte
+// is `c` (Horspool's shift): the distance from the last place `c` holds in
+// "var1" to the window's end, five for any other byte.
+constexpr std::array<uint8_t, 256> kTemporaryShift = [] {
+    std::array<uint8_t, 256> shift{};
+    shift.fill(5);
+    shift['v'] = 4;
+    shift['a'] = 3;
+    shift['r'] = 2;
+    shift['1'] = 1;
+    return shift;
+}();
+
+// Calls `fn` with every temporary (`var121`..`var128`) of text[start, end).
+// It runs for every statement and most name none: the search skips ahead
+// by the bytes that cannot end "var12" and parses no other variable.
+template <typename Fn>
+void for_each_temporary(std::string_view t, int start, int end, Fn fn) {
+    constexpr size_t kLength = 6;  // "var12" and the digit
+    const size_t stop = std::min(static_cast<size_t>(std::max(end, 0)), t.size());
+    size_t i = static_cast<size_t>(std::max(start, 0));
+    while (i + kLength <= stop) {
+        const char c = t[i + 4];
+        if (c == '2' && memcmp(t.data() + i, "var1", 4) == 0) {
+            const char d = t[i + 5];
+            if (d >= '1' && d <= '8' && !(i > 0 && word_char(t[i - 1])) &&
+                !(i + kLength < stop && word_char(t[i + kLength]))) {
+                fn(VarToken{kFirstTemporary + (d - '1'), static_cast<int>(i),
+                            static_cast<int>(i + kLength)});
+                i += kLength;
+                continue;
+            }
+        }
+        i += kTemporaryShift[static_cast<unsigned char>(c)];
     }
 }
 
@@ -417,10 +477,6 @@ struct Analysis::Impl {
             words[static_cast<size_t>(k)] = static_cast<uint16_t>(s.words[k]);
         std::string error;
         decode_linear(words, rec, error);
-        // The numbers as written, read only when a continuity check needs
-        // the requested start.
-        std::vector<Span> spans;
-        bool numbers_read = false;
         if (profiles.size() < rec.blocks.size()) profiles.resize(rec.blocks.size());
         planned.assign(rec.blocks.size(), 0);
         for (size_t k = 0; k < rec.blocks.size(); ++k)
@@ -437,15 +493,13 @@ struct Analysis::Impl {
             const Profile& prof = profiles[k];
             path.push_back(&prof);
             if (followed & bit) {
-                if (!numbers_read) spans = argument_spans(s.text, s.start, s.end);
-                numbers_read = true;
-                // The start the statement asks for, as written.
+                // The start the statement asks for, as written (read only
+                // when a continuity check needs it).
                 std::optional<double> p0;
-                const size_t arg = static_cast<size_t>(linear_argument(k, 0));
-                if (arg < spans.size()) {
-                    const StatementNumber n = parse_number(
-                        s.text.substr(static_cast<size_t>(spans[arg].start),
-                                      static_cast<size_t>(spans[arg].end - spans[arg].start)));
+                if (const auto arg = argument_span(s.text, s.start, s.end, linear_argument(k, 0))) {
+                    const StatementNumber n =
+                        parse_number(s.text.substr(static_cast<size_t>(arg->start),
+                                                   static_cast<size_t>(arg->end - arg->start)));
                     if (n.ok) p0 = std::trunc(n.value);
                 }
                 continuity(s, k, axis, prof, p0);
@@ -464,11 +518,13 @@ struct Analysis::Impl {
         if (!(followed & (1u << (axis - 1)))) return;
         const LastMove& before = last[static_cast<size_t>(axis - 1)];
         const double p0 = requested_p0 ? *requested_p0 : std::round(prof.start_position);
-        const std::string where = before.line ? " (line " + std::to_string(before.line) + ")" : "";
+        auto where = [&] {
+            return before.line ? " (line " + std::to_string(before.line) + ")" : std::string();
+        };
         if (std::fabs(p0 - before.p1) >= 1) {
             add(Rule::move_discontinuity, site_of(s, linear_argument(k, 0)),
                 axis_label(settings, axis) + " starts at " + whole(p0) +
-                    " counts, but the previous planned move" + where + " ends it at " +
+                    " counts, but the previous planned move" + where() + " ends it at " +
                     whole(before.p1) + " counts (" + whole(p0 - before.p1) +
                     " counts apart; nothing between them moves the axis)",
                 axis);
@@ -480,7 +536,7 @@ struct Analysis::Impl {
         if (std::fabs(v0 - before.v_end) > tolerance)
             add(Rule::move_discontinuity, site_of(s, linear_argument(k, 1)),
                 axis_label(settings, axis) + " starts at " + whole(v0) +
-                    " counts/s, but the previous planned move" + where + " ends it at " +
+                    " counts/s, but the previous planned move" + where() + " ends it at " +
                     whole(before.v_end) + " counts/s (a velocity step of " +
                     whole(v0 - before.v_end) + " counts/s between the records)",
                 axis);
@@ -612,14 +668,17 @@ struct Analysis::Impl {
         return program_writes.back();
     }
 
-    void note_write(int var) {
-        current_writes().set(static_cast<size_t>(var));
+    // The program writes `vars`: so does the innermost loop around the write.
+    void note_writes(const VarSet& vars) {
+        current_writes() |= vars;
         for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
             if (it->loop) {
-                it->writes.set(static_cast<size_t>(var));
+                it->writes |= vars;
                 break;
             }
     }
+
+    void note_write(int var) { note_writes(VarSet().set(static_cast<size_t>(var))); }
 
     void set_temp(int t, uint8_t kind, uint32_t line) {
         TempState& st = temps[static_cast<size_t>(t)];
@@ -651,6 +710,13 @@ struct Analysis::Impl {
     // A read of temporary `t` at text[start, end) of the statement.
     void read_temp(int t, const Statement& s, int start, int end) {
         const TempState& st = temps[static_cast<size_t>(t)];
+        if (st.kinds & kWrittenBySplit || st.loops) watched_read(t, s, start, end);
+    }
+
+    // A read of a temporary that a split may have overwritten, now or on a
+    // loop's next turn.
+    void watched_read(int t, const Statement& s, int start, int end) {
+        const TempState& st = temps[static_cast<size_t>(t)];
         if (st.kinds & kWrittenBySplit) {
             add(Rule::clobbered_temporary, token_site(s, start, end),
                 clobber_text(kFirstTemporary + t, st.split_line), 0,
@@ -659,18 +725,6 @@ struct Analysis::Impl {
         } else if (st.loops) {
             pending_reads.push_back({t, st.loops, token_site(s, start, end)});
         }
-    }
-
-    // The reads of temporaries in the statement: only a text that names one
-    // is scanned.
-    template <typename Read>
-    static void temporary_reads(const Statement& s, Read read) {
-        const std::string_view span = s.text.substr(
-            static_cast<size_t>(s.start), static_cast<size_t>(std::max(0, s.end - s.start)));
-        if (span.find("var12") == std::string_view::npos) return;
-        for_each_var(s.text, s.start, s.end, [&](const VarToken& v) {
-            if (v.number >= kFirstTemporary) read(v);
-        });
     }
 
     void assignment_effects(const Statement& s) {
@@ -686,7 +740,7 @@ struct Analysis::Impl {
         }
         const bool table = s.keyword == KW_TABLE_P || s.keyword == KW_TABLE_V;
         const int destination = table ? 0 : s.keyword - KW_VAR1 + 1;
-        temporary_reads(s, [&](const VarToken& v) {
+        for_each_temporary(s.text, s.start, s.end, [&](const VarToken& v) {
             if (destination && v.start == s.start) return;
             const int t = v.number - kFirstTemporary;
             if (!(run.written & (1u << t))) read_temp(t, s, v.start, v.end);
@@ -698,22 +752,38 @@ struct Analysis::Impl {
         }
     }
 
+    // The statements that write variables without an assignment.
+    static bool writes_variables(int keyword) {
+        return keyword == kResetVarsKeyword || writes_named_variables(keyword);
+    }
+
     void other_effects(const Statement& s) {
+        if (writes_variables(s.keyword)) {
+            input_effects(s);
+        } else {
+            temporary_reads(s);
+        }
+    }
+
+    void temporary_reads(const Statement& s) {
+        for_each_temporary(s.text, s.start, s.end, [&](const VarToken& v) {
+            read_temp(v.number - kFirstTemporary, s, v.start, v.end);
+        });
+    }
+
+    void input_effects(const Statement& s) {
         if (s.keyword == kResetVarsKeyword) {
-            for (int v = 1; v <= 128; ++v) note_write(v);
+            VarSet all;
+            all.set();
+            all.reset(0);
+            note_writes(all);
             for (int t = 0; t < kTemporaries; ++t) set_temp(t, kWrittenByProgram, 0);
             return;
         }
-        if (writes_named_variables(s.keyword)) {
-            for_each_var(s.text, s.start, s.end, [&](const VarToken& v) {
-                note_write(v.number);
-                if (v.number >= kFirstTemporary)
-                    set_temp(v.number - kFirstTemporary, kWrittenByProgram, 0);
-            });
-            return;
-        }
-        temporary_reads(s, [&](const VarToken& v) {
-            read_temp(v.number - kFirstTemporary, s, v.start, v.end);
+        for_each_var(s.text, s.start, s.end, [&](const VarToken& v) {
+            note_write(v.number);
+            if (v.number >= kFirstTemporary)
+                set_temp(v.number - kFirstTemporary, kWrittenByProgram, 0);
         });
     }
 
@@ -781,31 +851,18 @@ struct Analysis::Impl {
                 subroutine_splits.emplace_back(s.address, 0);
     }
 
-    void statement(const Statement& s) {
-        if (!is_assignment(s.keyword) || s.failed) flush_run();
-        if (s.keyword == KW_LABEL_DEF || s.keyword == KW_PLC_PROGRAM) {
-            motion_barrier();
-            if (!s.failed) open_program(s);
-            return;
+    // A statement no path reaches: it extends the stretch being collected.
+    __attribute__((noinline)) void unreachable_statement(const Statement& s) {
+        if (!in_unreachable) {
+            in_unreachable = true;
+            unreachable_site = site_of(s);
         }
-        if (s.failed) {
-            program_failed = true;
-            motion_barrier();
-            return;
-        }
-        const int k = s.keyword;
-        const bool structural =
-            k == KW_ELSE || k == KW_ENDIF || k == KW_WEND || k == KW_END || k == KW_END_PROGRAM;
-        if (!reachable && !structural && !program_failed) {
-            if (!in_unreachable) {
-                in_unreachable = true;
-                unreachable_site = site_of(s);
-            }
-            unreachable_last = site_of(s);
-        } else if (reachable) {
-            close_unreachable();
-        }
+        unreachable_last = site_of(s);
+    }
 
+    // The statements of the program's structure: blocks, calls, the ends.
+    __attribute__((noinline)) void control(const Statement& s) {
+        const int k = s.keyword;
         switch (k) {
             case KW_IF: {
                 motion_barrier();
@@ -956,11 +1013,40 @@ struct Analysis::Impl {
             default:
                 break;
         }
+    }
 
-        if (is_assignment(k)) {
+    void statement(const Statement& s) {
+        const uint8_t flags = statement_flags(s.keyword);
+        const bool assignment = flags & kAssignment;
+        if (!assignment || s.failed) flush_run();
+        if (flags & kLabel) {
+            motion_barrier();
+            if (!s.failed) open_program(s);
+            return;
+        }
+        if (s.failed) {
+            program_failed = true;
+            motion_barrier();
+            return;
+        }
+        const int k = s.keyword;
+        if (!reachable && !(flags & kStructural) && !program_failed) {
+            unreachable_statement(s);
+        } else if (reachable && in_unreachable) {
+            close_unreachable();
+        }
+
+        if (flags & kControl) {
+            control(s);
+            return;
+        }
+
+        if (assignment) {
             assignment_effects(s);
+        } else if (writes_variables(k)) {
+            input_effects(s);
         } else {
-            other_effects(s);
+            temporary_reads(s);
         }
         if (s.opcode == lang::kCommandOpcode && s.word_count >= 1) {
             if ((s.words[0] & 0xFFFF) == kLinearCommand) {
@@ -970,7 +1056,7 @@ struct Analysis::Impl {
                     const unsigned axes = motion_axes(s.words, s.word_count);
                     motion_barrier(axes ? axes : 0xFF);
                 }
-                unplanned(s);
+                if (any_limits) unplanned(s);
             }
         }
     }

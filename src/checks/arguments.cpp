@@ -1,5 +1,6 @@
 #include "checks/arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -28,8 +29,12 @@ int32_t pair_at(const int* w, int k) {
 
 }  // namespace
 
-std::vector<Span> argument_spans(std::string_view text, int start, int end) {
-    std::vector<Span> out;
+namespace {
+
+// Calls `fn` with the span of every argument in turn until it returns
+// false.
+template <typename Fn>
+void split_arguments(std::string_view text, int start, int end, Fn fn) {
     const int n = static_cast<int>(text.size());
     if (end > n) end = n;
     if (start < 0) start = 0;
@@ -39,7 +44,7 @@ std::vector<Span> argument_spans(std::string_view text, int start, int end) {
             open = i;
             break;
         }
-    if (open < 0) return out;
+    if (open < 0) return;
     int depth = 0;
     int from = open + 1;
     for (int i = open + 1; i < end; ++i) {
@@ -53,20 +58,40 @@ std::vector<Span> argument_spans(std::string_view text, int start, int end) {
         } else if (c == ')' && depth > 0) {
             --depth;
         } else if (c == ')' || (c == ',' && depth == 0)) {
-            out.push_back(trimmed(text, from, i));
+            if (!fn(trimmed(text, from, i)) || c == ')') return;
             from = i + 1;
-            if (c == ')') return out;
         }
     }
-    out.push_back(trimmed(text, from, end));
+    fn(trimmed(text, from, end));
+}
+
+}  // namespace
+
+std::vector<Span> argument_spans(std::string_view text, int start, int end) {
+    std::vector<Span> out;
+    split_arguments(text, start, end, [&](Span s) {
+        out.push_back(s);
+        return true;
+    });
     return out;
+}
+
+std::optional<Span> argument_span(std::string_view text, int start, int end, int index) {
+    std::optional<Span> found;
+    int k = 0;
+    split_arguments(text, start, end, [&](Span s) {
+        if (k++ < index) return true;
+        found = s;
+        return false;
+    });
+    return found;
 }
 
 StatementNumber parse_number(std::string_view text) {
     StatementNumber n;
-    std::string t(text);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(0, 1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    std::string_view t = text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
     if (t.empty()) return n;
     const size_t x = t.find_first_of("xX");
     if (x != std::string::npos) {
@@ -93,10 +118,22 @@ StatementNumber parse_number(std::string_view text) {
         n.ok = n.hex = true;
         return n;
     }
+    // strtod wants a terminated text: the number's own copy, on the stack
+    // for any number a statement holds.
+    char room[64];
+    std::string longer;
+    const char* c = room;
+    if (t.size() < sizeof room) {
+        std::copy(t.begin(), t.end(), room);
+        room[t.size()] = '\0';
+    } else {
+        longer.assign(t);
+        c = longer.c_str();
+    }
     char* end = nullptr;
     errno = 0;
-    n.value = std::strtod(t.c_str(), &end);
-    n.ok = end && *end == '\0' && errno == 0 && std::isfinite(n.value);
+    n.value = std::strtod(c, &end);
+    n.ok = end == c + t.size() && errno == 0 && std::isfinite(n.value);
     return n;
 }
 
@@ -208,11 +245,6 @@ unsigned motion_axes(const int* w, int count) {
     if (code == kLinearCommand || code == 184 /* circle */ || move_layout(code))
         return static_cast<unsigned>(w[1]) & 0xFF;
     return 0;
-}
-
-bool writes_named_variables(int keyword) {
-    return keyword == 368 /* cinput */ || keyword == 375 /* cinputkey */ ||
-           keyword == 378 /* input */;
 }
 
 }  // namespace tavoc::checks

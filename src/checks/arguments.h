@@ -24,6 +24,8 @@ struct Span {
 // The arguments of the statement at text[start, end): the pieces between
 // the first '(' and its ')' at the top level, split at commas.
 std::vector<Span> argument_spans(std::string_view text, int start, int end);
+// Only the argument numbered `index` (none when the statement has fewer).
+std::optional<Span> argument_span(std::string_view text, int start, int end, int index);
 
 // A number as the statement writes it: decimal, or hexadecimal (a 32-bit
 // pattern read as signed, taken as already scaled by the planner).
@@ -72,7 +74,10 @@ unsigned motion_axes(const int* words, int count);
 
 // Whether a statement keyword writes the user variables it names (the
 // console inputs) rather than reading them.
-bool writes_named_variables(int keyword);
+inline bool writes_named_variables(int keyword) {
+    return keyword == 368 /* cinput */ || keyword == 375 /* cinputkey */ ||
+           keyword == 378 /* input */;
+}
 inline constexpr int kResetVarsKeyword = 311;
 
 }  // namespace tavoc::checks

@@ -87,6 +87,9 @@ Deviation path_deviation(const std::vector<const Profile*>& axes, double enough)
     std::array<double, kMaxAxes> s{}, u{};
     int total = 0;
     std::vector<int> cuts;
+    size_t phases = 0;
+    for (size_t i = 0; i < n; ++i) phases += axes[i]->phases.size();
+    cuts.reserve(2 * phases + 2);
     double len2 = 0;
     for (size_t i = 0; i < n; ++i) {
         s[i] = position_at(*axes[i], 0);
@@ -135,7 +138,9 @@ Deviation path_deviation(const std::vector<const Profile*>& axes, double enough)
         }
     };
 
-    std::priority_queue<Piece, std::vector<Piece>, PieceOrder> open;
+    std::vector<Piece> room;
+    room.reserve(2 * cuts.size() + 16);
+    std::priority_queue<Piece, std::vector<Piece>, PieceOrder> open(PieceOrder{}, std::move(room));
     for (size_t k = 0; k + 1 < cuts.size(); ++k) {
         Piece p;
         p.a = cuts[k];
@@ -148,7 +153,9 @@ Deviation path_deviation(const std::vector<const Profile*>& axes, double enough)
         for (size_t i = 0; i < n; ++i) {
             const Cubic q = cubic_around(*axes[i], p.a, p.a);
             e[0][i] = q.c[0] - s[i];
-            for (int j = 1; j < 4; ++j) e[j][i] = q.c[j] * std::pow(len, j);
+            e[1][i] = q.c[1] * len;
+            e[2][i] = q.c[2] * (len * len);
+            e[3][i] = q.c[3] * (len * len * len);
         }
         for (int j = 0; j < 4; ++j) {
             double along = 0;

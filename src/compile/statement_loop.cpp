@@ -136,8 +136,7 @@ void compile_pass(PassContext& ctx, int pass) {
         StatementEvent event;
         if (observer) {
             event.keyword = code;
-            event.start =
-                lx.pos - 1 - static_cast<int>(strnlen(lx.token_text, sizeof lx.token_text));
+            event.start = lx.pos - 1 - lx.token_len;
             event.line_number = ctx.line.number;
             event.address = ctx.instruction_counter;
         }

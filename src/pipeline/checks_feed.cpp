@@ -51,15 +51,21 @@ void ChecksFeed::statement(const PassContext& ctx, const StatementEvent& e) {
         s.start = 0;
         s.end = n;
     }
-    if (e.keyword == KW_LABEL_DEF || e.keyword == KW_PLC_PROGRAM) {
-        s.label = e.keyword == KW_PLC_PROGRAM ? std::string_view("plc_program")
-                                              : std::string_view(lx.token_word);
-        const size_t at = s.text.find(s.label);
-        s.start = at == std::string_view::npos ? 0 : static_cast<int>(at);
-        s.end = std::min(n, s.start + static_cast<int>(s.label.size()) + 1);
-    }
+    if (e.keyword == KW_LABEL_DEF || e.keyword == KW_PLC_PROGRAM) name_label(ctx, e.keyword);
     s.place = {line.origin.file, line.origin.line, line.origin.offset};
     analysis_.statement(s);
+}
+
+// A program label: its name, and the name's place as the statement's. Out of
+// line, so that the other statements' path saves no registers for it.
+__attribute__((noinline)) void ChecksFeed::name_label(const PassContext& ctx, int keyword) {
+    checks::Statement& s = statement_;
+    s.label = keyword == KW_PLC_PROGRAM ? std::string_view("plc_program")
+                                        : std::string_view(ctx.lex.token_word);
+    const int n = static_cast<int>(s.text.size());
+    const size_t at = s.text.find(s.label);
+    s.start = at == std::string_view::npos ? 0 : static_cast<int>(at);
+    s.end = std::min(n, s.start + static_cast<int>(s.label.size()) + 1);
 }
 
 std::string ChecksFeed::file_name(uint32_t file) const {

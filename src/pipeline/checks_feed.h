@@ -21,6 +21,7 @@ class ChecksFeed : public StatementObserver, public checks::SourceAccess {
 
   private:
     void begin(const PassContext& ctx);
+    void name_label(const PassContext& ctx, int keyword);
 
     const PassContext& ctx_;
     checks::Analysis analysis_;

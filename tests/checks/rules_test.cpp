@@ -159,6 +159,11 @@ const std::vector<Case>& fire_cases() {
         {Rule::clobbered_temporary,
          prog("    var121 = 1\n    if (var1 > 0)\n        var9 = var1 * var2 + var3\n    endif\n"
               "    if (`var121 > 3)\n    endif\n")},
+        // The read at the end of the line and against punctuation.
+        {Rule::clobbered_temporary,
+         prog("    var122 = 7\n    var9 = var1 * var2 + var3\n    var10 = var1+`var122\n")},
+        {Rule::clobbered_temporary,
+         prog("    var122 = 7\n    var9 = var1 * var2 + var3\n    if (var1<`var122)\n    endif\n")},
         // unreachable-code: at the first statement of the stretch.
         {Rule::unreachable_code,
          kHead +
@@ -227,6 +232,9 @@ const std::vector<Case>& near_misses() {
          prog("    var9 = var1 * var2 + var3\n    var122 = 7\n    var10 = var122\n")},
         {Rule::clobbered_temporary,
          prog("    var122 = 7\n    var9 = var1 * var2\n    var10 = var122\n")},
+        // User variables whose names begin like a temporary's.
+        {Rule::clobbered_temporary,
+         prog("    var122 = 7\n    var9 = var1 * var2 + var3\n    var10 = var12 + var120\n")},
         {Rule::clobbered_temporary,
          kHead +
              "    var9 = var1 * var2 + var3\nend\nn:\n    var122 = 1\n    var10 = var122\nend\n"},
