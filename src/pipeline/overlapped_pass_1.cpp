@@ -62,7 +62,8 @@ void copy_pass_state(PassContext& to, const PassContext& from) {
 // (a stop of the staged turbo pass unwinds through here).
 class Pass1Thread {
   public:
-    Pass1Thread(BytePipe& pipe, PassContext& pass_1, FILE* input) : pipe_(pipe) {
+    Pass1Thread(BytePipe& pipe, PassContext& pass_1, FILE* input)
+        : pipe_(pipe), buffer_(new char[kInputBuffer]) {
         thread_ = std::thread([this, &pass_1, input] { run(pass_1, input); });
     }
     ~Pass1Thread() { join(); }
@@ -80,10 +81,7 @@ class Pass1Thread {
 
   private:
     void run(PassContext& ctx, FILE* input) {
-        // Both passes read the whole text; a large buffer saves calls.
-        constexpr size_t kInputBuffer = 256 * 1024;
-        std::unique_ptr<char[]> buffer(new char[kInputBuffer]);
-        setvbuf(input, buffer.get(), _IOFBF, kInputBuffer);
+        setvbuf(input, buffer_.get(), _IOFBF, kInputBuffer);
         ctx.lex.input = input;
         try {
             compile_pass(ctx, 1);
@@ -97,7 +95,11 @@ class Pass1Thread {
         fclose(input);  // closes the pipe's reader: the chain writes on alone
     }
 
+    // Both passes read the whole text; a large buffer saves calls. (The
+    // stream is closed before the thread ends, so before the buffer goes.)
+    static constexpr size_t kInputBuffer = 256 * 1024;
     BytePipe& pipe_;
+    std::unique_ptr<char[]> buffer_;
     std::thread thread_;
     bool finished_ = false;
 };
