@@ -36,7 +36,7 @@ constexpr Arg number(const char* name, double lo = 0, double hi = 0, bool var = 
                      E enc = E::word) {
     return {.name = name, .encoding = enc, .may_be_variable = var, .lo = lo, .hi = hi};
 }
-// A number scaled as type 211 and held in one word (Parts 9.3, 9.4).
+// A number scaled as type 211 (the controller's scaled value) and held in one word.
 constexpr Arg value211(const char* name, double lo, double hi, bool var, E enc = E::word) {
     return {.name = name, .encoding = enc, .may_be_variable = var, .type = 211, .lo = lo, .hi = hi};
 }
@@ -553,7 +553,6 @@ struct Description {
     std::vector<std::string> generated;  // storage for family and variable names
     const Statement* by_code[kMaxTokenCode + 1] = {};
     const char* first_name[kMaxTokenCode + 1] = {};
-    std::map<int, std::string> command_names, opcode_names;
 
     Description() {
         struct Word {
@@ -643,27 +642,22 @@ struct Description {
         std::stable_sort(forms.begin(), forms.end(), [](const RecordForm& a, const RecordForm& b) {
             return a.statement < b.statement;
         });
-        name_records();
     }
+};
 
-    // Every spelling of the given statements, joined with "/".
-    std::string join(const std::vector<int>& codes) const {
-        std::string out;
-        std::vector<std::string> seen;
-        for (int code : codes)
-            for (const Keyword& k : keywords) {
-                if (k.code != code) continue;
-                if (std::find(seen.begin(), seen.end(), k.name) != seen.end()) continue;
-                seen.push_back(k.name);
-                if (!out.empty()) out += '/';
-                out += k.name;
-            }
-        return out;
-    }
+const Description& description() {
+    static const Description d;
+    return d;
+}
 
-    void name_records() {
+// The names of the records, for the tools that show records (a compile
+// never asks for them, so they are built on the first question).
+struct RecordNames {
+    std::map<int, std::string> command_names, opcode_names;
+
+    explicit RecordNames(const Description& d) {
         std::map<int, std::vector<int>> by_command, by_opcode;
-        for (const RecordForm& f : forms) {
+        for (const RecordForm& f : d.forms) {
             if (f.name) {
                 opcode_names[f.opcode] = f.name;
                 continue;
@@ -673,14 +667,29 @@ struct Description {
             if (std::find(codes.begin(), codes.end(), f.statement) == codes.end())
                 codes.push_back(f.statement);
         }
-        for (auto& [code, statements] : by_command) command_names[code] = join(statements);
-        for (auto& [code, statements] : by_opcode) opcode_names[code] = join(statements);
+        for (auto& [code, statements] : by_command) command_names[code] = join(d, statements);
+        for (auto& [code, statements] : by_opcode) opcode_names[code] = join(d, statements);
+    }
+
+    // Every spelling of the given statements, joined with "/".
+    static std::string join(const Description& d, const std::vector<int>& codes) {
+        std::string out;
+        std::vector<std::string> seen;
+        for (int code : codes)
+            for (const Keyword& k : d.keywords) {
+                if (k.code != code) continue;
+                if (std::find(seen.begin(), seen.end(), k.name) != seen.end()) continue;
+                seen.push_back(k.name);
+                if (!out.empty()) out += '/';
+                out += k.name;
+            }
+        return out;
     }
 };
 
-const Description& description() {
-    static const Description d;
-    return d;
+const RecordNames& record_names() {
+    static const RecordNames n(description());
+    return n;
 }
 
 std::string lookup(const std::map<int, std::string>& m, int key) {
@@ -729,11 +738,11 @@ const char* keyword_name(int code) {
 }
 
 std::string command_name(int command_code) {
-    return lookup(description().command_names, command_code);
+    return lookup(record_names().command_names, command_code);
 }
 
 std::string opcode_name(int opcode) {
-    return lookup(description().opcode_names, opcode);
+    return lookup(record_names().opcode_names, opcode);
 }
 
 std::string record_name(int opcode, const uint16_t* words, int count) {

@@ -8,7 +8,8 @@
 
 namespace tavoc {
 
-std::string move_summary(const RecordInfo& rec, int index, const std::string& where) {
+std::string move_summary(const RecordInfo& rec, int index, const std::string& where,
+                         const ReportAxes& axes) {
     LinearRecord lin;
     std::string error;
     decode_linear(rec.words, lin, error);
@@ -18,15 +19,16 @@ std::string move_summary(const RecordInfo& rec, int index, const std::string& wh
     snprintf(ms, sizeof ms, "%.1f", total_ms);
     std::string p = "Move " + std::to_string(index) + " · " + html_escape(where) + " · record " +
                     std::to_string(rec.address) + " · axes ";
-    for (size_t i = 0; i < lin.axes.size(); ++i) p += (i ? ", " : "") + std::to_string(lin.axes[i]);
+    p += html_escape(axes.list(lin.axes));
     return p + " · " + ms + " ms";
 }
 
 std::string lazy_move_panel(const RecordInfo& rec, int index, const std::string& where,
-                            const std::string& diagnostics, size_t count, bool drawn) {
+                            const std::string& diagnostics, size_t count, bool drawn,
+                            const ReportAxes& axes) {
     const std::string n = std::to_string(index);
     std::string p = "<details class=\"move lazy\" id=\"move-" + n + "\" data-move=\"" + n +
-                    "\"><summary>" + move_summary(rec, index, where);
+                    "\"><summary>" + move_summary(rec, index, where, axes);
     if (count) p += " · " + std::to_string(count) + (count == 1 ? " warning" : " warnings");
     p += "</summary>\n<p><code>" + html_escape(where) + "</code> <code>" +
          html_escape(rec.statement) + "</code></p>\n";

@@ -8,16 +8,19 @@
 #include <string>
 
 #include "pipeline/compile.h"
+#include "report/axes.h"
 
 namespace tavoc {
 
-// "Move N · file:line · record R · axes 1, 2 · T ms" (HTML).
-std::string move_summary(const RecordInfo& record, int index, const std::string& where);
+// "Move N · file:line · record R · axes 1 (X), 2 (Y) · T ms" (HTML).
+std::string move_summary(const RecordInfo& record, int index, const std::string& where,
+                         const ReportAxes& axes);
 
 // The panel of move `index`: `where` is "file:line", `diagnostics` the
 // rendered list items of its diagnostics (`count` of them); `drawn` false
 // when the page's data does not carry the move (it then says so).
 std::string lazy_move_panel(const RecordInfo& record, int index, const std::string& where,
-                            const std::string& diagnostics, size_t count, bool drawn);
+                            const std::string& diagnostics, size_t count, bool drawn,
+                            const ReportAxes& axes);
 
 }  // namespace tavoc

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
+#include "report/numbers.h"
 #include "report/report.h"
 
 namespace tavoc {
 
-namespace {
+using namespace numbers;
 
-std::string g(double v, int digits = 7) {
-    if (!std::isfinite(v)) return "0";
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.*g", digits, v);
-    return std::string(buf) == "-0" ? "0" : buf;
-}
+namespace {
 
 // One decimal: the points' positions (the test compares within 1 count).
 std::string d1(double v) {
@@ -30,13 +27,6 @@ double distance_to_segment(double px, double py, double x0, double y0, double x1
     double u = len2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / len2 : 0;
     u = std::clamp(u, 0.0, 1.0);
     return std::hypot(px - (x0 + u * dx), py - (y0 + u * dy));
-}
-
-double nice(double raw) {
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    const double e = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / e;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
 }
 
 constexpr double kWidth = 1000, kHeight = 520, kLeft = 84, kRight = 14, kTop = 14, kBottom = 40;
@@ -98,13 +88,25 @@ std::vector<PathMove> path_moves(const ProgramTimeline& tl, int xa, int ya) {
 
 namespace {
 
-std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::string& id) {
+// "axis 1 (X) (counts; 1 mm = 1000 counts)": the title of a plot's axis.
+std::string axis_title(const ReportAxes& axes, int axis) {
+    return html_escape(axes.label(axis)) + " (counts" +
+           (axes.has_unit(axis) ? "; " + html_escape(axes.scale(axis)) : std::string()) + ")";
+}
+
+std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::string& id,
+                        const ReportAxes& axes) {
     const std::vector<PathMove> moves = path_moves(tl, xa, ya);
     const std::string xs = std::to_string(xa), ys = std::to_string(ya);
-    std::string p = "<figure class=\"path\" id=\"" + id + "\"><figcaption>Path of axes " + xs +
-                    " (across) and " + ys + " (up), counts</figcaption>\n";
+    const std::string xl = html_escape(axes.label(xa)), yl = html_escape(axes.label(ya));
+    std::string p = "<figure class=\"path\" id=\"" + id + "\" data-axes=\"" + xs + "," + ys +
+                    "\" data-label=\"" + xl + " across, " + yl + " up\"><figcaption>Path of " + xl +
+                    " across and " + yl + " up, in counts</figcaption>\n";
     if (moves.empty())
-        return p + "<p>No planned move names both axes " + xs + " and " + ys + ".</p></figure>\n";
+        return p + "<p>No planned move names both " + xl + " and " + yl + ".</p></figure>\n";
+    // The travel of the project file: the sides it gives of the box.
+    const std::optional<double> limit[4] = {axes.min_position(xa), axes.max_position(xa),
+                                            axes.min_position(ya), axes.max_position(ya)};
     // The data box, widened to the plot's proportions so both axes share
     // one scale (a circle stays round).
     double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
@@ -116,6 +118,11 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
             hi_y = std::max(hi_y, m.y[i]);
         }
     }
+    // The box is part of what is shown: the path is seen inside the travel.
+    if (limit[0]) lo_x = std::min(lo_x, *limit[0]);
+    if (limit[1]) hi_x = std::max(hi_x, *limit[1]);
+    if (limit[2]) lo_y = std::min(lo_y, *limit[2]);
+    if (limit[3]) hi_y = std::max(hi_y, *limit[3]);
     const double pw = kWidth - kLeft - kRight, ph = kHeight - kTop - kBottom;
     double dx = std::max(hi_x - lo_x, 1.0), dy = std::max(hi_y - lo_y, 1.0);
     dx *= 1.08;
@@ -130,9 +137,9 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     auto sy = [&](double v) { return kTop + ph - (v - y0) * scale; };
 
     p += "<svg class=\"path-plot\" viewBox=\"0 0 " + g(kWidth) + " " + g(kHeight) + "\" width=\"" +
-         g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of axes " +
-         xs + " and " + ys + "\">";
-    const double step = nice(dx / 8);
+         g(kWidth) + "\" height=\"" + g(kHeight) + "\" role=\"img\" aria-label=\"path of " + xl +
+         " and " + yl + "\">";
+    const double step = nice_step(dx / 8);
     // Ticks counted, not summed: a step too small to move a huge value on
     // must not loop for ever.
     for (int i = 0; i < 40; ++i) {
@@ -151,14 +158,36 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     }
     p += "<rect class=\"frame\" x=\"" + g(kLeft) + "\" y=\"" + g(kTop) + "\" width=\"" + g(pw) +
          "\" height=\"" + g(ph) + "\"/>";
-    p += "<text x=\"" + g(kLeft + pw) + "\" y=\"" + g(kHeight - 4) +
-         "\" text-anchor=\"end\">axis " + xs + " (counts)</text><text x=\"12\" y=\"" +
-         g(kTop + ph / 2) + "\" text-anchor=\"middle\" transform=\"rotate(-90 12 " +
-         g(kTop + ph / 2) + ")\">axis " + ys + " (counts)</text>";
+    p += "<text x=\"" + g(kLeft + pw) + "\" y=\"" + g(kHeight - 4) + "\" text-anchor=\"end\">" +
+         axis_title(axes, xa) + "</text><text x=\"12\" y=\"" + g(kTop + ph / 2) +
+         "\" text-anchor=\"middle\" transform=\"rotate(-90 12 " + g(kTop + ph / 2) + ")\">" +
+         axis_title(axes, ya) + "</text>";
     // The curves in counts: x across, y negated upwards.
     p += "<svg class=\"path-data\" x=\"" + g(kLeft) + "\" y=\"" + g(kTop) + "\" width=\"" + g(pw) +
          "\" height=\"" + g(ph) + "\" viewBox=\"" + g(x0, 10) + " " + g(-(y0 + dy), 10) + " " +
          g(dx, 10) + " " + g(dy, 10) + "\" preserveAspectRatio=\"none\">";
+    // The box of the limits: each side the project file gives, as long as
+    // the box (or the view, where the other axis has no limit that side).
+    const bool boxed = limit[0] || limit[1] || limit[2] || limit[3];
+    if (boxed) {
+        const double bx0 = limit[0].value_or(x0), bx1 = limit[1].value_or(x0 + dx);
+        const double by0 = limit[2].value_or(y0), by1 = limit[3].value_or(y0 + dy);
+        const char* const what[4] = {"least position of ", "largest position of ",
+                                     "least position of ", "largest position of "};
+        p += "<g class=\"path-limits\">";
+        for (int s = 0; s < 4; ++s) {
+            if (!limit[s]) continue;
+            const bool vertical = s < 2;  // a limit of the x axis is a vertical side
+            const double x1 = vertical ? *limit[s] : bx0, x2 = vertical ? *limit[s] : bx1;
+            const double y1 = vertical ? by0 : *limit[s], y2 = vertical ? by1 : *limit[s];
+            p += "<line data-limit=\"" + std::string(s % 2 ? "max" : "min") + "\" data-axis=\"" +
+                 (vertical ? xs : ys) + "\" x1=\"" + g(x1, 10) + "\" y1=\"" + g(-y1, 10) +
+                 "\" x2=\"" + g(x2, 10) + "\" y2=\"" + g(-y2, 10) + "\"><title>" + what[s] +
+                 (vertical ? xl : yl) + " in the project file: " + g(*limit[s], 10) +
+                 " counts</title></line>";
+        }
+        p += "</g>";
+    }
     for (const PathMove& m : moves)
         if (m.deviation * scale >= 0.5)
             p += "<line class=\"path-band\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) +
@@ -192,11 +221,11 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     for (const PathMove& m : moves) {
         if (m.first_done < 0) continue;
         const size_t i = std::min(m.x.size() - 1, static_cast<size_t>(m.stop_sample / m.step));
-        const std::string who = m.first_done == 0 ? xs : ys;
+        const std::string& who = m.first_done == 0 ? xl : yl;
         p += "<g class=\"path-stop\"><circle cx=\"" + g(sx(m.x[i]), 6) + "\" cy=\"" +
              g(sy(m.y[i]), 6) + "\" r=\"5\"/><text x=\"" + g(sx(m.x[i]) + 8, 6) + "\" y=\"" +
-             g(sy(m.y[i]) - 6, 6) + "\">axis " + who + " ends</text><title>move " +
-             std::to_string(m.move) + ": axis " + who + " reaches its end at " +
+             g(sy(m.y[i]) - 6, 6) + "\">" + who + " ends</text><title>move " +
+             std::to_string(m.move) + ": " + who + " reaches its end at " +
              g(m.stop_sample / kSamplesPerMs, 6) + " ms, the other at " +
              g(m.samples / kSamplesPerMs, 6) + " ms</title></g>";
     }
@@ -205,7 +234,11 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
          " (200 µs; the table gives the step of each move); grey: the straight segment from "
          "each move's start to its end; shaded: the band of its largest deviation. Where one "
          "axis reaches the end of its block first (a circle), the rest is dashed: that axis is "
-         "drawn held at its end position, which the record does not state.</p>\n";
+         "drawn held at its end position, which the record does not state." +
+         (boxed ? std::string(" Red dashed: the travel limits of the project file "
+                              "(min_position, max_position).")
+                : std::string()) +
+         "</p>\n";
     if (moves.size() == kPathMoves)
         p += "<p class=\"note\">The first " + std::to_string(kPathMoves) +
              " moves of the program in the plane are drawn.</p>\n";
@@ -224,7 +257,7 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
              std::to_string(m.step) + "</td><td>(" + d1(m.x0) + ", " + d1(m.y0) + ") → (" +
              d1(m.x1) + ", " + d1(m.y1) + ")</td><td class=\"n\">" + d1(m.deviation) + "</td><td>" +
              (m.first_done < 0 ? std::string("—")
-                               : "axis " + (m.first_done == 0 ? xs : ys) + " at " +
+                               : (m.first_done == 0 ? xl : yl) + " at " +
                                      g(m.stop_sample / kSamplesPerMs, 6) + " ms") +
              "</td></tr>\n";
     }
@@ -233,10 +266,11 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
 
 }  // namespace
 
-std::string render_path_view(const ProgramTimeline& tl, int view) {
+std::string render_path_view(const ProgramTimeline& tl, int view, const ReportAxes& axes) {
     if (tl.axes.size() < 2) return "";
     const std::string id = "path-" + std::to_string(view);
-    std::string p = path_figure(tl, tl.axes[0], tl.axes[1], id);
+    std::string p = "<div class=\"path-views\"><div class=\"path-tools\"></div>" +
+                    path_figure(tl, tl.axes[0], tl.axes[1], id, axes);
     // The other pairs of a program of three or four axes, drawn when it is
     // not large.
     if (tl.axes.size() > 2 && tl.moves <= kPairsUpToMoves)
@@ -244,12 +278,17 @@ std::string render_path_view(const ProgramTimeline& tl, int view) {
             for (size_t j = i + 1; j < tl.axes.size(); ++j) {
                 if (i == 0 && j == 1) continue;
                 const std::string a = std::to_string(tl.axes[i]), b = std::to_string(tl.axes[j]);
-                p += "<details class=\"path-pair\"><summary>Path of axes " + a + " and " + b +
-                     "</summary>" +
-                     path_figure(tl, tl.axes[i], tl.axes[j], id + "-" + a + "-" + b) +
+                p += "<details class=\"path-pair\"><summary>Path of " +
+                     html_escape(axes.label(tl.axes[i])) + " and " +
+                     html_escape(axes.label(tl.axes[j])) + "</summary>" +
+                     path_figure(tl, tl.axes[i], tl.axes[j], id + "-" + a + "-" + b, axes) +
                      "</details>\n";
             }
-    return p;
+    else if (tl.axes.size() > 2)
+        p += "<p class=\"note\">With more than " + std::to_string(kPairsUpToMoves) +
+             " moves only the first two axes are drawn here; the CSV export holds every "
+             "axis.</p>\n";
+    return p + "</div>\n";
 }
 
 }  // namespace tavoc

@@ -41,8 +41,10 @@ std::vector<PathMove> path_moves(const ProgramTimeline& timeline, int x_axis, in
 
 // The view as SVG and a table, for the first two axes of the timeline, and
 // for every other pair in a collapsed panel (programs of up to
-// kPairsUpToMoves moves); "" when its moves name fewer than two axes.
+// kPairsUpToMoves moves), which the page's script turns into a choice of
+// the pair; "" when its moves name fewer than two axes. The axes are named,
+// scaled to user units and bounded by the travel limits as `axes` gives them.
 inline constexpr int kPairsUpToMoves = 300;
-std::string render_path_view(const ProgramTimeline& timeline, int view);
+std::string render_path_view(const ProgramTimeline& timeline, int view, const ReportAxes& axes);
 
 }  // namespace tavoc

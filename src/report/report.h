@@ -33,6 +33,9 @@ struct ReportOptions {
     // A small inline script adds "open all" / "close all" buttons and opens
     // every panel for printing; the page is complete without it.
     bool script = true;
+    // The project file of the source (null: none): its axis names, user
+    // units and travel limits label the panels, charts and the path view.
+    const tavo::Project* project = nullptr;
 };
 
 // The page. Uses `result.records` (a compilation with collect_records) for
@@ -44,11 +47,5 @@ std::string render_report(const CompileResult& result, const ReportOptions& opti
 // invalid UTF-8 mapped as above, control characters other than tab and line
 // feed dropped.
 std::string html_escape(const std::string& text);
-
-// A command code (word 1 of a controller command record) of a motion
-// statement whose motion the controller plans or carries out itself (axis
-// moves, `linear_move`, `circle`, gearing); false for `linear`, whose
-// profile the record carries, and for every other command.
-bool is_motion_command(int command_code);
 
 }  // namespace tavoc

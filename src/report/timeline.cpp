@@ -6,7 +6,7 @@
 #include <map>
 
 #include "lang/statements.h"
-#include "report/report.h"
+#include "report/records.h"
 
 namespace tavoc {
 
@@ -67,10 +67,6 @@ std::string gap_label(const RecordInfo& r, const std::vector<ProgramSymbol>& pro
         is_motion_command(r.words[0]))
         return name + ": a move the controller plans";
     return "";
-}
-
-bool is_linear_record(const RecordInfo& r) {
-    return r.opcode == lang::kCommandOpcode && !r.words.empty() && r.words[0] == kLinearCommand;
 }
 
 }  // namespace

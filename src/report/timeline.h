@@ -18,6 +18,7 @@
 
 #include "checks/profile.h"
 #include "pipeline/compile.h"
+#include "report/axes.h"
 
 namespace tavoc {
 
@@ -57,8 +58,9 @@ bool timeline_state(const ProgramTimeline& timeline, int axis, double t_ms, Prof
 
 // The page section "Program timeline" (HTML): per program and axis the
 // stacked charts, the list of its moves, delays and gaps, and the data block
-// the page's script reads.
-std::string render_timelines(const std::vector<ProgramTimeline>& timelines);
+// the page's script reads; the axes named and in user units as `axes` gives
+// them.
+std::string render_timelines(const std::vector<ProgramTimeline>& timelines, const ReportAxes& axes);
 
 // Per move number 1..moves: true when the data block of the page carries
 // the move's phases (it carries at most kDataMoves moves a program).

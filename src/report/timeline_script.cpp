@@ -15,6 +15,12 @@ const char* timeline_script() {
   var NS='http://www.w3.org/2000/svg';
   var UNITS=['counts','counts/s','counts/s\u00b2','counts/s\u00b3'];
   var NAMES=['position','velocity','acceleration','jerk'];
+  // The axes of the project file: names, user units (null: counts only).
+  var AXES={};try{JSON.parse(document.getElementById('tl-axes').textContent).forEach(function(a){AXES[a.axis]=a;});}catch(e){}
+  var PER=['','/s','/s\u00b2','/s\u00b3'];
+  function label(axis,cap){var a=AXES[axis];return (cap?'Axis ':'axis ')+axis+(a&&a.name?' ('+a.name+')':'');}
+  function esc(s){return String(s).replace(/[&<>"]/g,function(c){return '&#'+c.charCodeAt(0)+';';});}
+  function inUnit(axis,v,q){var a=AXES[axis];if(!a||!a.unit||!(a.per>0))return null;return {v:v/a.per,unit:a.unit+PER[q]};}
   function moveAt(prog,t){
     var m=prog.moves,lo=0,hi=m.length-1;
     while(lo<=hi){var mid=(lo+hi)>>1;if(m[mid][1]<t)lo=mid+1;else if(m[mid][0]>t)hi=mid-1;else{
@@ -58,7 +64,7 @@ const char* timeline_script() {
       svg+='<text x="'+(W-R)+'" y="'+(T+3*(C+G)-8)+'" text-anchor="end">'+span.toFixed(1)+' ms<\/text><\/svg>';
       var t='<table class="phases"><tr><th>Phase from (ms)<\/th><th>to (ms)<\/th><th>position at the start (counts)<\/th><th>velocity (counts/s)<\/th><th>acceleration (counts/s\u00b2)<\/th><th>jerk (counts/s\u00b3)<\/th><\/tr>';
       ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td><td class="n">'+fmt(p[2])+'<\/td><td class="n">'+fmt(p[3])+'<\/td><td class="n">'+fmt(p[4])+'<\/td><td class="n">'+fmt(p[5])+'<\/td><\/tr>';});
-      h+='<div class="axis"><h4>Axis '+ax[0]+'<\/h4>'+svg+t+'<\/table><\/div>';});
+      h+='<div class="axis"><h4>'+esc(label(ax[0],true))+'<\/h4>'+svg+t+'<\/table><\/div>';});
     body.innerHTML=h;}
   var lazy=document.querySelectorAll('details.lazy');
   for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});
@@ -66,6 +72,17 @@ const char* timeline_script() {
   // Printing opens every panel (the page's other script): draw them first,
   // as the toggle events would come too late for the print.
   window.addEventListener('beforeprint',function(){for(var i=0;i!=lazy.length;i++)drawPanel(lazy[i]);});
+  // The path view's pair of axes: one figure shown, chosen from a list.
+  var pv=document.querySelectorAll('div.path-views');
+  for(var pi=0;pi!=pv.length;pi++)(function(box){
+    var figs=box.querySelectorAll('figure.path');if(figs.length<2)return;
+    var tools=box.querySelector('.path-tools'),lab=document.createElement('label'),sel=document.createElement('select');
+    lab.textContent='Path of ';lab.appendChild(sel);tools.appendChild(lab);
+    for(var i=0;i!=figs.length;i++){var o=document.createElement('option');o.value=String(i);
+      o.textContent=figs[i].getAttribute('data-label');sel.appendChild(o);
+      var d=figs[i].parentNode;if(d!==box){box.insertBefore(figs[i],d);d.parentNode.removeChild(d);}}
+    function pick(k){for(var i=0;i!=figs.length;i++)figs[i].style.display=i===k?'':'none';}
+    sel.addEventListener('change',function(){pick(+sel.value);});pick(0);})(pv[pi]);
   var views=document.querySelectorAll('div.timeline');
   for(var vi=0;vi!=views.length;vi++)(function(view){
     var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;
@@ -116,8 +133,10 @@ const char* timeline_script() {
       var h='<table><tr><th>t = <span class="tl-t">'+cursor.toFixed(3)+'<\/span> ms<\/th>';
       for(var q=0;q!=4;q++)h+='<th>'+NAMES[q]+' ('+UNITS[q]+')<\/th>';h+='<th>move<\/th><\/tr>';
       for(var a=0;a!=prog.axes.length;a++){var ax=prog.axes[a],st=state(prog,ax,cursor);
-        h+='<tr data-axis="'+ax+'"><th>axis '+ax+'<\/th>';
-        for(var q=0;q!=4;q++)h+=st?'<td class="n" data-q="'+NAMES[q]+'" data-value="'+st.v[q]+'">'+show(st.v[q],q)+'<\/td>':'<td>\u2014<\/td>';
+        h+='<tr data-axis="'+ax+'"><th>'+esc(label(ax))+'<\/th>';
+        for(var q=0;q!=4;q++){if(!st){h+='<td>\u2014<\/td>';continue;}var u=inUnit(ax,st.v[q],q);
+          h+='<td class="n" data-q="'+NAMES[q]+'" data-value="'+st.v[q]+'"'+(u?' data-user="'+u.v+'"':'')+'>'+show(st.v[q],q)+
+            (u?'<br/><span class="user">'+show(u.v,1)+' '+esc(u.unit)+'<\/span>':'')+'<\/td>';}
         h+='<td>'+(st?'<a href="#move-'+st.move+'">move '+st.move+'<\/a>':'no planned move')+'<\/td><\/tr>';}
       out.innerHTML=h+'<\/table>';}
     function timeAt(s,ev){var p=s.createSVGPoint();p.x=ev.clientX;p.y=ev.clientY;

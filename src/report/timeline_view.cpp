@@ -11,23 +11,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/numbers.h"
 #include "report/path_view.h"
 #include "report/report.h"
 #include "report/timeline.h"
 
 namespace tavoc {
 
-namespace {
+using namespace numbers;
 
-// A number in `digits` significant digits, shortest form.
-std::string g(double v, int digits = 7) {
-    if (!std::isfinite(v)) return "0";
-    char buf[40];
-    snprintf(buf, sizeof buf, "%.*g", digits, v);
-    std::string s = buf;
-    if (s == "-0") s = "0";
-    return s;
-}
+namespace {
 
 std::string fixed(double v, int decimals) {
     char buf[48];
@@ -37,11 +30,11 @@ std::string fixed(double v, int decimals) {
     return s;
 }
 
-// JSON string (the page's data block): quotes, backslash, control
+// JSON string (the page's data blocks): quotes, backslash, control
 // characters, and < > & so that nothing in it can end the script element.
-std::string json_string(const std::string& s) {
+std::string json_text(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : html_escape(s)) {
+    for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -56,18 +49,16 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
+// The same of text from the user's files, as HTML (any byte of it shown).
+std::string json_string(const std::string& s) {
+    return json_text(html_escape(s));
+}
+
 constexpr double kWidth = 1000, kLeft = 124, kRight = 14, kTop = 26, kChart = 64, kGap = 22;
 constexpr int kCharts = 4;
 
 const char* const kNames[kCharts] = {"position", "velocity", "acceleration", "jerk"};
 const char* const kUnits[kCharts] = {"counts", "counts/s", "counts/s²", "counts/s³"};
-
-double nice(double raw) {
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    const double e = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / e;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * e;
-}
 
 struct Range {
     double lo = INFINITY, hi = -INFINITY;
@@ -201,19 +192,25 @@ std::string tick_text(double v, double step) {
     return fixed(v, decimals);
 }
 
-void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
+void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis,
+               const ReportAxes& axes) {
     const double span = tl.total_ms > 0 ? tl.total_ms : 1;
     const double plot = kWidth - kLeft - kRight;
     const double height = kTop + kCharts * (kChart + kGap);
     Range r[kCharts];
     ranges(tl, axis, r);
     const std::string id = "tl-" + std::to_string(view) + "-" + std::to_string(axis);
-    p += "<figure class=\"tl-axis\" data-axis=\"" + std::to_string(axis) + "\"><figcaption>Axis " +
-         std::to_string(axis) + "</figcaption>";
+    const std::string label = html_escape(axes.label(axis));
+    p += "<figure class=\"tl-axis\" data-axis=\"" + std::to_string(axis) + "\"><figcaption>" +
+         html_escape(axes.label(axis, true)) +
+         (axes.has_unit(axis)
+              ? " <span class=\"note\">(counts; " + html_escape(axes.scale(axis)) + ")</span>"
+              : std::string()) +
+         "</figcaption>";
     p += "<svg class=\"tl-plot\" id=\"" + id + "\" viewBox=\"0 0 " + g(kWidth) + " " + g(height) +
          "\" width=\"" + g(kWidth) + "\" height=\"" + g(height) + "\" data-left=\"" + g(kLeft) +
          "\" data-width=\"" + g(plot) + "\" data-span=\"" + g(span, 9) +
-         "\" role=\"img\" aria-label=\"axis " + std::to_string(axis) +
+         "\" role=\"img\" aria-label=\"" + label +
          ": position, velocity, acceleration and jerk over the program's time\">";
     // Gaps: a mark across the charts, numbered as in the list below.
     int gap_number = 0;
@@ -243,7 +240,7 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     }
     for (int q = 0; q < kCharts; ++q) {
         const double top = kTop + q * (kChart + kGap);
-        const double step = nice((r[q].hi - r[q].lo) / 3);
+        const double step = nice_step((r[q].hi - r[q].lo) / 3);
         // Ticks counted, not summed (a huge value does not move on by a
         // small step).
         for (int i = 0; i < 40; ++i) {
@@ -277,7 +274,7 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
     // Time ticks under the last chart (the script redraws them on zoom).
     const double bottom = kTop + kCharts * (kChart + kGap) - kGap;
     p += "<g class=\"tl-ticks\" data-y=\"" + g(bottom + 13) + "\">";
-    const double step = nice(span / 8);
+    const double step = nice_step(span / 8);
     for (int i = 0; i < 40 && i * step <= span * (1 + 1e-9); ++i) {
         const double t = i * step;
         p += "<text x=\"" + g(kLeft + t / span * plot, 6) + "\" y=\"" + g(bottom + 13) +
@@ -291,7 +288,7 @@ void axis_view(std::string& p, const ProgramTimeline& tl, int view, int axis) {
 constexpr int kTableRows = 200;
 
 // The entries of one program as a list: when, what, where, and the panel.
-void entry_table(std::string& p, const ProgramTimeline& tl) {
+void entry_table(std::string& p, const ProgramTimeline& tl, const ReportAxes& axes) {
     p += "<table class=\"tl-entries\"><tr><th>#</th><th>From (ms)</th><th>To (ms)</th>"
          "<th>What</th><th>Where</th></tr>\n";
     int gap_number = 0, n = 0;
@@ -304,9 +301,7 @@ void entry_table(std::string& p, const ProgramTimeline& tl) {
         std::string what;
         if (e.kind == TimelineEntry::Kind::move && !e.axes.empty()) {
             what = "<a href=\"#move-" + std::to_string(e.move) + "\">move " +
-                   std::to_string(e.move) + "</a>, axes";
-            for (size_t k = 0; k < e.axes.size(); ++k)
-                what += (k ? ", " : " ") + std::to_string(e.axes[k]);
+                   std::to_string(e.move) + "</a>, axes " + html_escape(axes.list(e.axes));
             for (const std::string& f : e.findings)
                 what += "<br/><span class=\"warning\">check: " + html_escape(f) + "</span>";
         } else {
@@ -372,6 +367,23 @@ void data_block(std::string& p, const std::vector<ProgramTimeline>& tls) {
     p += "]</script>\n";
 }
 
+// The axes of the project file for the script: per axis its number, label,
+// name, user unit and counts per unit (null where the file gives none), as
+// plain text (the project file is UTF-8; the script escapes what it shows).
+void axes_block(std::string& p, const ReportAxes& axes) {
+    p += "<script type=\"application/json\" id=\"tl-axes\">[";
+    for (int axis = 1; axis <= 4; ++axis) {
+        const std::string name = axes.name(axis);
+        const bool unit = axes.has_unit(axis);
+        p += (axis > 1 ? ",{" : "{") + std::string("\"axis\":") + std::to_string(axis) +
+             ",\"label\":" + json_text(axes.label(axis)) +
+             ",\"name\":" + (name.empty() ? "null" : json_text(name)) +
+             ",\"unit\":" + (unit ? json_text(axes.unit(axis)) : "null") +
+             ",\"per\":" + (unit ? g(axes.counts_per_unit(axis), 12) : "null") + "}";
+    }
+    p += "]</script>\n";
+}
+
 }  // namespace
 
 std::vector<bool> timeline_data_moves(const std::vector<ProgramTimeline>& tls, size_t moves) {
@@ -387,7 +399,7 @@ std::vector<bool> timeline_data_moves(const std::vector<ProgramTimeline>& tls, s
     return out;
 }
 
-std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
+std::string render_timelines(const std::vector<ProgramTimeline>& tls, const ReportAxes& axes) {
     std::string p = "<section id=\"timeline\"><h2>Program timeline</h2>\n";
     if (tls.empty()) return p + "<p>No motion program.</p></section>\n";
     p += "<p class=\"assumption\"><strong>Assumption of this view.</strong> The download file "
@@ -405,7 +417,7 @@ std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
          "Hover a chart for the values of every axis at that time (a line across the charts); "
          "the wheel, the buttons or + and − zoom the time, drag pans, 0 shows the whole program, "
          "a click opens the move's panel. The path view below draws the first two axes the "
-         "moves name.</p>\n";
+         "moves name; its control chooses another pair.</p>\n";
     int view = 0;
     for (const ProgramTimeline& tl : tls) {
         ++view;
@@ -419,17 +431,18 @@ std::string render_timelines(const std::vector<ProgramTimeline>& tls) {
                  "aria-label=\"timeline of " +
                  html_escape(tl.name) +
                  ": arrow keys move the cursor, + and - zoom, 0 shows the whole program\">";
-            for (int axis : tl.axes) axis_view(p, tl, view, axis);
+            for (int axis : tl.axes) axis_view(p, tl, view, axis, axes);
             p += "</div><div class=\"tl-readout\" aria-live=\"polite\"></div>\n";
-            p += render_path_view(tl, view);
+            p += render_path_view(tl, view, axes);
         }
         if (tl.entries.empty())
             p += "<p>No planned move, delay or gap.</p>\n";
         else
-            entry_table(p, tl);
+            entry_table(p, tl, axes);
         p += "</div>\n";
     }
     data_block(p, tls);
+    axes_block(p, axes);
     return p + "</section>\n";
 }
 

@@ -9,6 +9,9 @@
 # with a desynchronised move (one axis stops before the other): no network
 # request, no console output, the values under a real pointer and the
 # timeline's joints against the download file's words, size and load time.
+# A tavo.toml beside them names the axes and gives their user units; one
+# more program, with the travel limits of its own tavo.toml, has three axes
+# for the path view's choice of the pair and its box.
 #
 #   tests/report/browser_test.sh BUILD_DIR [SHOTS_DIR]
 #
@@ -84,17 +87,30 @@ echo "browser test: OK: $got_panels panels, $got_series series, no console outpu
 
 command -v node >/dev/null || { echo "browser test: node not installed, the page checks skipped"; exit 0; }
 tavo=$build/tools/tavo/tavo
-check() {  # NAME [--shot SELECTOR=FILE]...: NAME.hll in $out, built and reported
+check() {  # NAME [--shot SELECTOR=FILE]...: NAME.hll in $dir, built and reported
     name=$1
     shift
-    (cd "$out" && "$tavo" build -o "$out" "$name.hll" >/dev/null 2>&1 &&
-        "$tavo" report -o "$out/$name.html" "$name.hll" >/dev/null 2>&1) ||
+    (cd "$dir" && "$tavo" build -o "$dir" "$name.hll" >/dev/null 2>&1 &&
+        "$tavo" report -o "$dir/$name.html" "$name.hll" >/dev/null 2>&1) ||
         fail "tavo build/report of $name.hll failed"
-    lod=$(ls "$out" | grep -i "^$name\.lod$" | head -n 1)
-    node "$root/tests/report/page_check.mjs" "$out/$name.html" "$out/$lod" "$@" || exit 1
+    lod=$(ls "$dir" | grep -i "^$name\.lod$" | head -n 1)
+    node "$root/tests/report/page_check.mjs" "$dir/$name.html" "$dir/$lod" \
+        --project "$dir/tavo.toml" "$@" || exit 1
 }
+dir=$out
 cp "$root/examples/demo.hll" "$root/examples/axes.inc" "$out/"
 mkdir -p "$out/hll" && cp "$root/examples/hll/system.lib" "$out/hll/"
+cat >"$out/tavo.toml" <<'EOF2'
+[axis.1]
+name = "X"
+unit = "mm"
+counts_per_unit = 1000.0
+
+[axis.2]
+name = "Y"
+unit = "mm"
+counts_per_unit = 1000.0
+EOF2
 if [ -n "$shots" ]; then
     mkdir -p "$shots"
     check demo --shot "#tl-2 .tl-views=$shots/report-timeline.png" \
@@ -129,6 +145,54 @@ else
     check desync
 fi
 # The path view marks where axis 2 stops, and the timeline names the finding.
-grep -q '>axis 2 ends</text>' "$out/desync.html" || fail "the path view does not mark where axis 2 ends"
-grep -q 'class="warning">check: axis 2 ends' "$out/desync.html" ||
+grep -q '>axis 2 (Y) ends</text>' "$out/desync.html" || fail "the path view does not mark where axis 2 ends"
+grep -q 'class="warning">check: axis 2 (Y) ends' "$out/desync.html" ||
     fail "the timeline does not list the desync finding"
+
+# A gantry's three axes with their travel: X and Y go round a
+# parallelogram, each side from rest to rest, Z rises on the last one; the
+# path view's box is the travel, the control chooses the pair.
+dir=$out/gantry
+mkdir -p "$dir"
+cat >"$dir/tavo.toml" <<'EOF2'
+[axis.1]
+name = "X"
+unit = "mm"
+counts_per_unit = 100.0
+min_position = -500
+max_position = 6000
+
+[axis.2]
+name = "Y"
+unit = "mm"
+counts_per_unit = 100.0
+min_position = -200
+max_position = 3500
+
+[axis.3]
+name = "Z"
+unit = "mm"
+counts_per_unit = 50.0
+max_position = 1200
+EOF2
+cat >"$dir/gantry.hll" <<'EOF2'
+plc_program:
+end
+gantry:
+  linear(3, 0, 0, 2000, 2, 2000, 0.002, 0, 0, 250, 0.25, 2000, 0.00025)
+  linear(3, 2000, 2, 4000, 0, 2000, 0.002, 250, 0.25, 500, 0, 2000, 0.00025)
+  linear(3, 4000, 0, 4500, 0.5, 2000, 0.0005, 500, 0, 1750, 1.25, 2000, 0.00125)
+  linear(3, 4500, 0.5, 5000, 0, 2000, 0.0005, 1750, 1.25, 3000, 0, 2000, 0.00125)
+  linear(3, 5000, 0, 3000, -2, 2000, 0.002, 3000, 0, 2750, -0.25, 2000, 0.00025)
+  linear(3, 3000, -2, 1000, 0, 2000, 0.002, 2750, -0.25, 2500, 0, 2000, 0.00025)
+  linear(7, 1000, 0, 500, -0.5, 2000, 0.0005, 2500, 0, 1250, -1.25, 2000, 0.00125, 0, 0, 500, 0.5, 2000, 0.0005)
+  linear(7, 500, -0.5, 0, 0, 2000, 0.0005, 1250, -1.25, 0, 0, 2000, 0.00125, 500, 0.5, 1000, 0, 2000, 0.0005)
+end
+EOF2
+if [ -n "$shots" ]; then
+    check gantry --shot "#tl-1 .path-views=$shots/report-path-limits.png"
+else
+    check gantry
+fi
+grep -q '<figcaption>Path of axis 1 (X) across and axis 2 (Y) up' "$dir/gantry.html" ||
+    fail "the gantry's path view does not start with X and Y"

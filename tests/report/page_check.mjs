@@ -5,7 +5,13 @@
 // follow each other, the path view's points on an independent sampling of
 // the records; measures size and load time, and takes screenshots of views.
 //
-//   node page_check.mjs PAGE.html FILE.LOD [--shot SELECTOR=FILE.png]...
+// With --project, the axes of that tavo.toml (read here with a reader of
+// its own) must name the charts and the values under the pointer, give
+// them in user units beside the counts, and bound the path view as a box.
+// The path view's control must show one pair of axes at a time, the first
+// two the moves use first.
+//
+//   node page_check.mjs PAGE.html FILE.LOD [--project tavo.toml] [--shot SELECTOR=FILE.png]...
 //
 // Prints one line of figures; exits 1 with the reason on a failed check.
 import { spawn } from 'node:child_process';
@@ -17,8 +23,28 @@ const args = process.argv.slice(2);
 const page = resolve(args[0]);
 const lodFile = args[1];
 const shots = [];
+let projectFile = null;
 for (let i = 2; i < args.length; i++)
     if (args[i] === '--shot') shots.push(args[++i].split('='));
+    else if (args[i] === '--project') projectFile = args[++i];
+
+// [axis.N] tables of a project file: name, unit, counts_per_unit, limits.
+function projectAxes(file) {
+    const axes = {};
+    let axis = null;
+    for (const raw of readFileSync(file, 'utf8').split('\n')) {
+        const line = raw.replace(/#.*/, '').trim();
+        const table = /^\[axis\.(\d)\]$/.exec(line);
+        if (table) { axis = axes[+table[1]] = {}; continue; }
+        if (line.startsWith('[')) { axis = null; continue; }
+        const kv = /^(\w+)\s*=\s*(.+)$/.exec(line);
+        if (axis && kv) axis[kv[1]] = kv[2].startsWith('"') ? JSON.parse(kv[2]) : Number(kv[2]);
+    }
+    return axes;
+}
+const named = projectFile ? projectAxes(projectFile) : {};
+const label = (n, cap) => `${cap ? 'Axis' : 'axis'} ${n}${named[n]?.name ? ` (${named[n].name})` : ''}`;
+const unitOf = n => (named[n]?.unit && named[n]?.counts_per_unit > 0 ? named[n] : null);
 
 function fail(why) {
     console.error(`page check: FAIL: ${why}`);
@@ -184,7 +210,7 @@ async function main() {
 
     // The values under the pointer: a real mouse over the first axis view of
     // the first program with moves, at 37 % into its longest move.
-    let hovered = 0;
+    let hovered = 0, usersShown = 0;
     const view = data.findIndex(p => p.moves.length > 0);
     if (view >= 0) {
         const prog = data[view];
@@ -202,14 +228,29 @@ async function main() {
             const v = document.querySelectorAll('div.timeline')[${view}].querySelector('.tl-readout');
             const t = v.querySelector('.tl-t');
             const rows = [...v.querySelectorAll('tr[data-axis]')].map(r => ({
-                axis: +r.getAttribute('data-axis'),
+                axis: +r.getAttribute('data-axis'), head: r.querySelector('th').textContent,
                 values: [...r.querySelectorAll('td[data-value]')].map(c => +c.getAttribute('data-value')),
+                user: [...r.querySelectorAll('td[data-value]')].map(c => c.hasAttribute('data-user')
+                    ? { v: +c.getAttribute('data-user'), text: c.querySelector('.user').textContent } : null),
                 move: (r.querySelector('a') || {}).textContent }));
             return { t: t ? +t.textContent : null, rows };
         })()`);
         if (shown.t === null) fail('hovering the timeline shows no values');
         if (Math.abs(shown.t - t) > (prog.span / 400)) fail(`the pointer at ${t} ms shows ${shown.t} ms`);
         for (const row of shown.rows) {
+            if (row.head !== label(row.axis)) fail(`the values of axis ${row.axis} are headed "${row.head}"`);
+            const u = unitOf(row.axis);
+            row.user.forEach((shownUser, q) => {
+                if (!u) {
+                    if (shownUser) fail(`axis ${row.axis} shows a user unit the project file does not give`);
+                    return;
+                }
+                const want = row.values[q] / u.counts_per_unit;
+                if (!shownUser || Math.abs(shownUser.v - want) > 1e-9 * Math.abs(want) + 1e-12 ||
+                    !shownUser.text.endsWith(' ' + u.unit + ['', '/s', '/s\u00b2', '/s\u00b3'][q]))
+                    fail(`axis ${row.axis} quantity ${q}: ${JSON.stringify(shownUser)} in user units, want ${want} ${u.unit}`);
+                usersShown++;
+            });
             const mv = prog.moves.find(x => x[0] <= shown.t && shown.t <= x[1] && x[3].some(a => a[0] === row.axis));
             if (!mv) {
                 if (row.values.length) fail(`axis ${row.axis} shows values where no move drives it`);
@@ -255,6 +296,58 @@ async function main() {
         });
     }
 
+    // The charts are named as the project file names their axes.
+    const captions = await evaluate(`[...document.querySelectorAll('figure.tl-axis')].map(f =>
+        [+f.getAttribute('data-axis'), f.querySelector('figcaption').textContent])`);
+    for (const [axis, caption] of captions)
+        if (!caption.startsWith(label(axis, true)) ||
+            (unitOf(axis) && !caption.includes(`1 ${named[axis].unit} = ${named[axis].counts_per_unit} counts`)))
+            fail(`the chart of axis ${axis} is captioned "${caption}"`);
+
+    // The path view: the first two axes the moves use first by default, the
+    // control shows one pair at a time, and each figure's box is at the
+    // limits of the project file (a side for each limit it gives).
+    const paths = await evaluate(`[...document.querySelectorAll('div.path-views')].map(box => ({
+        index: +box.closest('div.timeline').getAttribute('data-index'),
+        figures: [...box.querySelectorAll('figure.path')].map(f => ({ axes: f.getAttribute('data-axes'),
+            limits: [...f.querySelectorAll('g.path-limits line')].map(l => ({ side: l.getAttribute('data-limit'),
+                axis: +l.getAttribute('data-axis'), x1: +l.getAttribute('x1'), x2: +l.getAttribute('x2'),
+                y1: +l.getAttribute('y1'), y2: +l.getAttribute('y2') })) })),
+        options: box.querySelectorAll('select option').length }))`);
+    let pairsChosen = 0, limitSides = 0;
+    for (const [b, box] of paths.entries()) {
+        const prog = data[box.index];
+        if (box.figures[0].axes !== prog.axes.slice(0, 2).join(','))
+            fail(`the path view of ${prog.name} shows axes ${box.figures[0].axes} first, not ${prog.axes.slice(0, 2)}`);
+        for (const f of box.figures) {
+            const [xa, ya] = f.axes.split(',').map(Number);
+            for (const [axis, across] of [[xa, true], [ya, false]])
+                for (const side of ['min', 'max']) {
+                    const want = named[axis]?.[`${side}_position`];
+                    const got = f.limits.filter(l => l.axis === axis && l.side === side);
+                    if (want === undefined) {
+                        if (got.length) fail(`path ${f.axes} draws a ${side} limit of axis ${axis} the project file lacks`);
+                        continue;
+                    }
+                    const at = l => (across ? [l.x1, l.x2] : [-l.y1, -l.y2]);
+                    if (got.length !== 1 || at(got[0]).some(v => Math.abs(v - want) > 1e-6 * Math.abs(want) + 1e-9))
+                        fail(`path ${f.axes}: the ${side} limit of axis ${axis} is drawn at ${JSON.stringify(got)}, not ${want}`);
+                    limitSides++;
+                }
+        }
+        if (box.figures.length < 2) continue;
+        if (box.options !== box.figures.length) fail(`the path control offers ${box.options} pairs of ${box.figures.length}`);
+        for (let i = box.figures.length - 1; i >= 0; i--) {
+            const shown = await evaluate(`(() => { const box = document.querySelectorAll('div.path-views')[${b}];
+                const sel = box.querySelector('select'); sel.value = '${i}'; sel.dispatchEvent(new Event('change'));
+                return [...box.querySelectorAll('figure.path')].filter(f => f.getBoundingClientRect().height > 0)
+                    .map(f => f.getAttribute('data-axes')); })()`);
+            if (shown.length !== 1 || shown[0] !== box.figures[i].axes)
+                fail(`choosing pair ${box.figures[i].axes} shows ${JSON.stringify(shown)}`);
+            pairsChosen++;
+        }
+    }
+
     // A panel drawn when opened: three series for each axis of its record.
     const lazy = await evaluate(`(() => { const d = [...document.querySelectorAll('details.lazy')].filter(e => e.querySelector('.lazy-body')).pop();
         if (!d) return null; d.open = true; return +d.getAttribute('data-move'); })()`);
@@ -281,7 +374,9 @@ async function main() {
     console.log(`page check: OK: ${statSync(page).size} bytes, load ${loadMs} ms ` +
                 `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms), ` +
                 `${drawnMoves} moves on the timeline, ${joints} joints continuous, ` +
-                `${hovered} axes under the pointer as computed, ${pathPoints} path points as sampled`);
+                `${hovered} axes under the pointer as computed (${usersShown} values in user units), ` +
+                `${pathPoints} path points as sampled, ${pairsChosen} path pairs chosen, ` +
+                `${limitSides} limit sides drawn`);
 }
 
 // The drawn profile's position at the end / start of a data-block move.

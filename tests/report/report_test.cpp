@@ -221,8 +221,6 @@ TEST(ReportPage, OddRecordsAreNamedNotFollowed) {
 namespace tavoc::test {
 namespace {
 
-// The summary names a download file and its checksum only where one was
-// written: a build with errors writes none.
 // The checks' findings: in the list of messages with their rule, on their
 // move's panel, and for a desynchronised move a bar for each axis's end.
 TEST(ReportPage, FindingsOnTheirMovesPanelWithTheAxisEnds) {
@@ -251,6 +249,8 @@ TEST(ReportPage, FindingsOnTheirMovesPanelWithTheAxisEnds) {
     expect_well_formed(page);
 }
 
+// The summary names a download file and its checksum only where one was
+// written: a build with errors writes none.
 TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
     struct Case {
         const char* source;
@@ -271,6 +271,44 @@ TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
         std::string page = render_report(r, o);
         EXPECT_EQ(page.find("<th>Checksum</th>") != std::string::npos, c.checksum);
         EXPECT_EQ(page.find("<th>Download file</th>") != std::string::npos, c.download);
+    }
+}
+
+// The project file's axes: named on the panels, the timeline and the other
+// motion statements, user units beside the counts; each value of a motion
+// statement under the axis of its mask bit (mask 2: axis 2), with a project
+// file or without.
+TEST(ReportPage, AxesAsTheProjectFileNamesThem) {
+    const CompileResult r = compile_memory(
+        "plc_program:\nend\nm:\n  linear(2, 0, 1.0, 1000, 1.0, 0, 0)\n"
+        "  axmove(2, 0.25, 4000, 0.5)\nend\n");
+    ASSERT_EQ(r.error_count, 0) << r.log;
+    tavo::Project project;
+    project.axes[1].name = "Y<1>";
+    project.axes[1].unit = "mm";
+    project.axes[1].counts_per_unit = 100;
+    struct Case {
+        const tavo::Project* project;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {nullptr,
+         {"<h4>Axis 2 — single phase</h4>", "<figcaption>Axis 2</figcaption>", "axes 2 ·",
+          "axis 2: a = ", "\"axis\":2,\"label\":\"axis 2\",\"name\":null,\"unit\":null"}},
+        {&project,
+         {"<h4>Axis 2 (Y&lt;1&gt;) — single phase · <span class=\"note\">1 mm = 100 counts</span>",
+          "<figcaption>Axis 2 (Y&lt;1&gt;) <span class=\"note\">(counts; 1 mm = 100 counts)",
+          "axes 2 (Y&lt;1&gt;) ·", "1000.00 (10.0000 mm) (drawn)", "5000.00 (50.0000 mm/s)",
+          "axis 2 (Y&lt;1&gt;): a = ", "move 1</a>, axes 2 (Y&lt;1&gt;)",
+          "\"name\":\"Y\\u003c1\\u003e\",\"unit\":\"mm\",\"per\":100"}},
+    };
+    for (const Case& c : cases) {
+        ReportOptions o;
+        o.project = c.project;
+        const std::string page = render_report(r, o);
+        for (const std::string& s : c.shown) EXPECT_NE(page.find(s), std::string::npos) << s;
+        EXPECT_EQ(page.find("axis 1: a = "), std::string::npos);
+        expect_well_formed(page);
     }
 }
 

@@ -187,10 +187,30 @@ TEST(Tavo, ReportExportsTheProfilesAsCsvAndTheModelAsJson) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("m.csv"),
               "program,move,record,file,line,axis,t_ms,move_t_ms,position,velocity,"
-              "acceleration,jerk\n"
-              "m,1,2,m.hll,4,1,0,0,0,5000,0,0\nm,1,2,m.hll,4,1,50,50,250,5000,0,0\n"
-              "m,1,2,m.hll,4,1,100,100,500,5000,0,0\nm,1,2,m.hll,4,1,150,150,750,5000,0,0\n"
-              "m,1,2,m.hll,4,1,200,200,1000,5000,0,0\n");
+              "acceleration,jerk,axis_name,user_unit,position_user,velocity_user,"
+              "acceleration_user,jerk_user\n"
+              "m,1,2,m.hll,4,1,0,0,0,5000,0,0,,,,,,\nm,1,2,m.hll,4,1,50,50,250,5000,0,0,,,,,,\n"
+              "m,1,2,m.hll,4,1,100,100,500,5000,0,0,,,,,,\n"
+              "m,1,2,m.hll,4,1,150,150,750,5000,0,0,,,,,,\n"
+              "m,1,2,m.hll,4,1,200,200,1000,5000,0,0,,,,,,\n");
+    // The project file's axis: its name and the values in its unit beside
+    // the counts, in both exports.
+    dir.write("tavo.toml",
+              "[axis.1]\nname = \"X, left\"\nunit = \"mm\"\ncounts_per_unit = 100.0\n"
+              "max_position = 900\n");
+    r = dir.run(kTavo + " report --format=csv --every=500 -o named.csv m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("named.csv").substr(dir.read("named.csv").find('\n') + 1),
+              "m,1,2,m.hll,4,1,0,0,0,5000,0,0,\"X, left\",mm,0,50,0,0\n"
+              "m,1,2,m.hll,4,1,100,100,500,5000,0,0,\"X, left\",mm,5,50,0,0\n"
+              "m,1,2,m.hll,4,1,200,200,1000,5000,0,0,\"X, left\",mm,10,50,0,0\n");
+    r = dir.run(kTavo + " report --format=json -o named.json m.hll");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json named = nlohmann::json::parse(dir.read("named.json"));
+    EXPECT_EQ(named["axes"], nlohmann::json::parse(R"([{"axis": 1, "name": "X, left",
+        "unit": "mm", "counts_per_unit": 100.0, "max_position": 900.0}])"));
+    EXPECT_EQ(named["programs"][0]["entries"][0]["axes"][0]["name"], "X, left");
+    fs::remove(dir.path() + "/tavo.toml");
     r = dir.run(kTavo + " report --format=json -o model.json m.hll");
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json model = nlohmann::json::parse(dir.read("model.json"));
@@ -203,6 +223,7 @@ TEST(Tavo, ReportExportsTheProfilesAsCsvAndTheModelAsJson) {
     EXPECT_EQ(entries[1]["kind"], "gap");
     EXPECT_EQ(entries[1]["from_ms"], 200.0);
     EXPECT_EQ(model["download_written"], false);
+    EXPECT_EQ(model["axes"], nlohmann::json::array());
     r = dir.run(kTavo + " report --format=xml m.hll");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("invalid argument 'xml' for '--format'"), std::string::npos);

@@ -207,11 +207,13 @@ int compile_command(int argc, char** argv, Command command) {
         report.source = source;
         report.turbo = req.turbo;
         report.download_written = command == kBuild;
+        report.project = req.project.get();
         const std::string text =
             command == kReport && o.format == "csv"
-                ? tavoc::profiles_csv(tavoc::build_timelines(res), o.sample_every)
+                ? tavoc::profiles_csv(tavoc::build_timelines(res),
+                                      tavoc::ReportAxes(report.project), o.sample_every)
             : command == kReport && o.format == "json"
-                ? report_json(res, source, report.download_written)
+                ? report_json(res, source, report.download_written, report.project)
                 : tavoc::render_report(res, report);
         if (!outputs.write(page, text)) {
             fprintf(stderr, "tavo %s: %s: cannot write the report: %s\n", name, page.c_str(),

@@ -23,7 +23,7 @@ const char* entry_kind(TimelineEntry::Kind k) {
     return "";
 }
 
-json axis_json(int axis, const Profile& p) {
+json axis_json(int axis, const Profile& p, const ReportAxes& names) {
     const AxisBlock& b = p.block;
     json block = {{"layout", b.scurve ? "s-curve" : "plain"},
                   {"ts", b.ts},
@@ -52,13 +52,34 @@ json axis_json(int axis, const Profile& p) {
                           {"p1", ph.p1},
                           {"v1", ph.v1},
                           {"a1", ph.a1}});
-    return {{"axis", axis},
-            {"block", block},
-            {"phases", phases},
-            {"duration_ms", p.total_ms},
-            {"start_position", p.start_position},
-            {"end_position", p.end_position},
-            {"notes", p.notes}};
+    json out = {{"axis", axis},
+                {"block", block},
+                {"phases", phases},
+                {"duration_ms", p.total_ms},
+                {"start_position", p.start_position},
+                {"end_position", p.end_position},
+                {"notes", p.notes}};
+    if (!names.name(axis).empty()) out["name"] = names.name(axis);
+    return out;
+}
+
+// The axes the project file describes: name, user unit and counts per
+// unit, travel; an axis it says nothing of is left out.
+json axes_json(const ReportAxes& names) {
+    json axes = json::array();
+    for (int axis = 1; axis <= 4; ++axis) {
+        const AxisSettings& a = *names.settings(axis);
+        json j = {{"axis", axis}};
+        if (a.name) j["name"] = *a.name;
+        if (names.has_unit(axis)) {
+            j["unit"] = names.unit(axis);
+            j["counts_per_unit"] = names.counts_per_unit(axis);
+        }
+        if (a.min_position) j["min_position"] = *a.min_position;
+        if (a.max_position) j["max_position"] = *a.max_position;
+        if (j.size() > 1) axes.push_back(j);
+    }
+    return axes;
 }
 
 const char* severity(Severity s) {
@@ -67,7 +88,9 @@ const char* severity(Severity s) {
 
 }  // namespace
 
-std::string report_json(const CompileResult& r, const std::string& source, bool download_written) {
+std::string report_json(const CompileResult& r, const std::string& source, bool download_written,
+                        const Project* project) {
+    const ReportAxes names(project);
     json programs = json::array();
     for (const ProgramTimeline& tl : build_timelines(r)) {
         json entries = json::array();
@@ -84,7 +107,7 @@ std::string report_json(const CompileResult& r, const std::string& source, bool 
             if (e.kind == TimelineEntry::Kind::move) {
                 json axes = json::array();
                 for (size_t k = 0; k < e.axes.size(); ++k)
-                    axes.push_back(axis_json(e.axes[k], e.profiles[k]));
+                    axes.push_back(axis_json(e.axes[k], e.profiles[k], names));
                 j["axes"] = axes;
             }
             entries.push_back(j);
@@ -118,6 +141,7 @@ std::string report_json(const CompileResult& r, const std::string& source, bool 
         {"errors", r.error_count},
         {"warnings", r.warning_count},
         {"download_written", download_written},
+        {"axes", axes_json(names)},
         {"programs", programs},
         {"diagnostics", diagnostics},
     };
