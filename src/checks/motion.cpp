@@ -230,6 +230,9 @@ std::vector<int> peak_samples(int len, double q2, double q1, double q0, Slope) {
     return out;
 }
 
+// How far a sampled position may pass a limit before it counts (counts).
+constexpr double kPositionSlack = 1.0;
+
 struct KindCheck {
     LimitKind kind;
     double limit;
@@ -266,7 +269,14 @@ std::optional<LimitHit> first_limit_violation(const Profile& profile, const Axis
             }
             return 0.0;
         };
-        auto beyond = [&](double v) { return k.below ? v < k.limit : v > k.limit; };
+        // A position is beyond its limit only by a whole count or more: the
+        // profile sampled from the record's fixed-point words strays a
+        // fraction of a count from the end a move aims at, and a move planned
+        // to stop on its limit is not a violation.
+        const bool position =
+            k.kind == LimitKind::min_position || k.kind == LimitKind::max_position;
+        const double slack = position ? kPositionSlack : 0.0;
+        auto beyond = [&](double v) { return k.below ? v < k.limit - slack : v > k.limit + slack; };
         bool found = false;
         LimitHit hit;
         hit.kind = k.kind;

@@ -145,6 +145,20 @@ TEST(CheckFigures, DeviationAgreesWithEverySample) {
     EXPECT_NEAR(brute_deviation(b.axes), 180, 1);
 }
 
+TEST(CheckFigures, AMoveThatStopsOnItsLimitStaysWithinIt) {
+    // Planned to stop at 0, this move's sampled profile passes 0 by a
+    // fraction of a count; a limit at 0 is kept, one a count higher is not.
+    const Move m = compile_move("linear(1, 1250, -1.25, 0, 0, 2000, 0.00125)");
+    ASSERT_EQ(m.axes.size(), 1u);
+    checks::AxisLimits at_end, above_end;
+    at_end.min_position = 0;
+    above_end.min_position = 1.5;
+    EXPECT_FALSE(checks::first_limit_violation(m.profiles[0], at_end).has_value());
+    const auto hit = checks::first_limit_violation(m.profiles[0], above_end);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->kind, checks::LimitKind::min_position);
+}
+
 TEST(CheckFigures, LimitsAgreeWithEverySample) {
     struct Case {
         const char* statement;
@@ -179,11 +193,11 @@ TEST(CheckFigures, LimitsAgreeWithEverySample) {
             switch (c.kind) {
                 case checks::LimitKind::max_position:
                     v = s.position[k];
-                    beyond = v > *c.limits.max_position;
+                    beyond = v > *c.limits.max_position + 1;  // a whole count beyond
                     break;
                 case checks::LimitKind::min_position:
                     v = s.position[k];
-                    beyond = v < *c.limits.min_position;
+                    beyond = v < *c.limits.min_position - 1;
                     break;
                 case checks::LimitKind::velocity:
                     v = std::fabs(s.velocity[k]) / 65536 * 5000;
