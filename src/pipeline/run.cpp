@@ -21,6 +21,7 @@
 #include "core/output.h"
 #include "core/terminal.h"
 #include "lexer/tokenizer.h"
+#include "pipeline/overlapped_pass_1.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -178,8 +179,11 @@ void set_turbo(CompileContext& ctx) {
 }
 
 void compile_opened(PassContext& ctx) {
-    // Source preparation, as one chain unless a stage stops.
-    if (!prepare_in_chain(ctx)) {
+    // Source preparation, as one chain unless a stage stops; pass 1 reads
+    // the chain's text as it is written.
+    plan_pass_2_ranges(ctx);
+    const Prepared prepared = prepare_with_pass_1(ctx);
+    if (prepared == Prepared::not_prepared) {
         expand_includes(ctx);
         if (ctx.temp) {
             fclose(ctx.temp);
@@ -209,12 +213,14 @@ void compile_opened(PassContext& ctx) {
     ctx.lex.input = ctx.compile_input;
 
     // Pass 1 counts records and fills the label and block tables.
-    ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
-    reset_reader(ctx);
-    ctx.instruction_counter = 1;
-    ctx.output_enabled = false;
-    plan_pass_2_ranges(ctx);
-    compile_pass(ctx, 1);
+    if (prepared != Prepared::with_pass_1) {
+        ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
+        reset_reader(ctx);
+        ctx.instruction_counter = 1;
+        ctx.output_enabled = false;
+        plan_pass_2_ranges(ctx);
+        compile_pass(ctx, 1);
+    }
 
     // Pass 2: fresh listing and download file, the header and the initial record.
     ctx.in_plc_program = false;

@@ -5,76 +5,20 @@
 // includes, macro calls, compound expressions, turbo register lines) and
 // that stop in every stage, both give the same exit status, markers, log,
 // download file, listing and working files, byte for byte. The chained runs
-// also compile pass 2 over ranges on several threads.
+// also compile pass 2 over ranges on one, two and many threads.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iterator>
-#include <map>
 #include <random>
-#include <set>
 
 #include "base/files.h"
 #include "pipeline/compile.h"
 #include "support/classic_run.h"
 #include "support/golden.h"
-#include "support/workdir.h"
+#include "support/same_run.h"
 
 namespace tavoc::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Every file below a directory with its content (listing dates masked, and
-// the directory's own name, which messages may show, as "DIR").
-std::map<std::string, std::string> files_of(const WorkDir& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
-        if (!e.is_regular_file()) continue;
-        std::string name = fs::relative(e.path(), dir.path()).string();
-        std::string bytes = dir.read(name);
-        for (size_t at; (at = bytes.find(dir.path())) != std::string::npos;)
-            bytes.replace(at, dir.path().size(), "DIR");
-        out[name] = name.ends_with(".LST") ? mask_dates(bytes) : bytes;
-    }
-    return out;
-}
-
-using Files = std::map<std::string, std::string>;
-
-// Pass 2 of the chained run: over ranges of a few lines (many boundaries,
-// and ranges that meet diagnostics and go on in one go) on one, two and
-// many workers; the staged run compiles it in one go.
-struct Ranges {
-    int workers = 0;  // 0: as a classic run decides
-    int lines = 0;
-};
-
-constexpr Ranges kRangeChoices[] = {{1, 3}, {2, 1}, {7, 5}};
-
-// Compiles the same files both ways and compares everything they leave.
-void expect_same_run(const Files& inputs, const std::string& command_line, Ranges ranges = {}) {
-    SCOPED_TRACE(command_line + " on " + std::to_string(ranges.workers) + " workers");
-    WorkDir chained, staged;
-    for (const auto& [name, text] : inputs) {
-        chained.write(name, text);
-        staged.write(name, text);
-    }
-    int chained_code = ranges.workers > 0
-                           ? chained.compile_in_ranges(command_line, ranges.workers, ranges.lines)
-                           : chained.compile(command_line);
-    int staged_code = staged.compile_staged(command_line);
-    EXPECT_EQ(chained_code, staged_code);
-    Files a = files_of(chained), b = files_of(staged);
-    std::set<std::string> names;
-    for (const auto& f : a) names.insert(f.first);
-    for (const auto& f : b) names.insert(f.first);
-    for (const std::string& n : names) {
-        ASSERT_TRUE(a.count(n)) << n << " only in the staged run";
-        ASSERT_TRUE(b.count(n)) << n << " only in the chained run";
-        EXPECT_EQ(a[n], b[n]) << n;
-    }
-}
 
 TEST(PreparationChain, RecordedSourcesGiveTheStagedFiles) {
     int sources = 0;
@@ -84,7 +28,7 @@ TEST(PreparationChain, RecordedSourcesGiveTheStagedFiles) {
             std::string stem = source.substr(0, source.size() - 4);
             for (const char* mode : {"", " /turbo"}) {
                 expect_same_run(inputs, stem + mode);
-                for (Ranges r : kRangeChoices) expect_same_run(inputs, stem + mode, r);
+                for (PassRanges r : kPassRangeChoices) expect_same_run(inputs, stem + mode, r);
             }
             ++sources;
         }
@@ -206,7 +150,7 @@ TEST(PreparationChain, GeneratedTextsGiveTheStagedFiles) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Files inputs = TextMaker(seed).make();
-        const Ranges ranges = kRangeChoices[seed % std::size(kRangeChoices)];
+        const PassRanges ranges = kPassRangeChoices[seed % std::size(kPassRangeChoices)];
         expect_same_run(inputs, "prog", ranges);
         expect_same_run(inputs, "prog /turbo", ranges);
         if (HasFatalFailure()) return;
