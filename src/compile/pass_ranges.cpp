@@ -3,7 +3,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <bit>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -90,12 +92,17 @@ void restore(PassContext& ctx, const CarriedState& s, FILE* input, const Program
     ctx.position_factor = s.position_factor;
 }
 
+// The same double to the bit (a -0 is not a 0 here: the next range must
+// start exactly where the last one ended).
+bool same_bits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
 bool same_lexer(const Lexer& a, const Lexer& b) {
     return a.pos == b.pos && a.work_len == b.work_len && a.at_eof == b.at_eof &&
            a.current_char == b.current_char && a.token_code == b.token_code &&
            a.token_len == b.token_len && strcmp(a.token_text, b.token_text) == 0 &&
-           strcmp(a.token_word, b.token_word) == 0 &&
-           memcmp(&a.token_value, &b.token_value, sizeof a.token_value) == 0 &&
+           strcmp(a.token_word, b.token_word) == 0 && same_bits(a.token_value, b.token_value) &&
            a.token_is_hex == b.token_is_hex && a.origin_line_start == b.origin_line_start &&
            a.label_reference_mode == b.label_reference_mode;
     // The label reference's address and kind are read only right after the
@@ -118,8 +125,8 @@ bool same_state(const CarriedState& a, const CarriedState& b) {
            a.plc_address == b.plc_address &&
            memcmp(a.label_names, b.label_names, sizeof a.label_names) == 0 &&
            a.in_plc_program == b.in_plc_program && a.turbo_input == b.turbo_input &&
-           memcmp(&a.time_factor, &b.time_factor, sizeof a.time_factor) == 0 &&
-           memcmp(&a.position_factor, &b.position_factor, sizeof a.position_factor) == 0;
+           same_bits(a.time_factor, b.time_factor) &&
+           same_bits(a.position_factor, b.position_factor);
 }
 
 // A memory stream a worker formats one output of its range into.
