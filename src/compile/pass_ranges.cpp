@@ -54,7 +54,6 @@ CarriedState capture(const PassContext& ctx) {
     s.label_count = p.label_count;
     s.end_count = p.end_count;
     s.plc_address = p.plc_address;
-    memcpy(s.label_names, p.pass2_names, sizeof s.label_names);
     s.in_plc_program = ctx.in_plc_program;
     s.turbo_input = ctx.turbo_input;
     s.time_factor = ctx.time_factor;
@@ -85,7 +84,12 @@ void restore(PassContext& ctx, const CarriedState& s, FILE* input, const Program
     p.label_count = s.label_count;
     p.end_count = s.end_count;
     p.plc_address = s.plc_address;
-    memcpy(p.pass2_names, s.label_names, sizeof p.pass2_names);
+    for (int i = 0; i < kMaxPrograms; ++i) {
+        if (i < s.label_count)
+            memcpy(p.pass2_names[i], labels.labels[i].name, sizeof p.pass2_names[i]);
+        else
+            memset(p.pass2_names[i], 0, sizeof p.pass2_names[i]);
+    }
     ctx.in_plc_program = s.in_plc_program;
     ctx.turbo_input = s.turbo_input;
     ctx.time_factor = s.time_factor;
@@ -122,10 +126,8 @@ bool same_state(const CarriedState& a, const CarriedState& b) {
            a.else_count == b.else_count && a.endif_count == b.endif_count &&
            a.while_count == b.while_count && a.wend_count == b.wend_count &&
            a.label_count == b.label_count && a.end_count == b.end_count &&
-           a.plc_address == b.plc_address &&
-           memcmp(a.label_names, b.label_names, sizeof a.label_names) == 0 &&
-           a.in_plc_program == b.in_plc_program && a.turbo_input == b.turbo_input &&
-           same_bits(a.time_factor, b.time_factor) &&
+           a.plc_address == b.plc_address && a.in_plc_program == b.in_plc_program &&
+           a.turbo_input == b.turbo_input && same_bits(a.time_factor, b.time_factor) &&
            same_bits(a.position_factor, b.position_factor);
 }
 
@@ -192,6 +194,16 @@ void take_run_settings(PassContext& w, const PassContext& ctx, const PassTables&
     w.programs = tables.programs;
 }
 
+// Pass 2 defines the labels pass 1 collected, in the same order (a range
+// restores them from pass 1's table).
+bool defined_as_collected(const PassContext& w, const PassTables& tables) {
+    const ProgramState& p = w.programs;
+    if (p.label_count < 0 || p.label_count > kMaxPrograms) return false;
+    for (int i = 0; i < p.label_count; ++i)
+        if (strcmp(p.pass2_names[i], tables.programs.labels[i].name) != 0) return false;
+    return true;
+}
+
 // Compiles one range into r. `ctx` is only read: the writer changes nothing
 // of it that is read here while workers run.
 void compile_range(const PassContext& ctx, const PassTables& tables, const std::string& input_name,
@@ -212,7 +224,7 @@ void compile_range(const PassContext& ctx, const PassTables& tables, const std::
     w->range.stop_line = stop_line;
     try {
         compile_pass(*w, 2);
-        r.ok = w->error_count == 0 && w->warning_count == 0;
+        r.ok = w->error_count == 0 && w->warning_count == 0 && defined_as_collected(*w, tables);
     } catch (const StopRun&) {
         r.ok = false;
     } catch (const std::exception&) {
@@ -267,10 +279,6 @@ void note_range_boundary(PassContext& ctx, RangePlan& plan) {
     if (ctx.line.number < plan.next_line) return;
     plan.next_line = ctx.line.number + plan.lines_per_range;
     CarriedState s = capture(ctx);
-    // Pass 2 numbers its labels as it defines them, in pass 1's order.
-    memset(s.label_names, 0, sizeof s.label_names);
-    for (int i = 0; i < ctx.programs.label_count && i < kMaxPrograms; ++i)
-        memcpy(s.label_names[i], ctx.programs.labels[i].name, sizeof s.label_names[i]);
     s.listing_address = s.instruction_counter;
     place_entries(plan.record_entries + ctx.line.number, s.page, s.line_on_page);
     plan.boundaries.push_back(s);
@@ -296,19 +304,16 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
     }
     // The first line is read here, as the loop would; range 0 starts after it.
     next_char(ctx);
-    std::vector<CarriedState> starts;
-    starts.push_back(capture(ctx));
-    for (CarriedState& b : plan->boundaries) {
-        // Pass 2 starts with the PLC program's address that pass 1 found.
-        b.plc_address = ctx.programs.plc_address;
-        starts.push_back(b);
-    }
+    std::vector<CarriedState> starts = std::move(plan->boundaries);
     plan.reset();
+    // Pass 2 starts with the PLC program's address that pass 1 found.
+    for (CarriedState& b : starts) b.plc_address = ctx.programs.plc_address;
+    starts.insert(starts.begin(), capture(ctx));
     const size_t ranges = starts.size();
     const auto tables = std::make_unique<const PassTables>(PassTables{ctx.blocks, ctx.programs});
 
+    // Made by the worker that takes the range, freed once written.
     std::vector<std::unique_ptr<RangeResult>> results(ranges);
-    for (auto& r : results) r = std::make_unique<RangeResult>();
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;     // the next range a worker takes
@@ -324,6 +329,7 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
             changed.wait(lock, [&] { return stop || next >= ranges || next < written + window; });
             if (stop || next >= ranges) return;
             const size_t k = next++;
+            results[k] = std::make_unique<RangeResult>();
             lock.unlock();
             const int stop_line = k + 1 < ranges ? starts[k + 1].line.number : INT_MAX;
             compile_range(ctx, *tables, input_name, starts[k], stop_line, *results[k]);
@@ -361,7 +367,7 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
     bool taken = !pool.empty();
     for (; taken && k < ranges; ++k) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return results[k]->done; });
+        changed.wait(lock, [&] { return results[k] && results[k]->done; });
         lock.unlock();
         RangeResult& r = *results[k];
         const bool fits = k + 1 >= ranges || same_state(r.end, starts[k + 1]);

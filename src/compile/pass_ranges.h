@@ -31,15 +31,15 @@ struct CarriedState {
     int page = 0;
     int line_on_page = 0;
     int if_count = 0, else_count = 0, endif_count = 0, while_count = 0, wend_count = 0;
+    // The names pass 2 has defined are the first label_count of pass 1's.
     int label_count = 0, end_count = 0, plc_address = -1;
-    char label_names[kMaxPrograms][kMaxLabelLength + 1] = {};
     bool in_plc_program = false;
     int turbo_input = 0;
     double time_factor = 1.0, position_factor = 1.0;
 };
 
 struct RangePlan {
-    int lines_per_range = 8192;
+    int lines_per_range = 2048;
     int next_line = 0;  // the line at which pass 1 notes the next boundary
     // The listing entries pass 2 writes before the statement being compiled:
     // the initial record's, each record's counted by pass 1 and each note's
