@@ -9,10 +9,14 @@
 #include "base/files.h"
 #include "lexer/lexer.h"
 #include "pipeline/compile.h"
+#include "pipeline/resolve.h"
 
 namespace tavoc::fmt {
 
 namespace {
+
+// The compiler stops after this many errors, or warnings.
+constexpr int kErrorLimit = 1000;
 
 struct Config {
     bool turbo = false;
@@ -20,17 +24,36 @@ struct Config {
 };
 
 // What a compilation gives that the guarantee covers.
+//
+// Locating diagnostics costs a third of a compilation, so a compilation may
+// leave them out (`located` false) and keep only the counts. That loses
+// nothing when both counts are zero: every diagnostic the compiler gives is
+// an error or a warning it counts (a turbo directive line counts as an
+// error), or a stop that ends the compilation early; so a compilation that
+// finishes with no error and no warning has no diagnostic at all.
 struct Outcome {
     bool finished = false;
+    bool located = true;
+    int errors = 0;
+    int warnings = 0;
     std::string download;
     std::vector<std::string> diagnostics;
     std::vector<std::string> directives;  // turbo mode: "address text"
     bool read_library = false;
     std::string stop;  // why it did not finish
 
+    // No diagnostic arose (provably, located or not).
+    bool clean() const { return finished && errors == 0 && warnings == 0; }
+
+    // The same download file, directives and diagnostics. Where either side
+    // left its diagnostics out, only two clean outcomes are known to be the
+    // same; anything else counts as a difference (a line kept as written,
+    // never a change let through).
     bool same(const Outcome& o) const {
-        return finished == o.finished && download == o.download && diagnostics == o.diagnostics &&
-               directives == o.directives;
+        if (finished != o.finished || download != o.download || directives != o.directives)
+            return false;
+        if (located && o.located) return diagnostics == o.diagnostics;
+        return clean() && o.clean();
     }
 };
 
@@ -122,6 +145,10 @@ class Checker {
                        ? setup.threads
                        : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
         definitions_end_ = definitions_end();
+        const std::string library = setup.macro_library.empty()
+                                        ? default_macro_library(*lower_, setup.source)
+                                        : setup.macro_library;
+        library_likely_ = lower_->kind(lower_->resolve_case(library)) == FileKind::regular;
     }
 
     // The lines of `changed` whose new layout keeps the guarantee, in
@@ -135,41 +162,32 @@ class Checker {
         std::vector<char> all = take;
         for (size_t i : changed) all[i] = 1;
 
-        // The original in each mode with the library, the formatted text
-        // beside it; without the library only when there is one (on enough
-        // processors both at once).
-        std::vector<Config> with = {{false, true}, {true, true}};
-        std::vector<Config> without = {{false, false}, {true, false}};
-        const bool at_once = threads_ >= 8;
-        std::vector<Config> first = with;
-        if (at_once) first.insert(first.end(), without.begin(), without.end());
-        std::vector<Outcome> orig(first.size()), cand(first.size());
-        {
-            const std::string full = assemble(text_, layout_, all);
-            std::vector<std::function<void()>> tasks;
-            for (size_t c = 0; c < first.size(); ++c) {
-                tasks.push_back([&, c] { orig[c] = compile_text(std::string(text_), first[c]); });
-                tasks.push_back([&, c] { cand[c] = compile_text(full, first[c]); });
-            }
-            if (ahead && options) tasks.push_back([&] { ahead->emplace(lay_out(full, *options)); });
-            run_all(tasks, threads_);
+        // Every mode with the library; without it only when there is one.
+        // Whether there is one is known for sure only from what the
+        // original read, so the modes without it run beside the others when
+        // a library file is there and afterwards when one was read anyway.
+        const std::string full = assemble(text_, layout_, all);
+        std::vector<Config> modes = {{false, true}, {true, true}};
+        const std::vector<Config> without = {{false, false}, {true, false}};
+        if (library_likely_) modes.insert(modes.end(), without.begin(), without.end());
+        std::function<void()> ahead_task;
+        if (ahead && options) ahead_task = [&] { ahead->emplace(lay_out(full, *options)); };
+        add_checks(modes, full, std::move(ahead_task));
+        const bool library = std::any_of(checks_.begin(), checks_.end(),
+                                         [](const Check& c) { return c.original.read_library; });
+        if (!library) {
+            checks_.erase(std::remove_if(checks_.begin(), checks_.end(),
+                                         [](const Check& c) { return !c.config.library; }),
+                          checks_.end());
+        } else if (!library_likely_) {
+            add_checks(without, full, {});
         }
-        bool library = orig[0].read_library || orig[1].read_library;
-        for (size_t c = 0; c < first.size(); ++c) {
-            if (!first[c].library && !library) continue;
-            add_config(first[c], std::move(orig[c]), std::move(cand[c]));
-        }
-        if (!at_once && library) {
-            std::vector<Outcome> o(2), f(2);
-            const std::string full = assemble(text_, layout_, all);
-            std::vector<std::function<void()>> tasks;
-            for (size_t c = 0; c < 2; ++c) {
-                tasks.push_back([&, c] { o[c] = compile_text(std::string(text_), without[c]); });
-                tasks.push_back([&, c] { f[c] = compile_text(full, without[c]); });
-            }
-            run_all(tasks, threads_);
-            for (size_t c = 0; c < 2; ++c) add_config(without[c], std::move(o[c]), std::move(f[c]));
-        }
+        stop_.clear();
+        for (const Check& c : checks_)
+            if (!c.whole && stop_.empty())
+                stop_ = std::string(c.config.turbo ? "in turbo mode" : "in plain mode") +
+                        (c.config.library ? "" : " without the macro library") + ", " +
+                        c.original.stop;
 
         bool any_whole =
             std::any_of(checks_.begin(), checks_.end(), [](const Check& c) { return c.whole; });
@@ -227,19 +245,48 @@ class Checker {
         Outcome all_taken;  // the whole file with every change taken
     };
 
-    void add_config(const Config& c, Outcome o, Outcome all) {
-        Check k;
-        k.config = c;
-        k.whole = o.finished;
-        if (!o.finished && stop_.empty())
-            stop_ = std::string(c.turbo ? "in turbo mode" : "in plain mode") +
-                    (c.library ? "" : " without the macro library") + ", " + o.stop;
-        k.original = std::move(o);
-        k.all_taken = std::move(all);
-        checks_.push_back(std::move(k));
+    // The checks of `modes`: the original compiled in each, and where it
+    // finishes the text `full` (every change taken) beside it. First
+    // without locating diagnostics; where the original has some, both are
+    // compiled again with them. `extra` runs beside the first compilations.
+    void add_checks(const std::vector<Config>& modes, const std::string& full,
+                    std::function<void()> extra) {
+        const size_t first = checks_.size();
+        std::vector<std::function<void()>> tasks;
+        for (const Config& c : modes) {
+            Check k;
+            k.config = c;
+            checks_.push_back(std::move(k));
+        }
+        for (size_t k = first; k < checks_.size(); ++k)
+            tasks.push_back([&, k] {
+                checks_[k].original = compile_text(std::string(text_), checks_[k].config, false);
+            });
+        if (extra) tasks.push_back(std::move(extra));
+        run_all(tasks, threads_);
+        tasks.clear();
+        for (size_t k = first; k < checks_.size(); ++k) {
+            Check& c = checks_[k];
+            c.whole = c.original.finished;
+            const bool limit = c.original.errors > kErrorLimit || c.original.warnings > kErrorLimit;
+            // A stop short of the limits says why only with its diagnostic.
+            const bool located = c.whole ? !c.original.clean() : !limit;
+            if (located)
+                tasks.push_back([&, k] {
+                    const bool read = checks_[k].original.read_library;
+                    checks_[k].original = compile_text(std::string(text_), checks_[k].config, true);
+                    checks_[k].original.read_library |= read;
+                });
+            if (c.whole)
+                tasks.push_back([&, k, located] {
+                    checks_[k].all_taken = compile_text(full, checks_[k].config, located);
+                });
+        }
+        run_all(tasks, threads_);
     }
 
-    Outcome compile_text(const std::string& text, const Config& c) const {
+    // `diagnostics` false: without locating them (see Outcome).
+    Outcome compile_text(const std::string& text, const Config& c, bool diagnostics = true) const {
         auto files = std::make_shared<OverlayFileSystem>(lower_);
         files->memory().add(setup_.source, text);
         CompileRequest req;
@@ -252,9 +299,13 @@ class Checker {
         req.files = files;
         req.write_outputs = false;
         req.return_outputs = true;
+        req.collect_diagnostics = diagnostics;
         CompileResult res = compile(req);
         Outcome o;
         o.finished = res.finished && !res.failed;
+        o.located = diagnostics;
+        o.errors = res.error_count;
+        o.warnings = res.warning_count;
         o.download = std::move(res.download);
         for (const Diagnostic& d : res.diagnostics) {
             o.diagnostics.push_back(diagnostic_key(d));
@@ -371,7 +422,9 @@ class Checker {
             if (c.whole && all) {
                 got[k] = c.all_taken;
             } else if (c.whole) {
-                tasks.push_back([&, k] { got[k] = compile_text(full, checks_[k].config); });
+                tasks.push_back([&, k] {
+                    got[k] = compile_text(full, checks_[k].config, checks_[k].original.located);
+                });
             } else {
                 tasks.push_back([&, k] { got[k] = compile_text(synth_fmt, checks_[k].config); });
                 tasks.push_back([&, k] { mine[k] = compile_text(synth_orig, checks_[k].config); });
@@ -417,6 +470,7 @@ class Checker {
     std::string no_library_;
     int threads_ = 1;
     size_t definitions_end_ = 0;
+    bool library_likely_ = false;  // a library file is where the compiler looks
     std::vector<Check> checks_;
     std::string stop_;
 };
