@@ -1,8 +1,13 @@
 #include "fmt/format.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -17,6 +22,9 @@ namespace {
 
 // The compiler stops after this many errors, or warnings.
 constexpr int kErrorLimit = 1000;
+
+// Threads enough to compile every text of the check at once.
+constexpr int kThreadsToSpare = 8;
 
 struct Config {
     bool turbo = false;
@@ -117,6 +125,62 @@ void run_all(std::vector<std::function<void()>>& tasks, int threads) {
     for (std::thread& t : pool) t.join();
 }
 
+// Runs tasks on up to `threads` threads, in the order added; a task may add
+// further ones, which run before run() returns.
+class TaskPool {
+  public:
+    explicit TaskPool(int threads) : threads_(std::max(1, threads)) {}
+
+    void add(std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(task));
+        ready_.notify_one();
+    }
+
+    void run() {
+        std::vector<std::thread> pool;
+        for (int k = 1; k < threads_; ++k) pool.emplace_back([this] { work(); });
+        work();
+        for (std::thread& t : pool) t.join();
+    }
+
+  private:
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!queue_.empty()) {
+                std::function<void()> task = std::move(queue_.front());
+                queue_.pop_front();
+                ++running_;
+                lock.unlock();
+                task();
+                lock.lock();
+                --running_;
+                if (queue_.empty() && running_ == 0) ready_.notify_all();
+                continue;
+            }
+            // Nothing queued: done once no running task can add more.
+            if (running_ == 0) return;
+            ready_.wait(lock);
+        }
+    }
+
+    const int threads_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+    int running_ = 0;
+};
+
+// The processors this process may run on (a taskset, a container's share),
+// at least one.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 bool is_blank_text(std::string_view s) {
     return s.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -141,9 +205,7 @@ class Checker {
         lower_ = setup.files ? setup.files : std::make_shared<DiskFileSystem>();
         // A path through the source file itself names no file anywhere.
         no_library_ = setup.source + "/.no-library/system.lib";
-        threads_ = setup.threads > 0
-                       ? setup.threads
-                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        threads_ = setup.threads > 0 ? setup.threads : std::min(usable_processors(), 8);
         definitions_end_ = definitions_end();
         const std::string library = setup.macro_library.empty()
                                         ? default_macro_library(*lower_, setup.source)
@@ -164,24 +226,39 @@ class Checker {
 
         // Every mode with the library; without it only when there is one.
         // Whether there is one is known for sure only from what the
-        // original read, so the modes without it run beside the others when
-        // a library file is there and afterwards when one was read anyway.
+        // original read, so the modes without it start with the others when
+        // a library file is there, and else once an original has read one.
         const std::string full = assemble(text_, layout_, all);
-        std::vector<Config> modes = {{false, true}, {true, true}};
-        const std::vector<Config> without = {{false, false}, {true, false}};
-        if (library_likely_) modes.insert(modes.end(), without.begin(), without.end());
-        std::function<void()> ahead_task;
-        if (ahead && options) ahead_task = [&] { ahead->emplace(lay_out(full, *options)); };
-        add_checks(modes, full, std::move(ahead_task));
+        checks_.clear();
+        for (bool library : {true, false})
+            for (bool turbo : {true, false}) {
+                Check c;
+                c.config = {turbo, library};
+                checks_.push_back(std::move(c));
+            }
+        TaskPool pool(threads_);
+        std::atomic<bool> without_started{library_likely_};
+        auto start_without = [&] {
+            for (size_t k = 0; k < checks_.size(); ++k)
+                if (!checks_[k].config.library) start_check(pool, k, full, nullptr);
+        };
+        for (size_t k = 0; k < checks_.size(); ++k)
+            if (checks_[k].config.library)
+                start_check(pool, k, full, [&] {
+                    if (!without_started.exchange(true)) start_without();
+                });
+        if (library_likely_) start_without();
+        if (ahead && options) pool.add([&] { ahead->emplace(lay_out(full, *options)); });
+        pool.run();
+        for (Check& c : checks_)
+            if (c.whole && !c.relocated && threads_ >= kThreadsToSpare)
+                c.all_taken = std::move(c.beside);
         const bool library = std::any_of(checks_.begin(), checks_.end(),
                                          [](const Check& c) { return c.original.read_library; });
-        if (!library) {
+        if (!library)
             checks_.erase(std::remove_if(checks_.begin(), checks_.end(),
                                          [](const Check& c) { return !c.config.library; }),
                           checks_.end());
-        } else if (!library_likely_) {
-            add_checks(without, full, {});
-        }
         stop_.clear();
         for (const Check& c : checks_)
             if (!c.whole && stop_.empty())
@@ -243,46 +320,48 @@ class Checker {
         bool whole = true;  // the original compiles to its end: check the whole file
         Outcome original;
         Outcome all_taken;  // the whole file with every change taken
+        Outcome beside;     // the same, compiled beside the original
+        bool relocated = false;
     };
 
-    // The checks of `modes`: the original compiled in each, and where it
-    // finishes the text `full` (every change taken) beside it. First
-    // without locating diagnostics; where the original has some, both are
-    // compiled again with them. `extra` runs beside the first compilations.
-    void add_checks(const std::vector<Config>& modes, const std::string& full,
-                    std::function<void()> extra) {
-        const size_t first = checks_.size();
-        std::vector<std::function<void()>> tasks;
-        for (const Config& c : modes) {
-            Check k;
-            k.config = c;
-            checks_.push_back(std::move(k));
-        }
-        for (size_t k = first; k < checks_.size(); ++k)
-            tasks.push_back([&, k] {
-                checks_[k].original = compile_text(std::string(text_), checks_[k].config, false);
+    // The check `k` on `pool`: its original, then (where that finishes)
+    // the text `full` with every change taken. An original is compiled
+    // without locating diagnostics, except in turbo mode with the library
+    // (whose directive lines are diagnostics nearly always); where it has
+    // some after all, it is compiled again with them, and `full` with them
+    // too. An original that stops is compiled again only where it stopped
+    // short of the limits: only its diagnostic says why. `read` runs when
+    // the original read the macro library. With processors to spare,
+    // `full` is compiled beside its original at once, as the original is.
+    void start_check(TaskPool& pool, size_t k, const std::string& full,
+                     std::function<void()> read) {
+        const bool locate = checks_[k].config.turbo && checks_[k].config.library;
+        const bool beside = threads_ >= kThreadsToSpare;
+        if (beside)
+            pool.add([this, &full, k, locate] {
+                checks_[k].beside = compile_text(full, checks_[k].config, locate);
             });
-        if (extra) tasks.push_back(std::move(extra));
-        run_all(tasks, threads_);
-        tasks.clear();
-        for (size_t k = first; k < checks_.size(); ++k) {
+        pool.add([this, &pool, &full, k, locate, beside, read = std::move(read)] {
             Check& c = checks_[k];
+            c.original = compile_text(std::string(text_), c.config, locate);
+            if (c.original.read_library && read) read();
             c.whole = c.original.finished;
             const bool limit = c.original.errors > kErrorLimit || c.original.warnings > kErrorLimit;
-            // A stop short of the limits says why only with its diagnostic.
-            const bool located = c.whole ? !c.original.clean() : !limit;
-            if (located)
-                tasks.push_back([&, k] {
-                    const bool read = checks_[k].original.read_library;
+            const bool relocate = !c.original.located && (c.whole ? !c.original.clean() : !limit);
+            c.relocated = relocate;
+            if (relocate)
+                pool.add([this, k] {
+                    const bool library = checks_[k].original.read_library;
                     checks_[k].original = compile_text(std::string(text_), checks_[k].config, true);
-                    checks_[k].original.read_library |= read;
+                    checks_[k].original.read_library |= library;
                 });
-            if (c.whole)
-                tasks.push_back([&, k, located] {
+            if (c.whole && (relocate || !beside)) {
+                const bool located = c.original.located || relocate;
+                pool.add([this, &full, k, located] {
                     checks_[k].all_taken = compile_text(full, checks_[k].config, located);
                 });
-        }
-        run_all(tasks, threads_);
+            }
+        });
     }
 
     // `diagnostics` false: without locating them (see Outcome).
