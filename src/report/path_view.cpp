@@ -194,9 +194,12 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
                  "\" x2=\"" + d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\" stroke-width=\"" +
                  g(2 * m.deviation, 6) + "\"><title>move " + std::to_string(m.move) + ": within " +
                  g(m.deviation, 4) + " counts of its straight segment</title></line>";
+    // A segment the path does not leave by half a pixel lies under it: not
+    // drawn (on a program of a thousand such moves, a thousand lines less).
     for (const PathMove& m : moves)
-        p += "<line class=\"path-segment\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) + "\" x2=\"" +
-             d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\"/>";
+        if (m.deviation * scale >= 0.5)
+            p += "<line class=\"path-segment\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) +
+                 "\" x2=\"" + d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\"/>";
     for (const PathMove& m : moves) {
         // Up to the first axis's end solid, the rest (one axis held) dashed.
         const size_t split =
@@ -232,7 +235,8 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     p += "</svg>\n<p class=\"legend\">Blue: the planned path, one point every " +
          std::string(moves.front().step == 1 ? "servo sample" : "few servo samples") +
          " (200 µs; the table gives the step of each move); grey: the straight segment from "
-         "each move's start to its end; shaded: the band of its largest deviation. Where one "
+         "each move's start to its end, where the path leaves it; shaded: the band of its largest "
+         "deviation. Where one "
          "axis reaches the end of its block first (a circle), the rest is dashed: that axis is "
          "drawn held at its end position, which the record does not state." +
          (boxed ? std::string(" Red dashed: the travel limits of the project file "
@@ -245,6 +249,16 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     p += "<table class=\"path-moves\"><tr><th>Move</th><th>From (ms)</th><th>Samples</th>"
          "<th>Point every</th><th>Start → end (counts)</th><th>Largest deviation "
          "(counts)</th><th>Axes ending first</th></tr>\n";
+    // The same in the user's units where the project file gives them; the
+    // deviation, a distance in the plane, only where both axes share a unit
+    // and a scale.
+    const bool ux = axes.has_unit(xa), uy = axes.has_unit(ya);
+    auto user_point = [&](double x, double y) {
+        return "(" + (ux ? g(axes.user(xa, x), 6) + " " + html_escape(axes.unit(xa)) : "—") + ", " +
+               (uy ? g(axes.user(ya, y), 6) + " " + html_escape(axes.unit(ya)) : "—") + ")";
+    };
+    const bool same_unit = ux && uy && axes.unit(xa) == axes.unit(ya) &&
+                           axes.counts_per_unit(xa) == axes.counts_per_unit(ya);
     for (const PathMove& m : moves) {
         if (&m - moves.data() == 200) {
             p += "<tr><td colspan=\"7\">… and " + std::to_string(moves.size() - 200) +
@@ -255,7 +269,15 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
              std::to_string(m.move) + "</a></td><td class=\"n\">" + g(m.start_ms, 8) +
              "</td><td class=\"n\">" + std::to_string(m.samples) + "</td><td class=\"n\">" +
              std::to_string(m.step) + "</td><td>(" + d1(m.x0) + ", " + d1(m.y0) + ") → (" +
-             d1(m.x1) + ", " + d1(m.y1) + ")</td><td class=\"n\">" + d1(m.deviation) + "</td><td>" +
+             d1(m.x1) + ", " + d1(m.y1) + ")" +
+             (ux || uy ? "<br/><span class=\"user\">" + user_point(m.x0, m.y0) + " → " +
+                             user_point(m.x1, m.y1) + "</span>"
+                       : std::string()) +
+             "</td><td class=\"n\">" + d1(m.deviation) +
+             (same_unit ? " <span class=\"user\">(" + g(axes.user(xa, m.deviation), 6) + " " +
+                              html_escape(axes.unit(xa)) + ")</span>"
+                        : std::string()) +
+             "</td><td>" +
              (m.first_done < 0 ? std::string("—")
                                : (m.first_done == 0 ? xl : yl) + " at " +
                                      g(m.stop_sample / kSamplesPerMs, 6) + " ms") +

@@ -63,8 +63,11 @@ const char* timeline_script() {
           '<path class=series data-series="'+NAMES[q]+'" d="'+paths[q]+'"/><\/svg>';}
       svg+='<text x="'+(W-R)+'" y="'+(T+3*(C+G)-8)+'" text-anchor="end">'+span.toFixed(1)+' ms<\/text><\/svg>';
       var t='<table class="phases"><tr><th>Phase from (ms)<\/th><th>to (ms)<\/th><th>position at the start (counts)<\/th><th>velocity (counts/s)<\/th><th>acceleration (counts/s\u00b2)<\/th><th>jerk (counts/s\u00b3)<\/th><\/tr>';
-      ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td><td class="n">'+fmt(p[2])+'<\/td><td class="n">'+fmt(p[3])+'<\/td><td class="n">'+fmt(p[4])+'<\/td><td class="n">'+fmt(p[5])+'<\/td><\/tr>';});
-      h+='<div class="axis"><h4>'+esc(label(ax[0],true))+'<\/h4>'+svg+t+'<\/table><\/div>';});
+      // Counts, and beside them the user's unit where the project file gives one.
+      var cell=function(v,q){var u=inUnit(ax[0],v,q);return '<td class="n">'+fmt(v)+(u?' <span class="user">('+fmt(u.v)+' '+esc(u.unit)+')<\/span>':'')+'<\/td>';};
+      ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td>'+cell(p[2],0)+cell(p[3],1)+cell(p[4],2)+cell(p[5],3)+'<\/tr>';});
+      var sc=AXES[ax[0]]&&AXES[ax[0]].scale;
+      h+='<div class="axis"><h4>'+esc(label(ax[0],true))+(sc?' \u00b7 <span class="note">'+esc(sc)+'<\/span>':'')+'<\/h4>'+svg+t+'<\/table><\/div>';});
     body.innerHTML=h;}
   var lazy=document.querySelectorAll('details.lazy');
   for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});

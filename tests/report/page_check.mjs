@@ -169,11 +169,17 @@ async function main() {
         if (msg.method === 'Log.entryAdded') messages.push(`log: ${msg.params.entry.text}`);
         if (msg.method === 'Page.loadEventFired') loaded();
     });
-    for (const d of ['Network', 'Runtime', 'Log', 'Page']) await cmd(`${d}.enable`);
+    for (const d of ['Network', 'Runtime', 'Log', 'Page', 'Performance']) await cmd(`${d}.enable`);
     const start = Date.now();
     await cmd('Page.navigate', { url });
     await load;
     const loadMs = Date.now() - start;
+    // Where the load's time went: the main thread's work until now (script,
+    // style, layout), as Chromium counts it, in ms.
+    const metric = Object.fromEntries((await cmd('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+    const work = ['TaskDuration', 'ScriptDuration', 'RecalcStyleDuration', 'LayoutDuration']
+        .map(k => `${k.replace('Duration', '').replace('RecalcStyle', 'style').toLowerCase()} ${(1000 * metric[k]).toFixed(0)}`)
+        .join(', ');
     const evaluate = async expr => {
         const r = await cmd('Runtime.evaluate', { expression: expr, returnByValue: true });
         if (r.exceptionDetails) fail(`evaluating ${expr}: ${r.exceptionDetails.text}`);
@@ -349,12 +355,31 @@ async function main() {
     }
 
     // A panel drawn when opened: three series for each axis of its record.
+    let lazyUser = 0;
     const lazy = await evaluate(`(() => { const d = [...document.querySelectorAll('details.lazy')].filter(e => e.querySelector('.lazy-body')).pop();
         if (!d) return null; d.open = true; return +d.getAttribute('data-move'); })()`);
     if (lazy !== null) {
         await new Promise(ok => setTimeout(ok, 200));  // the toggle event runs after the change
         const series = await evaluate(`document.getElementById('move-${lazy}').querySelectorAll('path.series').length`);
         if (series !== 3 * records[lazy - 1].size) fail(`opened move ${lazy} shows ${series} series`);
+        // Its phase tables: each value in counts, and in the user's unit
+        // beside it where the project file gives one.
+        const cells = await evaluate(`[...document.getElementById('move-${lazy}').querySelectorAll('div.axis')].map(d => ({
+            head: d.querySelector('h4').textContent,
+            cells: [...d.querySelectorAll('table.phases td')].filter((c, i) => i % 6 > 1).map(c => ({
+                counts: parseFloat(c.firstChild.textContent), user: c.querySelector('.user')?.textContent ?? null })) }))`);
+        for (const { head, cells: cs } of cells) {
+            const axis = +/^Axis (\d)/.exec(head)[1], u = unitOf(axis);
+            if (!head.startsWith(label(axis, true)) || (u && !head.includes(`1 ${u.unit} = ${u.counts_per_unit} counts`)))
+                fail(`opened move ${lazy}: the axis is headed "${head}"`);
+            for (const c of cs) {
+                if (!u) { if (c.user !== null) fail(`opened move ${lazy} axis ${axis} shows a user unit the project file lacks`); continue; }
+                const want = c.counts / u.counts_per_unit, got = parseFloat(c.user?.slice(1));
+                if (!(Math.abs(got - want) <= 1e-5 * Math.abs(want) + 1e-9) || !c.user.includes(` ${u.unit}`))
+                    fail(`opened move ${lazy} axis ${axis}: ${c.counts} counts shown as "${c.user}", want ${want} ${u.unit}`);
+                lazyUser++;
+            }
+        }
     }
 
     for (const [selector, file] of shots) {
@@ -372,11 +397,11 @@ async function main() {
     if (foreign.length) fail(`the page made requests: ${foreign.slice(0, 5).join(', ')}`);
     if (messages.length) fail(`the page wrote: ${messages.slice(0, 5).join(' | ')}`);
     console.log(`page check: OK: ${statSync(page).size} bytes, load ${loadMs} ms ` +
-                `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms), ` +
+                `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms; main thread ms: ${work}), ` +
                 `${drawnMoves} moves on the timeline, ${joints} joints continuous, ` +
                 `${hovered} axes under the pointer as computed (${usersShown} values in user units), ` +
                 `${pathPoints} path points as sampled, ${pairsChosen} path pairs chosen, ` +
-                `${limitSides} limit sides drawn`);
+                `${limitSides} limit sides drawn, ${lazyUser} values in user units in an opened panel`);
 }
 
 // The drawn profile's position at the end / start of a data-block move.
