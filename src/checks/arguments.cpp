@@ -1,12 +1,15 @@
 #include "checks/arguments.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "checks/profile.h"
+#include "lang/statements.h"
 
 namespace tavoc::checks {
 
@@ -166,33 +169,46 @@ LinearRequest linear_request(const std::vector<StatementNumber>& nums, size_t k)
 
 namespace {
 
-// The unplanned moves by command code: how many values an axis takes and
-// what they are.
-struct MoveLayout {
-    int code;
-    bool axmove;    // acceleration, position, velocity or time (else position, velocity or time)
-    bool absolute;  // the position is a target (else a distance or unknown)
-    bool velocity;  // the last value is a velocity (else a time)
-    int mask_bits;  // bits of the mask that select axes
-};
+using lang::Quantity;
 
-constexpr MoveLayout kMoves[] = {
-    {96, true, true, true, 4},     // axmove
-    {117, true, false, true, 4},   // rel_axmove_s
-    {130, true, true, true, 4},    // axmove_s
-    {137, true, false, true, 4},   // segment
-    {174, true, false, true, 4},   // relmove, rel_axmove_slave
-    {183, true, false, true, 4},   // rel_axmove
-    {120, true, false, false, 4},  // rel_axmove_t
-    {143, true, true, false, 4},   // axmove_t
-    {185, false, true, true, 8},   // linear_move
-    {187, false, true, false, 8},  // linear_move_t
-};
+bool holds(std::span<const lang::Arg> args, Quantity a, Quantity b = Quantity::zero) {
+    for (const lang::Arg& x : args)
+        if (x.quantity == a || (b != Quantity::zero && x.quantity == b)) return true;
+    return false;
+}
 
-const MoveLayout* move_layout(int code) {
-    for (const MoveLayout& m : kMoves)
-        if (m.code == code) return &m;
-    return nullptr;
+// A record that moves the axes its mask selects: it names the axes and
+// where (a position) at what speed or in what time. The planned moves
+// (linear) hold both in their planned blocks, circle in its lead, the axis
+// moves in their group per axis.
+bool moves_axes(const lang::Layout& l) {
+    auto has = [&](Quantity a, Quantity b = Quantity::zero) {
+        return holds(l.lead, a, b) || holds(l.group, a, b);
+    };
+    return has(Quantity::axis_mask) && has(Quantity::position, Quantity::relative_position) &&
+           has(Quantity::velocity, Quantity::time);
+}
+
+// The layouts of the controller command records by command code, from the
+// statement table; null for a code no statement writes.
+const lang::Layout* command_layout(int code) {
+    constexpr int kCodes = 256;
+    static const std::array<const lang::Layout*, kCodes> layouts = [] {
+        std::array<const lang::Layout*, kCodes> t{};
+        for (const lang::RecordForm& f : lang::record_forms())
+            if (f.opcode == lang::kCommandOpcode && f.command >= 0 && f.command < kCodes &&
+                f.layout && !t[static_cast<size_t>(f.command)])
+                t[static_cast<size_t>(f.command)] = f.layout;
+        return t;
+    }();
+    return code >= 0 && code < kCodes ? layouts[static_cast<size_t>(code)] : nullptr;
+}
+
+// The layout of an unplanned move: the axes' values as written, per axis.
+const lang::Layout* unplanned_layout(int code) {
+    const lang::Layout* l = command_layout(code);
+    if (!l || !l->written_group.empty() || l->group.empty() || !moves_axes(*l)) return nullptr;
+    return l;
 }
 
 }  // namespace
@@ -200,39 +216,47 @@ const MoveLayout* move_layout(int code) {
 bool unplanned_move(const int* w, int count, std::vector<AxisRequest>& out) {
     out.clear();
     if (count < 3) return false;
-    const MoveLayout* m = move_layout(w[0] & 0xFFFF);
-    if (!m) return false;
+    const lang::Layout* l = unplanned_layout(w[0] & 0xFFFF);
+    if (!l) return false;
     const int mask = w[1] & 0xFFFF;
     const unsigned flags = static_cast<unsigned>(w[2]) & 0xFFFF;
-    const int per_axis = m->axmove ? 3 : 2;
-    int at = 3;  // index into w of the next value
+    const int mask_bits = l->repeat == lang::Repeat::axes8 ? 8 : 4;
+    // The written arguments before the axes' values (the mask).
+    int lead = 0;
+    for (const lang::Arg& a : l->lead) lead += a.written;
+    int at = static_cast<int>(l->lead.size());  // index into w of the next value
     int value = 0;
-    for (int bit = 0; bit < m->mask_bits; ++bit) {
+    for (int bit = 0; bit < mask_bits; ++bit) {
         if (!(mask & (1 << bit))) continue;
         AxisRequest a;
         a.axis = bit + 1;
-        for (int j = 0; j < per_axis; ++j, ++value) {
+        for (const lang::Arg& arg : l->group) {
+            // A variable takes one word, a number as many as it is encoded in.
             const bool variable = value < 16 && (flags & (1u << value));
-            // An axmove acceleration is one word; positions, velocities
-            // and times two; a variable one.
-            const bool one_word = variable || (m->axmove && j == 0);
+            const bool one_word = variable || arg.encoding != lang::Encoding::pair;
             if (at + (one_word ? 1 : 2) > count) return !out.empty();
-            const int argument = 1 + value;
-            const int role = m->axmove ? j : j + 1;  // 0 acceleration, 1 position, 2 speed
+            const int argument = lead + value;
             if (!variable) {
                 const int32_t v = one_word ? (w[at] & 0xFFFF) : pair_at(w, at);
-                if (role == 0) {
-                    a.acceleration = v;
-                    a.acceleration_argument = argument;
-                } else if (role == 1 && m->absolute) {
-                    a.target = v;
-                    a.target_argument = argument;
-                } else if (role == 2 && m->velocity) {
-                    a.velocity = v;
-                    a.velocity_argument = argument;
+                switch (arg.quantity) {
+                    case Quantity::acceleration:
+                        a.acceleration = v;
+                        a.acceleration_argument = argument;
+                        break;
+                    case Quantity::position:
+                        a.target = v;
+                        a.target_argument = argument;
+                        break;
+                    case Quantity::velocity:
+                        a.velocity = v;
+                        a.velocity_argument = argument;
+                        break;
+                    default:
+                        break;
                 }
             }
             at += one_word ? 1 : 2;
+            ++value;
         }
         out.push_back(a);
     }
@@ -241,10 +265,8 @@ bool unplanned_move(const int* w, int count, std::vector<AxisRequest>& out) {
 
 unsigned motion_axes(const int* w, int count) {
     if (count < 2) return 0;
-    const int code = w[0] & 0xFFFF;
-    if (code == kLinearCommand || code == 184 /* circle */ || move_layout(code))
-        return static_cast<unsigned>(w[1]) & 0xFF;
-    return 0;
+    const lang::Layout* l = command_layout(w[0] & 0xFFFF);
+    return l && moves_axes(*l) ? static_cast<unsigned>(w[1]) & 0xFF : 0;
 }
 
 }  // namespace tavoc::checks

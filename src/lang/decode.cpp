@@ -303,6 +303,7 @@ void put(std::vector<uint16_t>& out, long long v) {
 QuantityInfo quantity_info(Quantity q) {
     switch (q) {
         case Q::position:
+        case Q::relative_position:
             return {"counts", Motion::position};
         case Q::velocity:
             return {"counts/sample × 65536", Motion::velocity};
@@ -491,7 +492,8 @@ std::string controller_text(const Field& f, const Decoded& d) {
     }
     const char* unit = quantity_info(a.quantity).unit;
     if (!*unit) return std::to_string(v);
-    if (a.quantity == Q::position || a.quantity == Q::time) return std::to_string(v) + " " + unit;
+    if (a.quantity == Q::position || a.quantity == Q::relative_position || a.quantity == Q::time)
+        return std::to_string(v) + " " + unit;
     return std::to_string(v) + " (" + unit + ")";
 }
 

@@ -15,7 +15,9 @@ namespace tavoc::lang {
 // What a value is, and so its unit.
 enum class Quantity : uint8_t {
     number,                // a number, used as written or only truncated
-    position,              // counts
+    position,              // counts: where the axis stands or is to stand
+    relative_position,     // counts that a move does not take as its axis's target (from where
+                           // the axis stands, or as the controller takes them: segment)
     velocity,              // counts per sample x 65536
     acceleration,          // counts per sample^2 x 32768 (the limit a statement gives)
     time,                  // samples of 200 us

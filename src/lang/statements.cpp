@@ -68,6 +68,12 @@ constexpr Arg acceleration(const char* name = "acceleration", bool var = true) {
             .hi = 65536.0,
             .decimal_scale = 32768.0};
 }
+// The position of an axis move that is not the axis's target.
+constexpr Arg relative_position(const char* name = "position") {
+    Arg a = position(name);
+    a.quantity = Q::relative_position;
+    return a;
+}
 // The time of an axis move or a timed linear move (type 211, 23 bits).
 constexpr Arg move_time(const char* name = "time") {
     return {.name = name,
@@ -190,6 +196,8 @@ constexpr Arg kSingle[] = {command(), number("n")};
 constexpr Arg kTwoValues[] = {command(), number("n"), number("m")};
 constexpr Arg kAxmove[] = {acceleration(), position(), velocity()};
 constexpr Arg kAxmoveT[] = {acceleration(), position(), move_time()};
+constexpr Arg kRelAxmove[] = {acceleration(), relative_position(), velocity()};
+constexpr Arg kRelAxmoveT[] = {acceleration(), relative_position(), move_time()};
 constexpr Arg kErrorLimit[] = {value211("limit", -32768, 32767, true)};
 constexpr Arg kVelocity[] = {velocity()};
 constexpr Arg kAcceleration[] = {acceleration()};
@@ -389,6 +397,17 @@ constexpr Layout axmove_t{.id = "axmove_t",
                           .group = kAxmoveT,
                           .repeat = Repeat::axes,
                           .repeat_by = 1};
+// The axis moves whose positions are not the axes' targets.
+constexpr Layout rel_axmove{.id = "rel_axmove",
+                            .lead = kMaskFlagsLead,
+                            .group = kRelAxmove,
+                            .repeat = Repeat::axes,
+                            .repeat_by = 1};
+constexpr Layout rel_axmove_t{.id = "rel_axmove_t",
+                              .lead = kMaskFlagsLead,
+                              .group = kRelAxmoveT,
+                              .repeat = Repeat::axes,
+                              .repeat_by = 1};
 constexpr Layout error_limits{.id = "error_limits",
                               .lead = kMaskFlagsLead,
                               .group = kErrorLimit,

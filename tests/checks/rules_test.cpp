@@ -136,6 +136,12 @@ const std::vector<Case>& fire_cases() {
               "    print(var1)\n"
               "    linear(2, `2000, 1.0, 3000, 1.0, 0, 0)\n"),
          {2}},
+        // A circle moves only the axes of its mask (2 and 3 here).
+        {Rule::move_discontinuity,
+         prog("    linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n"
+              "    circle(6, 1000, 0, 0, 0, 1.0, 90)\n"
+              "    linear(1, `2000, 1.0, 3000, 1.0, 0, 0)\n"),
+         {1}},
         // end-velocity-reversed: at V1.
         {Rule::end_velocity_reversed,
          prog("    linear(1, 30000, 0, 20000, `0.5, 0, 0.0001)\n"),
@@ -149,6 +155,7 @@ const std::vector<Case>& fire_cases() {
         {Rule::machine_limit, prog("    linear(1, 0, 1.0, `12000, 1.0, 0, 0)\n"), {1}},
         {Rule::machine_limit, prog("    linear(1, 0, 1.5, 3000, `1.5, 0, 0)\n"), {1}},
         {Rule::machine_limit, prog("    axmove(1, 0.5, `20000, 1.0)\n"), {1}},
+        {Rule::machine_limit, prog("    linear_move_t(1, `-5000, 200)\n"), {1}},
         {Rule::machine_limit, prog("    linear(1, 0, 0, 1000, 2.0, 0, `0)\n"), {1}},
         // clobbered-temporary: at the read.
         {Rule::clobbered_temporary,
@@ -219,6 +226,9 @@ const std::vector<Case>& near_misses() {
         {Rule::move_discontinuity,
          prog("    linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n    axmove(1, 0.5, 2000, 1.0)\n"
               "    linear(1, 2000, 2.0, 3000, 2.0, 0, 0)\n")},
+        {Rule::move_discontinuity,
+         prog("    linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n    circle(3, 1000, 0, 0, 0, 1.0, 90)\n"
+              "    linear(1, 2000, 1.0, 3000, 1.0, 0, 0)\n")},
         {Rule::move_discontinuity, prog("    linear(1, 0, 1.0, 1000, 1.0, 0, 0)\n    linear(2, "
                                         "2000, 1.0, 3000, 1.0, 0, 0)\n")},
         {Rule::end_velocity_reversed, prog("    linear(1, 20000, 0, 30000, 0.5, 0, 0.0001)\n")},
@@ -228,6 +238,10 @@ const std::vector<Case>& near_misses() {
         {Rule::machine_limit, prog("    linear(2, 0, 2.0, 90000, 2.0, 0, 0)\n")},
         {Rule::machine_limit,
          prog("    axmove(1, 0.0001, 9000, 1.0)\n    rel_axmove(1, 0.0001, 50000, 1.0)\n")},
+        // Positions that are not the axis's target.
+        {Rule::machine_limit,
+         prog("    segment(1, 0.0001, 50000, 0.5)\n    rel_axmove_t(1, 0.0001, 50000, 200)\n"
+              "    relmove(1, 0.0001, -50000, 0.5)\n")},
         {Rule::clobbered_temporary,
          prog("    var9 = var1 * var2 + var3\n    var122 = 7\n    var10 = var122\n")},
         {Rule::clobbered_temporary,
