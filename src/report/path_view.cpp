@@ -308,8 +308,8 @@ std::string render_path_view(const ProgramTimeline& tl, int view, const ReportAx
             }
     else if (tl.axes.size() > 2)
         p += "<p class=\"note\">With more than " + std::to_string(kPairsUpToMoves) +
-             " moves only the first two axes are drawn here; the CSV export holds every "
-             "axis.</p>\n";
+             " moves the page carries the first two axes only; the page's script draws another "
+             "pair when it is chosen, and the CSV export holds every axis.</p>\n";
     return p + "</div>\n";
 }
 

@@ -369,8 +369,8 @@ void data_block(std::string& p, const std::vector<ProgramTimeline>& tls) {
 }
 
 // The axes of the project file for the script: per axis its number, label,
-// name, user unit, counts per unit and "1 mm = 1000 counts" (null where the
-// file gives none), as
+// name, user unit, counts per unit, "1 mm = 1000 counts" and the travel
+// limits in counts (null where the file gives none), as
 // plain text (the project file is UTF-8; the script escapes what it shows).
 void axes_block(std::string& p, const ReportAxes& axes) {
     p += "<script type=\"application/json\" id=\"tl-axes\">[";
@@ -382,7 +382,10 @@ void axes_block(std::string& p, const ReportAxes& axes) {
              ",\"name\":" + (name.empty() ? "null" : json_text(name)) +
              ",\"unit\":" + (unit ? json_text(axes.unit(axis)) : "null") +
              ",\"per\":" + (unit ? g(axes.counts_per_unit(axis), 12) : "null") +
-             ",\"scale\":" + (unit ? json_text(axes.scale(axis)) : "null") + "}";
+             ",\"scale\":" + (unit ? json_text(axes.scale(axis)) : "null");
+        const std::optional<double> lo = axes.min_position(axis), hi = axes.max_position(axis);
+        p += ",\"min\":" + (lo ? g(*lo, 12) : "null") + ",\"max\":" + (hi ? g(*hi, 12) : "null") +
+             "}";
     }
     p += "]</script>\n";
 }
