@@ -293,18 +293,28 @@ std::string normal(const std::string& name) {
     size_t i = 0;
     while (name.compare(i, 2, "./") == 0) i += 2;
     for (; i < name.size(); ++i) {
-        if (name[i] == '/' && !out.empty() && out.back() == '/') continue;
+        // "/./" first: taken after a doubled slash, its "." would stay, and
+        // the name would not give itself again (a file written as "a//./b"
+        // could not be read back by that name).
         if (name[i] == '/' && name.compare(i, 3, "/./") == 0) {
             ++i;
             continue;
         }
+        if (name[i] == '/' && !out.empty() && out.back() == '/') continue;
         out += name[i];
     }
     return out;
 }
 
-// A second name, or a new name, for a file of a table of names (the memory
-// and anonymous file systems).
+// The file of a table of names (the memory and anonymous file systems) that
+// has the name `name`, or null.
+template <class Files>
+typename Files::mapped_type find_entry(const Files& files, const std::string& name) {
+    auto it = files.find(normal(name));
+    return it == files.end() ? nullptr : it->second;
+}
+
+// A second name, or a new name, for a file of a table of names.
 template <class Files>
 bool rename_entry(Files& files, const std::string& from, const std::string& to) {
     auto it = files.find(normal(from));
@@ -329,42 +339,53 @@ bool link_entry(Files& files, const std::string& from, const std::string& to) {
     return true;
 }
 
+// The file of a table of names that opening `key` with an fopen mode gives:
+// reading wants a file (ENOENT), "x" wants none (EEXIST), "w" gives the name
+// a fresh file from `make`, and so does writing to a name that has none; the
+// other names of an old file keep it. Null after a failure, with errno set
+// (`make` sets its own).
+template <class Files, class Make>
+typename Files::mapped_type entry_to_open(Files& files, const std::string& key, const char* mode,
+                                          Make make) {
+    typename Files::mapped_type file = find_entry(files, key);
+    if (mode[0] == 'r') {
+        if (!file) errno = ENOENT;
+        return file;
+    }
+    if (file && strchr(mode, 'x')) {
+        errno = EEXIST;
+        return nullptr;
+    }
+    if (!file || mode[0] == 'w') {
+        file = make();
+        if (file) files[key] = file;
+    }
+    return file;
+}
+
 template <class Files>
 std::string entry_identity(Files& files, const char* kind, const std::string& name) {
-    auto it = files.find(normal(name));
-    if (it == files.end()) return "";
+    auto file = find_entry(files, name);
+    if (!file) return "";
     char buf[48];
-    snprintf(buf, sizeof buf, "%s:%p", kind, static_cast<const void*>(it->second.get()));
+    snprintf(buf, sizeof buf, "%s:%p", kind, static_cast<const void*>(file.get()));
     return buf;
 }
 
 }  // namespace
 
 std::shared_ptr<MemoryFileSystem::Data> MemoryFileSystem::find(const std::string& name) {
-    auto it = files_.find(normal(name));
-    return it == files_.end() ? nullptr : it->second;
+    return find_entry(files_, name);
 }
 
 FILE* MemoryFileSystem::open(const std::string& name, const char* mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string key = normal(name);
-    std::shared_ptr<Data> d = find(key);
-    bool reading = mode[0] == 'r';
-    if (reading && !d) {
-        errno = kind_locked(key) == FileKind::directory ? EISDIR : ENOENT;
+    std::shared_ptr<Data> d =
+        entry_to_open(files_, key, mode, [] { return std::make_shared<Data>(); });
+    if (!d) {
+        if (mode[0] == 'r' && kind_locked(key) == FileKind::directory) errno = EISDIR;
         return nullptr;
-    }
-    if (!reading) {
-        if (d && strchr(mode, 'x')) {
-            errno = EEXIST;
-            return nullptr;
-        }
-        if (!d || mode[0] == 'w') {
-            // Creating a file anew gives the name fresh content; other names
-            // that shared the old content keep it.
-            d = std::make_shared<Data>();
-            files_[key] = d;
-        }
     }
     return open_stream(d, &d->mutex, &d->bytes, stream_mode(mode));
 }
@@ -726,6 +747,7 @@ std::shared_ptr<Anchor> new_anchor(const std::string& dir) {
 struct AnchorStream {
     std::shared_ptr<Anchor> anchor;
     off64_t pos = 0;
+    bool append = false;  // each write goes to the end, as "a" has it
 };
 
 ssize_t anchor_read(void* cookie, char* buf, size_t size) {
@@ -737,6 +759,11 @@ ssize_t anchor_read(void* cookie, char* buf, size_t size) {
 
 ssize_t anchor_write(void* cookie, const char* buf, size_t size) {
     auto* s = static_cast<AnchorStream*>(cookie);
+    if (s->append) {
+        struct stat st;
+        if (fstat(s->anchor->fd, &st) != 0) return -1;
+        s->pos = st.st_size;
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t n = pwrite64(s->anchor->fd, buf + done, size - done, s->pos);
@@ -761,6 +788,7 @@ int anchor_close(void* cookie) {
 
 FILE* open_anchor(std::shared_ptr<Anchor> anchor, const char* mode) {
     auto* s = new AnchorStream{std::move(anchor)};
+    s->append = mode[0] == 'a';
     cookie_io_functions_t io{anchor_read, anchor_write, anchor_seek, anchor_close};
     FILE* f = fopencookie(s, stream_mode(mode), io);
     if (!f) delete s;
@@ -774,30 +802,14 @@ AnonymousFileSystem::AnonymousFileSystem(std::string dir)
 AnonymousFileSystem::~AnonymousFileSystem() = default;
 
 std::shared_ptr<AnonymousFileSystem::Anchor> AnonymousFileSystem::find(const std::string& name) {
-    auto it = files_.find(normal(name));
-    return it == files_.end() ? nullptr : it->second;
+    return find_entry(files_, name);
 }
 
 FILE* AnonymousFileSystem::open(const std::string& name, const char* mode) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string key = normal(name);
-    std::shared_ptr<Anchor> a = find(key);
-    if (mode[0] == 'r' && !a) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    if (mode[0] != 'r') {
-        if (a && strchr(mode, 'x')) {
-            errno = EEXIST;
-            return nullptr;
-        }
-        if (!a || mode[0] == 'w') {
-            a = new_anchor(dir_);
-            if (!a) return nullptr;
-            files_[key] = a;
-        }
-    }
-    return open_anchor(a, mode);
+    std::shared_ptr<Anchor> a =
+        entry_to_open(files_, normal(name), mode, [this] { return new_anchor(dir_); });
+    return a ? open_anchor(a, mode) : nullptr;
 }
 
 bool AnonymousFileSystem::remove(const std::string& name) {

@@ -60,6 +60,12 @@ bool next_list_value(PassContext& ctx, bool& want_separator, bool& closed) {
     }
 }
 
+bool accept_list_number(PassContext& ctx, int count, int most) {
+    if (ctx.lex.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
+    if (count == most) return fail_at_token(ctx, 28);
+    return true;
+}
+
 bool read_number_arg(PassContext& ctx, int error) {
     next_token(ctx);
     if (ctx.lex.token_code == TK_NUMBER) return true;
@@ -179,6 +185,12 @@ bool read_axis_values(PassContext& ctx, int type, bool two_words, ValueRange ran
     return true;
 }
 
+bool read_axis_within(PassContext& ctx, int* mask, float values[4], double lo, double hi) {
+    const double minimum[4] = {lo, lo, lo, lo};
+    const double maximum[4] = {hi, hi, hi, hi};
+    return read_axis_limited(ctx, mask, values, minimum, maximum, VT_PLAIN);
+}
+
 void set_command_record(PassContext& ctx, int code, int words) {
     ctx.cur.set(1, code);
     ctx.cur.set_arg_count(words);
@@ -230,8 +242,7 @@ bool read_axis_integers(PassContext& ctx) {
     bool want_separator = false;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
-        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
-        if (items == 5) return fail_at_token(ctx, 28);
+        if (!accept_list_number(ctx, items, 5)) return false;
         ins.set(2 + items, trunc_int(lx.token_value));
         ++items;
     }
@@ -249,8 +260,7 @@ bool read_axis_limited(PassContext& ctx, int* mask, float values[4], const doubl
     bool want_separator = true;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
-        if (lx.token_code != TK_NUMBER) return fail_at_token(ctx, 29);
-        if (count == 4) return fail_at_token(ctx, 28);
+        if (!accept_list_number(ctx, count, 4)) return false;
         if (!within(lx.token_value, minimum[count], maximum[count])) return fail_at_token(ctx, 9);
         double r = convert_value(ctx, type);
         if (lx.token_code == TK_ERROR) return false;

@@ -28,6 +28,11 @@ void append_variable(Instruction& ins, int& word, unsigned& flags, int bit, int 
 // comes first and is kept up to date.
 bool next_list_value(PassContext& ctx, bool& want_separator, bool& closed);
 
+// Takes the current value of a list as a number that has room: error 29
+// when it is no number, error 28 when `count`, the values read before it,
+// is already `most`.
+bool accept_list_number(PassContext& ctx, int count, int most);
+
 // Takes the current token as a value: a number within -2147483647 ..
 // 2147483647 (error 9), scaled as a 32-bit position and appended as a word
 // pair, or a variable, appended as its index with bit `bit` set in `flags`.
@@ -86,6 +91,9 @@ bool read_axis_integers(PassContext& ctx);
 // and the scaled values (single precision) without touching the instruction.
 bool read_axis_limited(PassContext& ctx, int* mask, float values[4], const double minimum[4],
                        const double maximum[4], int type);
+
+// read_axis_limited with the same bounds lo .. hi for every axis.
+bool read_axis_within(PassContext& ctx, int* mask, float values[4], double lo, double hi);
 
 // Finishes a controller command record (opcode 5) of `words` words; word 1
 // names the command.

@@ -10,8 +10,6 @@ namespace tavoc {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // Base code the controller adds the operator offset to when the right
 // operand is a variable, and when a bit test has a literal mask.
 constexpr int kVariableRight = 84;

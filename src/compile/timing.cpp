@@ -85,14 +85,7 @@ void int_reg_clr_stmt(PassContext& ctx, int) {
             return;
         }
         next_token(ctx);
-        if (lx.token_code != TK_NUMBER) {
-            error_at_token(ctx, 29);
-            return;
-        }
-        if (values == 8) {
-            error_at_token(ctx, 28);
-            return;
-        }
+        if (!accept_list_number(ctx, values, 8)) return;
         if (!within(lx.token_value, -2147483647.0, 2147483647.0)) {
             error_at_token(ctx, 9);
             return;

@@ -218,6 +218,17 @@ void add_include_chain(const CompileContext& ctx, uint32_t file, Diagnostic& d) 
     }
 }
 
+// Puts the diagnostic at `at`, a place in the origin file `file`, with the
+// #include lines that led to that file.
+void place_at(const CompileContext& ctx, const Location& at, uint32_t file, Diagnostic& d) {
+    d.file = at.file;
+    d.line = at.line;
+    d.column = at.column;
+    d.end_column = at.end_column;
+    d.source_line = at.source_line;
+    add_include_chain(ctx, file, d);
+}
+
 // The place in the user's line of the token at byte `p` (length `length`)
 // of the prepared line `prepared`; a token that a definition brought points
 // at the definition's name and gets a note naming its text.
@@ -332,12 +343,7 @@ void terminal_report(CompileContext& ctx, Severity severity, int number, const c
         return;
     }
     Location line = line_location(ctx, o.file, o.line, o.offset);
-    d.file = line.file;
-    d.line = line.line;
-    d.column = line.column;
-    d.end_column = line.end_column;
-    d.source_line = line.source_line;
-    add_include_chain(ctx, o.file, d);
+    place_at(ctx, line, o.file, d);
 
     if (o.flags & kOriginTurboDirective) {
         // A line the turbo pass wrote: no statement of the program, and no
@@ -375,13 +381,7 @@ void terminal_message(CompileContext& ctx, Severity severity, const char* text,
     d.text = trimmed(text);
     d.file = file_name(ctx, 0);
     if (origin.file != 0 && origin.file <= ctx.origin_files.size()) {
-        Location l = line_location(ctx, origin.file, origin.line, origin.offset);
-        d.file = l.file;
-        d.line = l.line;
-        d.column = l.column;
-        d.end_column = l.end_column;
-        d.source_line = l.source_line;
-        add_include_chain(ctx, origin.file, d);
+        place_at(ctx, line_location(ctx, origin.file, origin.line, origin.offset), origin.file, d);
     }
     deliver(ctx, std::move(d));
 }
@@ -404,12 +404,7 @@ void terminal_structure(CompileContext& ctx, int number, const char* text,
         point_at_word(l, sp.keyword, sp.occurrence);
         if (!placed) {
             placed = true;
-            d.file = l.file;
-            d.line = l.line;
-            d.column = l.column;
-            d.end_column = l.end_column;
-            d.source_line = l.source_line;
-            add_include_chain(ctx, sp.origin.file, d);
+            place_at(ctx, l, sp.origin.file, d);
         } else {
             std::string kw = sp.keyword;
             for (char& c : kw) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));

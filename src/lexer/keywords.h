@@ -17,6 +17,9 @@ bool lookup_command_word(LexContext& ctx);
 bool lookup_keyword(LexContext& ctx);
 bool lookup_label(LexContext& ctx);
 
+// The number the keyword PI stands for wherever a value may be written.
+inline constexpr double kPi = 3.141592653589793;
+
 // Finds a word in either table (lower case); 0 when it is no keyword.
 int keyword_code(const char* word, int length);
 // The first keyword spelling of a token code ("" when none).

@@ -20,6 +20,7 @@
 #include "core/output.h"
 #include "core/terminal.h"
 #include "lexer/tokenizer.h"
+#include "pipeline/overlapped_pass_1.h"
 #include "prep/prep.h"
 
 namespace tavoc {
@@ -177,8 +178,10 @@ void set_turbo(CompileContext& ctx) {
 }
 
 void compile_opened(PassContext& ctx) {
-    // Source preparation, as one chain unless a stage stops.
-    if (!prepare_in_chain(ctx)) {
+    // Source preparation, as one chain unless a stage stops; pass 1 reads
+    // the chain's text as it is written.
+    const Prepared prepared = prepare_with_pass_1(ctx);
+    if (prepared == Prepared::not_prepared) {
         expand_includes(ctx);
         if (ctx.temp) {
             fclose(ctx.temp);
@@ -208,11 +211,13 @@ void compile_opened(PassContext& ctx) {
     ctx.lex.input = ctx.compile_input;
 
     // Pass 1 counts records and fills the label and block tables.
-    ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
-    reset_reader(ctx);
-    ctx.instruction_counter = 1;
-    ctx.output_enabled = false;
-    compile_pass(ctx, 1);
+    if (prepared != Prepared::with_pass_1) {
+        ctx.blocks.if_stack.depth = ctx.blocks.else_stack.depth = ctx.blocks.while_stack.depth = 0;
+        reset_reader(ctx);
+        ctx.instruction_counter = 1;
+        ctx.output_enabled = false;
+        compile_pass(ctx, 1);
+    }
 
     // Pass 2: fresh listing and download file, the header and the initial record.
     ctx.in_plc_program = false;

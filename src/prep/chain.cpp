@@ -107,7 +107,8 @@ struct PartNames {
     bool text_made = false, turbo_made = false;
 };
 
-bool run_chain(CompileContext& ctx, PartNames& parts, bool& has_library, FILE*& turbo_map) {
+bool run_chain(CompileContext& ctx, PartNames& parts, bool& has_library, FILE*& turbo_map,
+               TextSink* compile_feed) {
     bool origins = locating(ctx);
     // The temporary file is created first, as the include stage finds it.
     FILE* temp = ctx.fs->open(ctx.temp_name, "w");
@@ -118,6 +119,13 @@ bool run_chain(CompileContext& ctx, PartNames& parts, bool& has_library, FILE*& 
     if (!text_file.open(*ctx.fs, parts.text)) return false;
     parts.text_made = true;
     OriginWriter text_out(text_file.get(), begin_origin_map(ctx));
+    // The compile input's text goes to the feed as well.
+    std::unique_ptr<TeeSink> fed_text;
+    auto feeding = [&](TextSink& input) -> TextSink& {
+        if (!compile_feed) return input;
+        fed_text = std::make_unique<TeeSink>(input, *compile_feed);
+        return *fed_text;
+    };
 
     // In turbo mode the prepared text goes on to the turbo pass as well.
     OutputFile turbo_file;
@@ -126,12 +134,13 @@ bool run_chain(CompileContext& ctx, PartNames& parts, bool& has_library, FILE*& 
     std::unique_ptr<PieceCutter> to_turbo;
     std::unique_ptr<TeeSink> both;
     TextSink* prepared = &text_out;
+    if (!ctx.turbo_mode) prepared = &feeding(text_out);
     if (ctx.turbo_mode) {
         if (!turbo_file.open(*ctx.fs, parts.turbo)) return false;
         parts.turbo_made = true;
         turbo_map = origins ? new_origin_map(ctx) : nullptr;
         turbo_out = std::make_unique<OriginWriter>(turbo_file.get(), turbo_map);
-        turbo = turbo_stage(*ctx.fs, *turbo_out);
+        turbo = turbo_stage(*ctx.fs, feeding(*turbo_out));
         to_turbo =
             std::make_unique<PieceCutter>(*turbo, kTurboPiece, PieceCutter::Reading::raw, origins);
         both = std::make_unique<TeeSink>(text_out, *to_turbo);
@@ -173,7 +182,8 @@ std::vector<std::string> working_file_names(const CompileContext& ctx) {
     return {ctx.temp_name, ctx.intermediate_name, ctx.turbo_name, parts.text, parts.turbo};
 }
 
-bool prepare_in_chain(CompileContext& ctx) {
+bool prepare_in_chain(CompileContext& ctx, TextSink* compile_feed, bool* fed) {
+    if (fed) *fed = false;
     if (ctx.staged_preparation) return false;
     PartNames parts = part_names(ctx);
     bool done = false;
@@ -190,7 +200,7 @@ bool prepare_in_chain(CompileContext& ctx) {
     {
         ChainScope scope(ctx);
         try {
-            done = run_chain(ctx, parts, has_library, turbo_map);
+            done = run_chain(ctx, parts, has_library, turbo_map, compile_feed);
         } catch (const StopRun&) {
             done = false;
         }
@@ -210,11 +220,13 @@ bool prepare_in_chain(CompileContext& ctx) {
     // The main source is read; the staged run closes it here as well.
     close_slot(ctx.source);
     copy_intermediate_back(ctx, has_library);
+    if (fed) *fed = compile_feed != nullptr;
     if (ctx.turbo_mode) {
         ctx.fs->remove(ctx.turbo_name);
         if (ctx.fs->rename(parts.turbo, ctx.turbo_name)) {
             replace_origin_map(ctx, turbo_map);
         } else {
+            if (fed) *fed = false;
             // The turbo file made the staged way from the temporary file.
             if (turbo_map) fclose(turbo_map);
             ctx.fs->remove(parts.turbo);

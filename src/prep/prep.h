@@ -50,7 +50,14 @@ std::unique_ptr<PieceStage> turbo_stage(FileSystem& fs, TextSink& out);
 // must be made instead: a stage stopped (the staged run then stops with the
 // same messages and leaves the same files) or the text is one the chain
 // cannot follow.
-bool prepare_in_chain(CompileContext& ctx);
+//
+// With `compile_feed`, the text that becomes the compile input (the
+// prepared text, or in turbo mode the turbo file's) is written to it as well
+// while the chain runs, and it is finished when the chain has written all of
+// it. `fed` then tells whether the compile input the run goes on with is
+// exactly that text (false when the chain gave up, or the turbo file had to
+// be made the staged way after all).
+bool prepare_in_chain(CompileContext& ctx, TextSink* compile_feed = nullptr, bool* fed = nullptr);
 
 // Every working file a run may create: the temporary, intermediate and
 // turbo files and the passing names the chain writes them under.

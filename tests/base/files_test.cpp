@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -163,6 +164,43 @@ TEST(DiskFiles, AFileMadeAnewCanBeReadBack) {
     EXPECT_FALSE(write_through(files, "other", "y", "wx"));
     EXPECT_EQ(dir.read("other"), "x");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other", "out"}));
+}
+
+// The file systems that keep a table of names open them as fopen does:
+// reading wants the file, "x" refuses one that is there, "w" gives the name a
+// new file (another name of the old one keeps its content), "a" adds to it.
+// A name is found again as it was written, however its slashes are doubled.
+TEST(NamedFiles, OpenAsFopenDoes) {
+    WorkDir dir;
+    MemoryFileSystem memory;
+    AnonymousFileSystem anonymous(dir.path());
+    for (FileSystem* files :
+         {static_cast<FileSystem*>(&memory), static_cast<FileSystem*>(&anonymous)}) {
+        SCOPED_TRACE(files == &memory ? "memory" : "anonymous");
+        std::string text;
+        errno = 0;
+        EXPECT_EQ(files->open("none", "r"), nullptr);
+        EXPECT_EQ(errno, ENOENT);
+        ASSERT_TRUE(write_through(*files, "a", "one"));
+        EXPECT_FALSE(write_through(*files, "a", "two", "wx"));
+        EXPECT_EQ(errno, EEXIST);
+        ASSERT_TRUE(files->link("a", "b"));
+        ASSERT_TRUE(write_through(*files, "a", "new"));
+        ASSERT_TRUE(write_through(*files, "a", "+", "a"));
+        ASSERT_TRUE(files->read_all("a", text));
+        EXPECT_EQ(text, "new+");
+        ASSERT_TRUE(files->read_all("b", text));
+        EXPECT_EQ(text, "one");
+        ASSERT_TRUE(write_through(*files, "d//./f", "deep"));
+        ASSERT_TRUE(files->read_all("d//./f", text));
+        EXPECT_EQ(text, "deep");
+        ASSERT_TRUE(files->read_all("d/f", text));
+        EXPECT_EQ(text, "deep");
+    }
+    // In memory, a name with files below it is a directory.
+    errno = 0;
+    EXPECT_EQ(memory.open("d", "r"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
 }
 
 // Putting a finished output in the place of an old one: the old file's

@@ -72,19 +72,13 @@ TEST(UnusualInputs, FifoIncludeInTheLanguageServer) {
     ASSERT_EQ(mkfifo((dir.path() + "/ff.inc").c_str(), 0644), 0);
     const std::string uri = lsp::path_to_uri(dir.path() + "/prog.hll");
     LspClient c;
-    auto init = c.request("initialize", {{"processId", nullptr},
-                                         {"rootUri", lsp::path_to_uri(dir.path())},
-                                         {"capabilities", json::object()}});
-    ASSERT_TRUE(init.has_value());
-    c.notify("initialized", json::object());
+    ASSERT_FALSE(initialize(c, dir.path()).is_null());
     for (int version = 1; version <= 2; ++version) {
         // Each version is compiled: the worker is not stuck on the FIFO.
         std::string text = "#include \"ff.inc\"\n" + std::string(kProgram);
         if (version == 2) text += "bogus\n";
         if (version == 1)
-            c.notify("textDocument/didOpen",
-                     {{"textDocument",
-                       {{"uri", uri}, {"languageId", "tavo"}, {"version", 1}, {"text", text}}}});
+            open_document(c, uri, text);
         else
             c.notify("textDocument/didChange",
                      {{"textDocument", {{"uri", uri}, {"version", 2}}},

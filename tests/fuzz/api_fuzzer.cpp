@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_workdir.h"
 #include "pipeline/compile.h"
 #include "report/report.h"
 
@@ -22,12 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path g_dir;
-
-void remove_workdir() {
-    std::error_code ec;
-    fs::current_path("/", ec);
-    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
-}
 
 [[noreturn]] void fail(const char* what, const std::string& detail = {}) {
     fprintf(stderr, "tavo_api_fuzz: %s differs %s\n", what, detail.c_str());
@@ -76,13 +71,10 @@ void compare(const tavoc::CompileResult& a, const tavoc::CompileResult& b, const
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (fs::temp_directory_path() / "tavo-api-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) abort();
-    g_dir = tmpl;
+    g_dir = tavoc::fuzz::enter_fuzz_workdir("tavo-api-fuzz");
+    if (g_dir.empty()) abort();
     // The listing's page headers carry the build's date.
     setenv("SOURCE_DATE_EPOCH", "0", 1);
-    fs::current_path(g_dir);
-    atexit(remove_workdir);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/stop.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_workdir.h"
 #include "pipeline/compile.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path g_dir;
-
-void remove_workdir() {
-    std::error_code ec;
-    fs::current_path("/", ec);
-    if (!g_dir.empty()) fs::remove_all(g_dir, ec);
-}
 
 void clean_workdir() {
     std::error_code ec;
@@ -110,12 +105,9 @@ void compile_once(const char* command_line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (fs::temp_directory_path() / "tavoc-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) fail("cannot create the working directory");
-    g_dir = tmpl;
+    g_dir = tavoc::fuzz::enter_fuzz_workdir("tavoc-fuzz");
+    if (g_dir.empty()) fail("cannot create the working directory");
     setenv("XDG_CONFIG_HOME", (g_dir / "config").c_str(), 1);
-    fs::current_path(g_dir);
-    atexit(remove_workdir);
     return 0;
 }
 

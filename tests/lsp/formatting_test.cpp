@@ -35,18 +35,11 @@ TEST(LspFormatting, DocumentAndRange) {
         "  cprintstr(\"5 \xb5s\")\n  axmove(1,0.5,100,2.0)\nend\n";
     const std::string uri = lsp::path_to_uri(dir.path() + "/prog.hll");
     LspClient c;
-    auto init = c.request("initialize", {{"processId", nullptr},
-                                         {"rootUri", lsp::path_to_uri(dir.path())},
-                                         {"capabilities", json::object()}});
-    ASSERT_TRUE(init.has_value());
-    EXPECT_EQ((*init)["result"]["capabilities"]["documentFormattingProvider"], true);
-    EXPECT_EQ((*init)["result"]["capabilities"]["documentRangeFormattingProvider"], true);
-    c.notify("initialized", json::object());
-    c.notify("textDocument/didOpen", {{"textDocument",
-                                       {{"uri", uri},
-                                        {"languageId", "tavo"},
-                                        {"version", 1},
-                                        {"text", lsp::latin1_to_utf8(text)}}}});
+    const json init = initialize(c, dir.path());
+    ASSERT_FALSE(init.is_null());
+    EXPECT_EQ(init["capabilities"]["documentFormattingProvider"], true);
+    EXPECT_EQ(init["capabilities"]["documentRangeFormattingProvider"], true);
+    open_document(c, uri, lsp::latin1_to_utf8(text));
 
     auto whole = c.request(
         "textDocument/formatting",

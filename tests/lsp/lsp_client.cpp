@@ -62,9 +62,11 @@ pid_t spawn_server(std::vector<std::string> argv, int in_fd, int out_fd, int& to
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e) env_strings.push_back(*e);
     std::vector<char*> envp;
+    envp.reserve(env_strings.size() + 1);
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = -1;
@@ -194,7 +196,7 @@ json at(const std::string& uri, int line, int character) {
     return {{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
 }
 
-void initialize(LspClient& c, const std::string& root, const json& options) {
+json initialize(LspClient& c, const std::string& root, const json& options) {
     json params = {
         {"processId", nullptr},
         {"rootUri", root.empty() ? json(nullptr) : json(lsp::path_to_uri(root))},
@@ -203,11 +205,15 @@ void initialize(LspClient& c, const std::string& root, const json& options) {
          {{"textDocument", {{"completion", {{"completionItem", {{"snippetSupport", true}}}}}}},
           {"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}};
     auto init = c.request("initialize", params);
-    ASSERT_TRUE(init.has_value());
+    if (!init.has_value()) {
+        ADD_FAILURE() << "no response to initialize";
+        return nullptr;
+    }
     EXPECT_EQ((*init)["result"]["capabilities"]["positionEncoding"], "utf-16");
     // The version every program of the toolchain reports.
     EXPECT_EQ((*init)["result"]["serverInfo"]["version"], version_text());
     c.notify("initialized", json::object());
+    return (*init)["result"];
 }
 
 void open_document(LspClient& c, const std::string& uri, const std::string& text, int version) {

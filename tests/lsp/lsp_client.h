@@ -49,9 +49,10 @@ class LspClient {
 nlohmann::json position(int line, int character);
 nlohmann::json at(const std::string& uri, int line, int character);
 // initialize with the workspace root `root` (empty: none) and initialized;
-// the client can take snippets and registers file watchers dynamically.
-void initialize(LspClient& c, const std::string& root,
-                const nlohmann::json& options = nlohmann::json::object());
+// the client can take snippets and registers file watchers dynamically. The
+// result of initialize (null when there is none, a failure of the test then).
+nlohmann::json initialize(LspClient& c, const std::string& root,
+                          const nlohmann::json& options = nlohmann::json::object());
 void open_document(LspClient& c, const std::string& uri, const std::string& text, int version = 1);
 // The diagnostics published next for `uri` whose version is `version`
 // (any version when -1); nullopt after the time-out.

@@ -63,12 +63,6 @@ const char* const kMainHelp =
     "Exit status: 0 success, 1 the program has errors, 2 usage errors and runs\n"
     "that could not finish.\n";
 
-int usage_error(const char* command, const std::string& text) {
-    fprintf(stderr, "tavo %s: %s\nTry 'tavo %s --help' for more information.\n", command,
-            text.c_str(), command);
-    return kUsage;
-}
-
 bool want_color(ColorMode mode) {
     if (mode != ColorMode::automatic) return mode == ColorMode::always;
     const char* term = getenv("TERM");
@@ -85,12 +79,7 @@ int program_errors(const CompileResult& res) {
 // or the exit status.
 int parse(int argc, char** argv, Options& o) {
     const char* name = argv[0];
-    std::string error;
-    if (!parse_command_line(argc, argv, o, error)) return usage_error(name, error);
-    if (o.help) {
-        fputs(command_help(o.command).c_str(), stdout);
-        return kOk;
-    }
+    if (int status = read_command_line(argc, argv, o); status >= 0) return status;
     if (o.operands.empty()) return usage_error(name, "no source file given");
     if (o.operands.size() > 1) return usage_error(name, "more than one source file given");
     if (o.operands[0] == "-" && o.command != kCheck)
@@ -259,12 +248,7 @@ int dump(int argc, char** argv) {
 int language_server(int argc, char** argv) {
     Options o;
     o.command = kLsp;
-    std::string error;
-    if (!parse_command_line(argc, argv, o, error)) return usage_error("lsp", error);
-    if (o.help) {
-        fputs(command_help(kLsp).c_str(), stdout);
-        return kOk;
-    }
+    if (int status = read_command_line(argc, argv, o); status >= 0) return status;
     if (!o.operands.empty())
         return usage_error("lsp", "unexpected argument '" + o.operands[0] + "'");
     return tavoc::run_language_server(stdin, stdout, o.settings);
@@ -275,12 +259,7 @@ int language_server(int argc, char** argv) {
 int init_command(int argc, char** argv) {
     Options o;
     o.command = kInit;
-    std::string error;
-    if (!parse_command_line(argc, argv, o, error)) return usage_error("init", error);
-    if (o.help) {
-        fputs(command_help(kInit).c_str(), stdout);
-        return kOk;
-    }
+    if (int status = read_command_line(argc, argv, o); status >= 0) return status;
     if (o.operands.size() > 1) return usage_error("init", "more than one directory given");
     std::string dir = o.operands.empty() ? "." : o.operands[0];
     std::string path = dir == "." ? kProjectFileName : dir + "/" + kProjectFileName;

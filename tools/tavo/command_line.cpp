@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -328,6 +329,23 @@ std::string command_help(Command c) {
         text += left + help + "\n";
     }
     return text;
+}
+
+int usage_error(const char* command, const std::string& text) {
+    fprintf(stderr, "tavo %s: %s\nTry 'tavo %s --help' for more information.\n", command,
+            text.c_str(), command);
+    return 2;
+}
+
+int read_command_line(int argc, char** argv, Options& o) {
+    std::string error;
+    if (!parse_command_line(argc, argv, o, error))
+        return usage_error(command_name(o.command), error);
+    if (o.help) {
+        fputs(command_help(o.command).c_str(), stdout);
+        return 0;
+    }
+    return -1;
 }
 
 }  // namespace tavo

@@ -81,4 +81,13 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& error);
 // The help of a subcommand: usage, description and its rows.
 std::string command_help(Command c);
 
+// Tells on standard error why the command line of the subcommand `command`
+// ("build") is refused, and where its help is; the exit status of a usage
+// error (2).
+int usage_error(const char* command, const std::string& text);
+// Reads the command line of the subcommand o.command as parse_command_line
+// does: -1 to go on, or the exit status (a usage error, or 0 after printing
+// the help that --help asks for).
+int read_command_line(int argc, char** argv, Options& o);
+
 }  // namespace tavo

@@ -29,8 +29,7 @@ constexpr int kWouldChange = 1;
 constexpr int kTrouble = 2;
 
 int usage(const std::string& text) {
-    fprintf(stderr, "tavo fmt: %s\nTry 'tavo fmt --help' for more information.\n", text.c_str());
-    return kTrouble;
+    return usage_error("fmt", text);
 }
 
 bool read_stream(FILE* f, std::string& out) {
@@ -205,12 +204,7 @@ void format_file(Run& run, const std::string& path) {
 int fmt_command(int argc, char** argv) {
     Options o;
     o.command = kFmt;
-    std::string error;
-    if (!parse_command_line(argc, argv, o, error)) return usage(error);
-    if (o.help) {
-        fputs(command_help(kFmt).c_str(), stdout);
-        return kOk;
-    }
+    if (int status = read_command_line(argc, argv, o); status >= 0) return status;
     const std::vector<std::string>& operands = o.operands;
     if (operands.empty()) return usage("no file given (- formats standard input)");
     if (std::count(operands.begin(), operands.end(), "-") > 1)

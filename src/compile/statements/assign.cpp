@@ -24,7 +24,6 @@ namespace tavoc {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kNegateBit = 0x8000;
 constexpr int kMaxTableIndex = 8191;
 constexpr int kMaxMask = 65535;

@@ -126,6 +126,16 @@ int expected_words(const ValueList& list, unsigned flags, int expected_values) {
     return words;
 }
 
+void read_axis_bytes_statement(PassContext& ctx, int code, double lo, double hi) {
+    int mask = 0;
+    float values[4] = {};
+    if (!read_axis_within(ctx, &mask, values, lo, hi)) return;
+    const int axes = count_axes(mask);
+    ctx.cur.set(2, mask);
+    for (int i = 0; i < axes; ++i) ctx.cur.set(3 + i, trunc_int(values[i]) & 0xFF);
+    set_command_record(ctx, code, 2 + axes);
+}
+
 bool read_axis_statement(PassContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out) {
     int mask = 0;

@@ -93,6 +93,11 @@ struct AxisStatement {
 bool read_axis_statement(PassContext& ctx, int code, const AxisStatement& st,
                          ValueListResult* out = nullptr);
 
+// A statement "(" mask "," number ... ")" with one number within lo .. hi
+// per selected axis, none a variable: word 2 the mask, then bits 0..7 of
+// each number as written, one word each.
+void read_axis_bytes_statement(PassContext& ctx, int code, double lo, double hi);
+
 // Writes value v in the given form from word *word on, advancing it.
 void put_value(Instruction& ins, int* word, int v, WordForm form);
 

@@ -5,6 +5,7 @@
 
 #include "compile/args.h"
 #include "compile/handlers.h"
+#include "compile/statements/axis_values.h"
 #include "compile/statements/motion.h"
 #include "core/diagnostics.h"
 #include "lexer/numbers.h"
@@ -125,14 +126,7 @@ void reset_stmt(PassContext& ctx, int code) {
     bool want_separator = false;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
-        if (lx.token_code != TK_NUMBER) {
-            fail_at_token(ctx, 29);
-            return;
-        }
-        if (values == 2) {
-            fail_at_token(ctx, 28);
-            return;
-        }
+        if (!accept_list_number(ctx, values, 2)) return;
         if (lx.token_value != kResetSignature) {
             fail_at_token(ctx, 37);
             return;
@@ -167,18 +161,7 @@ void btrate_stmt(PassContext& ctx, int code) {
 }
 
 void kilim_stmt(PassContext& ctx, int code) {
-    static const double kMin[4] = {0.0, 0.0, 0.0, 0.0};
-    static const double kMax[4] = {14.0, 14.0, 14.0, 14.0};
-    int mask = 0;
-    float limits[4] = {};
-    if (!read_axis_limited(ctx, &mask, limits, kMin, kMax, VT_PLAIN)) return;
-    Instruction& ins = ctx.cur;
-    ins.set(2, mask);
-    int word = 3;
-    int k = 0;
-    for (int axis = 0; axis < 4; ++axis)
-        if (mask & (1 << axis)) ins.set(word++, trunc_int(limits[k++]) & 0xFF);
-    set_command_record(ctx, code, word - 1);
+    read_axis_bytes_statement(ctx, code, 0, 14);
 }
 
 }  // namespace tavoc

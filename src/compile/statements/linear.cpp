@@ -304,14 +304,7 @@ void linear_stmt(PassContext& ctx, int code) {
     bool want_separator = true;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
-        if (lx.token_code != TK_NUMBER) {
-            error_at_token(ctx, 29);
-            return;
-        }
-        if (values == 24) {
-            error_at_token(ctx, 28);
-            return;
-        }
+        if (!accept_list_number(ctx, values, 24)) return;
         int field = values % 6;
         at[field] = current_token(ctx);
         if (!convert_motion_number(ctx, *kPlanValues[field], &fields[field])) return;

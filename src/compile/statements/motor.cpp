@@ -130,11 +130,9 @@ void outgain_stmt(PassContext& ctx, int code) {
 }
 
 void curr_limit_stmt(PassContext& ctx, int code) {
-    static constexpr double kMin[4] = {0, 0, 0, 0};
-    static constexpr double kMax[4] = {100, 100, 100, 100};
     int mask = 0;
     float values[4] = {};
-    if (!read_axis_limited(ctx, &mask, values, kMin, kMax, VT_PLAIN)) return;
+    if (!read_axis_within(ctx, &mask, values, 0, 100)) return;
     // Percent of full scale to the converter's 0..511, in the single
     // precision the controller tools have always used (100 gives 511).
     int word = 3;

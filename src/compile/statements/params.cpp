@@ -175,14 +175,7 @@ void en_enchlt_stmt(PassContext& ctx, int code) {
     bool want_separator = true;
     bool closed = false;
     while (next_list_value(ctx, want_separator, closed)) {
-        if (lx.token_code != TK_NUMBER) {
-            error_at_token(ctx, 29);
-            return;
-        }
-        if (values == 4) {
-            error_at_token(ctx, 28);
-            return;
-        }
+        if (!accept_list_number(ctx, values, 4)) return;
         if (!within(lx.token_value, 0, 65535)) {
             error_at_token(ctx, 9);
             return;

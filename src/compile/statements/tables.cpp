@@ -56,15 +56,7 @@ void cubic_rate_stmt(PassContext& ctx, int code) {
 }
 
 void table_sel_stmt(PassContext& ctx, int code) {
-    static constexpr double kMin[4] = {1, 1, 1, 1};
-    static constexpr double kMax[4] = {4, 4, 4, 4};
-    int mask = 0;
-    float values[4] = {};
-    if (!read_axis_limited(ctx, &mask, values, kMin, kMax, VT_PLAIN)) return;
-    const int axes = count_axes(mask);
-    for (int i = 0; i < axes; ++i) ctx.cur.set(3 + i, static_cast<int>(values[i]) & 0xFF);
-    ctx.cur.set(2, mask);
-    set_command_record(ctx, code, 2 + axes);
+    read_axis_bytes_statement(ctx, code, 1, 4);
 }
 
 void cam_stmt(PassContext& ctx, int code) {
