@@ -253,9 +253,14 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     // deviation, a distance in the plane, only where both axes share a unit
     // and a scale.
     const bool ux = axes.has_unit(xa), uy = axes.has_unit(ya);
+    // To the tenth of a count, as the counts beside them.
+    auto user = [&](int axis, double counts) {
+        const int decimals = std::clamp(
+            static_cast<int>(std::ceil(std::log10(axes.counts_per_unit(axis) * 10) - 1e-9)), 0, 9);
+        return num(axes.user(axis, counts), decimals) + " " + html_escape(axes.unit(axis));
+    };
     auto user_point = [&](double x, double y) {
-        return "(" + (ux ? g(axes.user(xa, x), 6) + " " + html_escape(axes.unit(xa)) : "—") + ", " +
-               (uy ? g(axes.user(ya, y), 6) + " " + html_escape(axes.unit(ya)) : "—") + ")";
+        return "(" + (ux ? user(xa, x) : "—") + ", " + (uy ? user(ya, y) : "—") + ")";
     };
     const bool same_unit = ux && uy && axes.unit(xa) == axes.unit(ya) &&
                            axes.counts_per_unit(xa) == axes.counts_per_unit(ya);
@@ -274,8 +279,7 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
                              user_point(m.x1, m.y1) + "</span>"
                        : std::string()) +
              "</td><td class=\"n\">" + d1(m.deviation) +
-             (same_unit ? " <span class=\"user\">(" + g(axes.user(xa, m.deviation), 6) + " " +
-                              html_escape(axes.unit(xa)) + ")</span>"
+             (same_unit ? " <span class=\"user\">(" + user(xa, m.deviation) + ")</span>"
                         : std::string()) +
              "</td><td>" +
              (m.first_done < 0 ? std::string("—")

@@ -359,6 +359,9 @@ async function main() {
             if (back.length !== 1 || back[0].axes !== before.axes) fail(`swapping ${turned} back shows ${JSON.stringify(back)}`);
             swapped++;
         }
+        // Back to the first pair, as the page opens (for the screenshots).
+        await evaluate(`(() => { const sel = document.querySelectorAll('div.path-views')[${b}].querySelector('select');
+            if (sel) { sel.value = '0'; sel.dispatchEvent(new Event('change')); } })()`);
     }
     function checkLimits(f) {
         const [xa, ya] = f.axes.split(',').map(Number);
