@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 
 # The macro library of the installation: the last place tavo looks for one.
 set(TAVO_INSTALLED_LIBRARY "${CMAKE_INSTALL_FULL_DATADIR}/tavo/system.lib")
-target_compile_definitions(tavo PRIVATE TAVO_INSTALLED_LIBRARY="${TAVO_INSTALLED_LIBRARY}")
+target_compile_definitions(tavo_cli PRIVATE TAVO_INSTALLED_LIBRARY="${TAVO_INSTALLED_LIBRARY}")
 
 # The executables go in stripped (`cmake --install` strips only when asked;
 # the debug information of a RelWithDebInfo build is most of tavo's size).
