@@ -88,9 +88,10 @@ TEST(PathView, NamesTheAxesAndDrawsTheTravelLimitsAsABox) {
              "data-limit=\"min\" data-axis=\"1\" x1=\"-100\"",
              "data-limit=\"max\" data-axis=\"1\" x1=\"5000\"",
              "data-limit=\"max\" data-axis=\"2\" x1=\"-100\" y1=\"-800\" x2=\"5000\"",
-             // The table in user units beside counts; axis 2 has none.
-             "(0.0, 0.0) → (100.0, 200.0)<br/><span class=\"user\">(0.0000 mm, —) → (0.1000 mm, "
-             "—)</span>",
+             // The table in user units beside counts (to the tenth of a
+             // count); axis 2 has none.
+             "(0.0, 0.0) → (100.0, 200.0)<br/>",
+             "<span class=\"user\">(0.0000 mm, —) → (0.1000 mm, —)</span>",
          })
         EXPECT_NE(html.find(shown), std::string::npos) << shown;
     EXPECT_EQ(html.find("data-limit=\"min\" data-axis=\"2\""), std::string::npos);
