@@ -1,18 +1,30 @@
 #include "fmt/format.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "base/files.h"
 #include "lexer/lexer.h"
 #include "pipeline/compile.h"
+#include "pipeline/resolve.h"
 
 namespace tavoc::fmt {
 
 namespace {
+
+// The compiler stops after this many errors, or warnings.
+constexpr int kErrorLimit = 1000;
+
+// Threads enough to compile every text of the check at once.
+constexpr int kThreadsToSpare = 8;
 
 struct Config {
     bool turbo = false;
@@ -20,17 +32,36 @@ struct Config {
 };
 
 // What a compilation gives that the guarantee covers.
+//
+// Locating diagnostics costs a third of a compilation, so a compilation may
+// leave them out (`located` false) and keep only the counts. That loses
+// nothing when both counts are zero: every diagnostic the compiler gives is
+// an error or a warning it counts (a turbo directive line counts as an
+// error), or a stop that ends the compilation early; so a compilation that
+// finishes with no error and no warning has no diagnostic at all.
 struct Outcome {
     bool finished = false;
+    bool located = true;
+    int errors = 0;
+    int warnings = 0;
     std::string download;
     std::vector<std::string> diagnostics;
     std::vector<std::string> directives;  // turbo mode: "address text"
     bool read_library = false;
     std::string stop;  // why it did not finish
 
+    // No diagnostic arose (provably, located or not).
+    bool clean() const { return finished && errors == 0 && warnings == 0; }
+
+    // The same download file, directives and diagnostics. Where either side
+    // left its diagnostics out, only two clean outcomes are known to be the
+    // same; anything else counts as a difference (a line kept as written,
+    // never a change let through).
     bool same(const Outcome& o) const {
-        return finished == o.finished && download == o.download && diagnostics == o.diagnostics &&
-               directives == o.directives;
+        if (finished != o.finished || download != o.download || directives != o.directives)
+            return false;
+        if (located && o.located) return diagnostics == o.diagnostics;
+        return clean() && o.clean();
     }
 };
 
@@ -94,6 +125,62 @@ void run_all(std::vector<std::function<void()>>& tasks, int threads) {
     for (std::thread& t : pool) t.join();
 }
 
+// Runs tasks on up to `threads` threads, in the order added; a task may add
+// further ones, which run before run() returns.
+class TaskPool {
+  public:
+    explicit TaskPool(int threads) : threads_(std::max(1, threads)) {}
+
+    void add(std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(task));
+        ready_.notify_one();
+    }
+
+    void run() {
+        std::vector<std::thread> pool;
+        for (int k = 1; k < threads_; ++k) pool.emplace_back([this] { work(); });
+        work();
+        for (std::thread& t : pool) t.join();
+    }
+
+  private:
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!queue_.empty()) {
+                std::function<void()> task = std::move(queue_.front());
+                queue_.pop_front();
+                ++running_;
+                lock.unlock();
+                task();
+                lock.lock();
+                --running_;
+                if (queue_.empty() && running_ == 0) ready_.notify_all();
+                continue;
+            }
+            // Nothing queued: done once no running task can add more.
+            if (running_ == 0) return;
+            ready_.wait(lock);
+        }
+    }
+
+    const int threads_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+    int running_ = 0;
+};
+
+// The processors this process may run on (a taskset, a container's share),
+// at least one.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 bool is_blank_text(std::string_view s) {
     return s.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -118,10 +205,12 @@ class Checker {
         lower_ = setup.files ? setup.files : std::make_shared<DiskFileSystem>();
         // A path through the source file itself names no file anywhere.
         no_library_ = setup.source + "/.no-library/system.lib";
-        threads_ = setup.threads > 0
-                       ? setup.threads
-                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        threads_ = setup.threads > 0 ? setup.threads : std::min(usable_processors(), 8);
         definitions_end_ = definitions_end();
+        const std::string library = setup.macro_library.empty()
+                                        ? default_macro_library(*lower_, setup.source)
+                                        : setup.macro_library;
+        library_likely_ = lower_->kind(lower_->resolve_case(library)) == FileKind::regular;
     }
 
     // The lines of `changed` whose new layout keeps the guarantee, in
@@ -135,41 +224,47 @@ class Checker {
         std::vector<char> all = take;
         for (size_t i : changed) all[i] = 1;
 
-        // The original in each mode with the library, the formatted text
-        // beside it; without the library only when there is one (on enough
-        // processors both at once).
-        std::vector<Config> with = {{false, true}, {true, true}};
-        std::vector<Config> without = {{false, false}, {true, false}};
-        const bool at_once = threads_ >= 8;
-        std::vector<Config> first = with;
-        if (at_once) first.insert(first.end(), without.begin(), without.end());
-        std::vector<Outcome> orig(first.size()), cand(first.size());
-        {
-            const std::string full = assemble(text_, layout_, all);
-            std::vector<std::function<void()>> tasks;
-            for (size_t c = 0; c < first.size(); ++c) {
-                tasks.push_back([&, c] { orig[c] = compile_text(std::string(text_), first[c]); });
-                tasks.push_back([&, c] { cand[c] = compile_text(full, first[c]); });
+        // Every mode with the library; without it only when there is one.
+        // Whether there is one is known for sure only from what the
+        // original read, so the modes without it start with the others when
+        // a library file is there, and else once an original has read one.
+        const std::string full = assemble(text_, layout_, all);
+        checks_.clear();
+        for (bool library : {true, false})
+            for (bool turbo : {true, false}) {
+                Check c;
+                c.config = {turbo, library};
+                checks_.push_back(std::move(c));
             }
-            if (ahead && options) tasks.push_back([&] { ahead->emplace(lay_out(full, *options)); });
-            run_all(tasks, threads_);
-        }
-        bool library = orig[0].read_library || orig[1].read_library;
-        for (size_t c = 0; c < first.size(); ++c) {
-            if (!first[c].library && !library) continue;
-            add_config(first[c], std::move(orig[c]), std::move(cand[c]));
-        }
-        if (!at_once && library) {
-            std::vector<Outcome> o(2), f(2);
-            const std::string full = assemble(text_, layout_, all);
-            std::vector<std::function<void()>> tasks;
-            for (size_t c = 0; c < 2; ++c) {
-                tasks.push_back([&, c] { o[c] = compile_text(std::string(text_), without[c]); });
-                tasks.push_back([&, c] { f[c] = compile_text(full, without[c]); });
-            }
-            run_all(tasks, threads_);
-            for (size_t c = 0; c < 2; ++c) add_config(without[c], std::move(o[c]), std::move(f[c]));
-        }
+        TaskPool pool(threads_);
+        std::atomic<bool> without_started{library_likely_};
+        auto start_without = [&] {
+            for (size_t k = 0; k < checks_.size(); ++k)
+                if (!checks_[k].config.library) start_check(pool, k, full, nullptr);
+        };
+        for (size_t k = 0; k < checks_.size(); ++k)
+            if (checks_[k].config.library)
+                start_check(pool, k, full, [&] {
+                    if (!without_started.exchange(true)) start_without();
+                });
+        if (library_likely_) start_without();
+        if (ahead && options) pool.add([&] { ahead->emplace(lay_out(full, *options)); });
+        pool.run();
+        for (Check& c : checks_)
+            if (c.whole && !c.relocated && threads_ >= kThreadsToSpare)
+                c.all_taken = std::move(c.beside);
+        const bool library = std::any_of(checks_.begin(), checks_.end(),
+                                         [](const Check& c) { return c.original.read_library; });
+        if (!library)
+            checks_.erase(std::remove_if(checks_.begin(), checks_.end(),
+                                         [](const Check& c) { return !c.config.library; }),
+                          checks_.end());
+        stop_.clear();
+        for (const Check& c : checks_)
+            if (!c.whole && stop_.empty())
+                stop_ = std::string(c.config.turbo ? "in turbo mode" : "in plain mode") +
+                        (c.config.library ? "" : " without the macro library") + ", " +
+                        c.original.stop;
 
         bool any_whole =
             std::any_of(checks_.begin(), checks_.end(), [](const Check& c) { return c.whole; });
@@ -225,21 +320,52 @@ class Checker {
         bool whole = true;  // the original compiles to its end: check the whole file
         Outcome original;
         Outcome all_taken;  // the whole file with every change taken
+        Outcome beside;     // the same, compiled beside the original
+        bool relocated = false;
     };
 
-    void add_config(const Config& c, Outcome o, Outcome all) {
-        Check k;
-        k.config = c;
-        k.whole = o.finished;
-        if (!o.finished && stop_.empty())
-            stop_ = std::string(c.turbo ? "in turbo mode" : "in plain mode") +
-                    (c.library ? "" : " without the macro library") + ", " + o.stop;
-        k.original = std::move(o);
-        k.all_taken = std::move(all);
-        checks_.push_back(std::move(k));
+    // The check `k` on `pool`: its original, then (where that finishes)
+    // the text `full` with every change taken. An original is compiled
+    // without locating diagnostics, except in turbo mode with the library
+    // (whose directive lines are diagnostics nearly always); where it has
+    // some after all, it is compiled again with them, and `full` with them
+    // too. An original that stops is compiled again only where it stopped
+    // short of the limits: only its diagnostic says why. `read` runs when
+    // the original read the macro library. With processors to spare,
+    // `full` is compiled beside its original at once, as the original is.
+    void start_check(TaskPool& pool, size_t k, const std::string& full,
+                     std::function<void()> read) {
+        const bool locate = checks_[k].config.turbo && checks_[k].config.library;
+        const bool beside = threads_ >= kThreadsToSpare;
+        if (beside)
+            pool.add([this, &full, k, locate] {
+                checks_[k].beside = compile_text(full, checks_[k].config, locate);
+            });
+        pool.add([this, &pool, &full, k, locate, beside, read = std::move(read)] {
+            Check& c = checks_[k];
+            c.original = compile_text(std::string(text_), c.config, locate);
+            if (c.original.read_library && read) read();
+            c.whole = c.original.finished;
+            const bool limit = c.original.errors > kErrorLimit || c.original.warnings > kErrorLimit;
+            const bool relocate = !c.original.located && (c.whole ? !c.original.clean() : !limit);
+            c.relocated = relocate;
+            if (relocate)
+                pool.add([this, k] {
+                    const bool library = checks_[k].original.read_library;
+                    checks_[k].original = compile_text(std::string(text_), checks_[k].config, true);
+                    checks_[k].original.read_library |= library;
+                });
+            if (c.whole && (relocate || !beside)) {
+                const bool located = c.original.located || relocate;
+                pool.add([this, &full, k, located] {
+                    checks_[k].all_taken = compile_text(full, checks_[k].config, located);
+                });
+            }
+        });
     }
 
-    Outcome compile_text(const std::string& text, const Config& c) const {
+    // `diagnostics` false: without locating them (see Outcome).
+    Outcome compile_text(const std::string& text, const Config& c, bool diagnostics = true) const {
         auto files = std::make_shared<OverlayFileSystem>(lower_);
         files->memory().add(setup_.source, text);
         CompileRequest req;
@@ -252,9 +378,13 @@ class Checker {
         req.files = files;
         req.write_outputs = false;
         req.return_outputs = true;
+        req.collect_diagnostics = diagnostics;
         CompileResult res = compile(req);
         Outcome o;
         o.finished = res.finished && !res.failed;
+        o.located = diagnostics;
+        o.errors = res.error_count;
+        o.warnings = res.warning_count;
         o.download = std::move(res.download);
         for (const Diagnostic& d : res.diagnostics) {
             o.diagnostics.push_back(diagnostic_key(d));
@@ -371,7 +501,9 @@ class Checker {
             if (c.whole && all) {
                 got[k] = c.all_taken;
             } else if (c.whole) {
-                tasks.push_back([&, k] { got[k] = compile_text(full, checks_[k].config); });
+                tasks.push_back([&, k] {
+                    got[k] = compile_text(full, checks_[k].config, checks_[k].original.located);
+                });
             } else {
                 tasks.push_back([&, k] { got[k] = compile_text(synth_fmt, checks_[k].config); });
                 tasks.push_back([&, k] { mine[k] = compile_text(synth_orig, checks_[k].config); });
@@ -417,6 +549,7 @@ class Checker {
     std::string no_library_;
     int threads_ = 1;
     size_t definitions_end_ = 0;
+    bool library_likely_ = false;  // a library file is where the compiler looks
     std::vector<Check> checks_;
     std::string stop_;
 };

@@ -77,6 +77,27 @@ TEST(FormatGuarantee, FileThatStopsIsCheckedLineByLine) {
     EXPECT_EQ(format(f.result.text).result.text, f.result.text);
 }
 
+TEST(FormatGuarantee, FileWithErrorsThatFinishesIsCheckedAsAWhole) {
+    // Its diagnostics are compared with everything they say: the lines
+    // around the error are laid out, and the file is not checked line by
+    // line.
+    const std::string text = "plc_program:\nend\nm:\n nosuch(1,2)\n var1=1\nend\n";
+    Formatted f = format(text);
+    EXPECT_FALSE(mentions(f.result, "line by line"));
+    EXPECT_EQ(f.result.kept_lines, 0);
+    EXPECT_EQ(f.result.text, "plc_program:\nend\nm:\n    nosuch(1, 2)\n    var1 = 1\nend\n");
+    EXPECT_EQ(guarantee_broken(f.files, "prog.hll", text, f.result.text), "");
+}
+
+TEST(FormatGuarantee, FileThatReachesTheErrorLimitIsCheckedLineByLine) {
+    std::string text = "plc_program:\nend\nm:\n";
+    for (int i = 0; i < 1001; ++i) text += "nosuch(" + std::to_string(i) + ")\n";
+    text += "var1=1\nend\n";
+    Formatted f = format(text);
+    EXPECT_TRUE(mentions(f.result, "it stops after 1001 errors"));
+    EXPECT_NE(f.result.text.find("\n    var1 = 1\n"), std::string::npos);
+}
+
 TEST(FormatGuarantee, MoreLinesThanOneCheckProgramHoldsAreAllTaken) {
     // Checked line by line, the changed lines stand in programs of their
     // own, a new one after every line that may end one: more such lines than
