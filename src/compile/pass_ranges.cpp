@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 #include <thread>
 
 #include "compile/statement_loop.h"
@@ -131,20 +133,33 @@ bool same_state(const CarriedState& a, const CarriedState& b) {
            same_bits(a.position_factor, b.position_factor);
 }
 
-// A memory stream a worker formats one output of its range into.
+// A stream a worker formats one output of its range into: it appends to
+// `bytes`, a buffer that the run hands from range to range (so that its
+// pages are faulted in once, not for every range).
 struct Collected {
-    char* bytes = nullptr;
-    size_t size = 0;
+    std::string bytes;
     FILE* stream = nullptr;
 
     Collected() = default;
     ~Collected() {
         if (stream) fclose(stream);
-        free(bytes);
     }
     Collected(const Collected&) = delete;
     Collected& operator=(const Collected&) = delete;
-    bool open() { return (stream = open_memstream(&bytes, &size)) != nullptr; }
+    bool open() {
+        bytes.clear();
+        cookie_io_functions_t io{};
+        io.write = [](void* target, const char* p, size_t n) -> ssize_t {
+            try {
+                static_cast<std::string*>(target)->append(p, n);
+            } catch (const std::bad_alloc&) {
+                return -1;
+            }
+            return static_cast<ssize_t>(n);
+        };
+        stream = fopencookie(&bytes, "w", io);
+        return stream != nullptr;
+    }
     // Ends the stream; false when writing to it failed.
     bool close() {
         bool ok = stream && fflush(stream) == 0 && !ferror(stream);
@@ -240,7 +255,7 @@ void compile_range(const PassContext& ctx, const PassTables& tables, const std::
 }
 
 void write_bytes(FILE* f, const Collected& c) {
-    if (f && c.size > 0) fwrite(c.bytes, 1, c.size, f);
+    if (f && !c.bytes.empty()) fwrite(c.bytes.data(), 1, c.bytes.size(), f);
 }
 
 constexpr int kMostWorkers = 4;
@@ -312,8 +327,10 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
     const size_t ranges = starts.size();
     const auto tables = std::make_unique<const PassTables>(PassTables{ctx.blocks, ctx.programs});
 
-    // Made by the worker that takes the range, freed once written.
+    // Made by the worker that takes the range, freed once written; their
+    // buffers go back to `spare`.
     std::vector<std::unique_ptr<RangeResult>> results(ranges);
+    std::vector<std::string> spare;
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;     // the next range a worker takes
@@ -330,6 +347,14 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
             if (stop || next >= ranges) return;
             const size_t k = next++;
             results[k] = std::make_unique<RangeResult>();
+            if (!spare.empty()) {
+                results[k]->listing.bytes = std::move(spare.back());
+                spare.pop_back();
+            }
+            if (!spare.empty()) {
+                results[k]->download.bytes = std::move(spare.back());
+                spare.pop_back();
+            }
             lock.unlock();
             const int stop_line = k + 1 < ranges ? starts[k + 1].line.number : INT_MAX;
             compile_range(ctx, *tables, input_name, starts[k], stop_line, *results[k]);
@@ -377,8 +402,10 @@ void compile_pass_2(PassContext& ctx, const std::string& input_name) {
         ctx.download_out.checksum += r.checksum;
         ctx.download_out.program_size += r.program_size;
         restore(ctx, r.end, ctx.compile_input, ctx.programs);
-        results[k].reset();
         lock.lock();
+        spare.push_back(std::move(r.listing.bytes));
+        spare.push_back(std::move(r.download.bytes));
+        results[k].reset();
         written = k + 1;
         lock.unlock();
         changed.notify_all();
