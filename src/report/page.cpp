@@ -55,9 +55,11 @@ svg .path-held{fill:none;stroke:#05a;stroke-width:1.6;stroke-dasharray:5 4;vecto
 svg .path-segment{stroke:#888;stroke-width:1;vector-effect:non-scaling-stroke}
 svg .path-band{stroke:#b8923a;stroke-opacity:0.25;stroke-linecap:butt}
 svg .path-limits line{stroke:#c00;stroke-width:1.5;stroke-dasharray:7 4;vector-effect:non-scaling-stroke}
-.path-tools label{font-weight:600}.tl-readout .user{color:#555}
+.path-tools label{font-weight:600}.user{color:#555}
 svg .path-stop circle{fill:#fff;stroke:#c00;stroke-width:2}svg .path-stop text{fill:#c00}
-@media print{.tl-tools,.tl-readout,.path-tools{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
+details.move,details.rest,div.path-views{content-visibility:auto;contain-intrinsic-size:auto 38px}
+div.path-views{contain-intrinsic-size:auto 760px}
+@media print{details.move,details.rest,div.path-views{content-visibility:visible}.tl-tools,.tl-readout,.path-tools{display:none}figure.tl-axis{break-inside:avoid}body{max-width:none}nav,#controls{display:none}details.move{break-inside:avoid}h2{break-after:avoid}}
 )";
 
 // Opens every panel for printing and adds the two buttons; the page does not

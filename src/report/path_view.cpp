@@ -194,9 +194,12 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
                  "\" x2=\"" + d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\" stroke-width=\"" +
                  g(2 * m.deviation, 6) + "\"><title>move " + std::to_string(m.move) + ": within " +
                  g(m.deviation, 4) + " counts of its straight segment</title></line>";
+    // A segment the path does not leave by half a pixel lies under it: not
+    // drawn (on a program of a thousand such moves, a thousand lines less).
     for (const PathMove& m : moves)
-        p += "<line class=\"path-segment\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) + "\" x2=\"" +
-             d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\"/>";
+        if (m.deviation * scale >= 0.5)
+            p += "<line class=\"path-segment\" x1=\"" + d1(m.x0) + "\" y1=\"" + d1(-m.y0) +
+                 "\" x2=\"" + d1(m.x1) + "\" y2=\"" + d1(-m.y1) + "\"/>";
     for (const PathMove& m : moves) {
         // Up to the first axis's end solid, the rest (one axis held) dashed.
         const size_t split =
@@ -232,7 +235,8 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     p += "</svg>\n<p class=\"legend\">Blue: the planned path, one point every " +
          std::string(moves.front().step == 1 ? "servo sample" : "few servo samples") +
          " (200 µs; the table gives the step of each move); grey: the straight segment from "
-         "each move's start to its end; shaded: the band of its largest deviation. Where one "
+         "each move's start to its end, where the path leaves it; shaded: the band of its largest "
+         "deviation. Where one "
          "axis reaches the end of its block first (a circle), the rest is dashed: that axis is "
          "drawn held at its end position, which the record does not state." +
          (boxed ? std::string(" Red dashed: the travel limits of the project file "
@@ -245,6 +249,21 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
     p += "<table class=\"path-moves\"><tr><th>Move</th><th>From (ms)</th><th>Samples</th>"
          "<th>Point every</th><th>Start → end (counts)</th><th>Largest deviation "
          "(counts)</th><th>Axes ending first</th></tr>\n";
+    // The same in the user's units where the project file gives them; the
+    // deviation, a distance in the plane, only where both axes share a unit
+    // and a scale.
+    const bool ux = axes.has_unit(xa), uy = axes.has_unit(ya);
+    // To the tenth of a count, as the counts beside them.
+    auto user = [&](int axis, double counts) {
+        const int decimals = std::clamp(
+            static_cast<int>(std::ceil(std::log10(axes.counts_per_unit(axis) * 10) - 1e-9)), 0, 9);
+        return num(axes.user(axis, counts), decimals) + " " + html_escape(axes.unit(axis));
+    };
+    auto user_point = [&](double x, double y) {
+        return "(" + (ux ? user(xa, x) : "—") + ", " + (uy ? user(ya, y) : "—") + ")";
+    };
+    const bool same_unit = ux && uy && axes.unit(xa) == axes.unit(ya) &&
+                           axes.counts_per_unit(xa) == axes.counts_per_unit(ya);
     for (const PathMove& m : moves) {
         if (&m - moves.data() == 200) {
             p += "<tr><td colspan=\"7\">… and " + std::to_string(moves.size() - 200) +
@@ -255,7 +274,14 @@ std::string path_figure(const ProgramTimeline& tl, int xa, int ya, const std::st
              std::to_string(m.move) + "</a></td><td class=\"n\">" + g(m.start_ms, 8) +
              "</td><td class=\"n\">" + std::to_string(m.samples) + "</td><td class=\"n\">" +
              std::to_string(m.step) + "</td><td>(" + d1(m.x0) + ", " + d1(m.y0) + ") → (" +
-             d1(m.x1) + ", " + d1(m.y1) + ")</td><td class=\"n\">" + d1(m.deviation) + "</td><td>" +
+             d1(m.x1) + ", " + d1(m.y1) + ")" +
+             (ux || uy ? "<br/><span class=\"user\">" + user_point(m.x0, m.y0) + " → " +
+                             user_point(m.x1, m.y1) + "</span>"
+                       : std::string()) +
+             "</td><td class=\"n\">" + d1(m.deviation) +
+             (same_unit ? " <span class=\"user\">(" + user(xa, m.deviation) + ")</span>"
+                        : std::string()) +
+             "</td><td>" +
              (m.first_done < 0 ? std::string("—")
                                : (m.first_done == 0 ? xl : yl) + " at " +
                                      g(m.stop_sample / kSamplesPerMs, 6) + " ms") +
@@ -286,8 +312,8 @@ std::string render_path_view(const ProgramTimeline& tl, int view, const ReportAx
             }
     else if (tl.axes.size() > 2)
         p += "<p class=\"note\">With more than " + std::to_string(kPairsUpToMoves) +
-             " moves only the first two axes are drawn here; the CSV export holds every "
-             "axis.</p>\n";
+             " moves the page carries the first two axes only; the page's script draws another "
+             "pair when it is chosen, and the CSV export holds every axis.</p>\n";
     return p + "</div>\n";
 }
 

@@ -254,14 +254,12 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
              "labelled “jerk ↑” / “jerk ↓” (J when narrow): the jerk phases, where the "
              "acceleration changes; plain, labelled “const. acc.” (A) or “const. vel.” (V): the "
              "steady phase. The start is implied by the record, which does not carry it.";
-        if (static_cast<int>(moves.size()) > o.open_panels)
-            p << " Moves after the first " << int_str(o.open_panels) << " are collapsed"
-              << (static_cast<int>(moves.size()) > o.drawn_panels && o.script
-                      ? "; with more than " + int_str(o.drawn_panels) +
-                            " moves their charts are drawn when a panel is opened (the JSON "
-                            "export holds every decoded block)"
-                      : std::string())
-              << ".";
+        if (static_cast<int>(moves.size()) > o.drawn_panels && o.script)
+            p << " With more than " << int_str(o.drawn_panels)
+              << " moves every panel starts collapsed and its charts are drawn when it is "
+                 "opened (the JSON export holds every decoded block).";
+        else if (static_cast<int>(moves.size()) > o.open_panels)
+            p << " Moves after the first " << int_str(o.open_panels) << " are collapsed.";
         p << "</p>\n<div id=\"controls\"></div>\n";
     }
     int index = 0;
@@ -280,7 +278,9 @@ std::string render_report(const CompileResult& r, const ReportOptions& o) {
             ++rest_count;
             continue;
         }
-        if (lazy && index > o.open_panels) {
+        // A large program's panels are all drawn when opened: drawing even
+        // the first ones up front was most of the page's loading time.
+        if (lazy) {
             Page items;
             for (const Diagnostic* d : diags) diagnostic_item(items, *d, false);
             p << lazy_move_panel(*rec, index, source_place(rec->file, rec->line), items.out,

@@ -63,8 +63,11 @@ const char* timeline_script() {
           '<path class=series data-series="'+NAMES[q]+'" d="'+paths[q]+'"/><\/svg>';}
       svg+='<text x="'+(W-R)+'" y="'+(T+3*(C+G)-8)+'" text-anchor="end">'+span.toFixed(1)+' ms<\/text><\/svg>';
       var t='<table class="phases"><tr><th>Phase from (ms)<\/th><th>to (ms)<\/th><th>position at the start (counts)<\/th><th>velocity (counts/s)<\/th><th>acceleration (counts/s\u00b2)<\/th><th>jerk (counts/s\u00b3)<\/th><\/tr>';
-      ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td><td class="n">'+fmt(p[2])+'<\/td><td class="n">'+fmt(p[3])+'<\/td><td class="n">'+fmt(p[4])+'<\/td><td class="n">'+fmt(p[5])+'<\/td><\/tr>';});
-      h+='<div class="axis"><h4>'+esc(label(ax[0],true))+'<\/h4>'+svg+t+'<\/table><\/div>';});
+      // Counts, and beside them the user's unit where the project file gives one.
+      var cell=function(v,q){var u=inUnit(ax[0],v,q);return '<td class="n">'+fmt(v)+(u?' <span class="user">('+fmt(u.v)+' '+esc(u.unit)+')<\/span>':'')+'<\/td>';};
+      ph.forEach(function(p){t+='<tr><td class="n">'+p[0].toFixed(1)+'<\/td><td class="n">'+p[1].toFixed(1)+'<\/td>'+cell(p[2],0)+cell(p[3],1)+cell(p[4],2)+cell(p[5],3)+'<\/tr>';});
+      var sc=AXES[ax[0]]&&AXES[ax[0]].scale;
+      h+='<div class="axis"><h4>'+esc(label(ax[0],true))+(sc?' \u00b7 <span class="note">'+esc(sc)+'<\/span>':'')+'<\/h4>'+svg+t+'<\/table><\/div>';});
     body.innerHTML=h;}
   var lazy=document.querySelectorAll('details.lazy');
   for(var li=0;li!=lazy.length;li++)(function(d){d.addEventListener('toggle',function(){if(d.open)drawPanel(d);});
@@ -72,17 +75,80 @@ const char* timeline_script() {
   // Printing opens every panel (the page's other script): draw them first,
   // as the toggle events would come too late for the print.
   window.addEventListener('beforeprint',function(){for(var i=0;i!=lazy.length;i++)drawPanel(lazy[i]);});
-  // The path view's pair of axes: one figure shown, chosen from a list.
+  // The path view's pair of axes: one figure shown, chosen from a list, and
+  // across and up swapped by a button. A pair the page does not carry (a
+  // large program carries the first one only) or a swapped one is drawn
+  // here from the timeline's data as the page's own figures are: at the
+  // servo sample, thinned to a bounded number of points, an axis held at its
+  // end once its block is over.
+  function endOf(ph){return ph[ph.length-1][1];}
+  function posAt(ph,t){var p=ph[ph.length-1];for(var k=0;k!=ph.length;k++){if(t<=ph[k][1]){p=ph[k];break;}}
+    var s=(Math.min(t,p[1])-p[0])/1000;return p[2]+p[3]*s+p[4]*s*s/2+p[5]*s*s*s/6;}
+  function num6(v){return String(+(+v).toPrecision(6));}
+  function pathFigure(prog,xa,ya){
+    var total=0;prog.moves.forEach(function(m){total+=Math.round(m[1]*5)-Math.round(m[0]*5);});
+    var least=Math.max(1,Math.ceil(total/10000)),moves=[],lo=[1/0,1/0],hi=[-1/0,-1/0];
+    prog.moves.forEach(function(m){if(moves.length===2000)return;var bx=null,by=null;
+      m[3].forEach(function(a){if(a[0]===xa)bx=a[1];if(a[0]===ya)by=a[1];});
+      if(!bx||!by||!bx.length||!by.length)return;
+      var nx=Math.round(endOf(bx)*5),ny=Math.round(endOf(by)*5),n=Math.max(nx,ny),step=Math.max(1,Math.ceil(n/400),least),pts=[];
+      for(var i=0;;i=Math.min(i+step,n)){var q=[posAt(bx,i/5),posAt(by,i/5)];pts.push(q);
+        for(var c=0;c!=2;c++){lo[c]=Math.min(lo[c],q[c]);hi[c]=Math.max(hi[c],q[c]);}if(i===n)break;}
+      var a=[posAt(bx,0),posAt(by,0)],b=[posAt(bx,endOf(bx)),posAt(by,endOf(by))],dx=b[0]-a[0],dy=b[1]-a[1],l2=dx*dx+dy*dy,dev=0;
+      pts.forEach(function(q){var u=l2>0?Math.min(1,Math.max(0,((q[0]-a[0])*dx+(q[1]-a[1])*dy)/l2)):0;
+        dev=Math.max(dev,Math.hypot(q[0]-a[0]-u*dx,q[1]-a[1]-u*dy));});
+      moves.push({move:m[2],n:n,step:step,pts:pts,a:a,b:b,dev:dev,stop:nx===ny?-1:Math.min(nx,ny),first:nx<ny?0:1});});
+    var xl=esc(label(xa)),yl=esc(label(ya)),lim=[AXES[xa]&&AXES[xa].min,AXES[xa]&&AXES[xa].max,AXES[ya]&&AXES[ya].min,AXES[ya]&&AXES[ya].max];
+    var h='<figure class="path drawn" data-axes="'+xa+','+ya+'"><figcaption>Path of '+xl+' across and '+yl+' up, in counts<\/figcaption>';
+    if(!moves.length)return h+'<p>No planned move the page carries names both '+xl+' and '+yl+'.<\/p><\/figure>';
+    for(var c=0;c!=4;c++)if(typeof lim[c]==='number'){var k=c>>1;lo[k]=Math.min(lo[k],lim[c]);hi[k]=Math.max(hi[k],lim[c]);}
+    var W=1000,H=520,L=84,R=14,T=14,B=40,pw=W-L-R,ph=H-T-B,sx=Math.max(hi[0]-lo[0],1)*1.08,sy=Math.max(hi[1]-lo[1],1)*1.08;
+    if(sx/sy<pw/ph)sx=sy*pw/ph;else sy=sx*ph/pw;
+    var x0=(lo[0]+hi[0]-sx)/2,y0=(lo[1]+hi[1]-sy)/2,sc=pw/sx,X=function(v){return L+(v-x0)*sc;},Y=function(v){return T+ph-(v-y0)*sc;};
+    var d1=function(v){return v.toFixed(1);},st=nice(sx/8);
+    h+='<svg class="path-plot" viewBox="0 0 '+W+' '+H+'" width="'+W+'" height="'+H+'" role="img" aria-label="path of '+xl+' and '+yl+'">';
+    for(var i=0;i<40;i++){var t=Math.ceil(x0/st)*st+i*st;if(t>x0+sx)break;
+      h+='<line class="grid" x1="'+X(t)+'" x2="'+X(t)+'" y1="'+T+'" y2="'+(T+ph)+'"/><text x="'+X(t)+'" y="'+(T+ph+14)+'" text-anchor="middle">'+num6(t)+'<\/text>';}
+    for(var i=0;i<40;i++){var t=Math.ceil(y0/st)*st+i*st;if(t>y0+sy)break;
+      h+='<line class="grid" x1="'+L+'" x2="'+(L+pw)+'" y1="'+Y(t)+'" y2="'+Y(t)+'"/><text x="'+(L-4)+'" y="'+(Y(t)+4)+'" text-anchor="end">'+num6(t)+'<\/text>';}
+    var title=function(a){var u=AXES[a]&&AXES[a].scale;return esc(label(a))+' (counts'+(u?'; '+esc(u):'')+')';};
+    h+='<rect class="frame" x="'+L+'" y="'+T+'" width="'+pw+'" height="'+ph+'"/><text x="'+(L+pw)+'" y="'+(H-4)+'" text-anchor="end">'+title(xa)+
+      '<\/text><text x="12" y="'+(T+ph/2)+'" text-anchor="middle" transform="rotate(-90 12 '+(T+ph/2)+')">'+title(ya)+'<\/text>'+
+      '<svg class="path-data" x="'+L+'" y="'+T+'" width="'+pw+'" height="'+ph+'" viewBox="'+x0+' '+(-(y0+sy))+' '+sx+' '+sy+'" preserveAspectRatio="none"><g class="path-limits">';
+    for(var c=0;c!=4;c++){if(typeof lim[c]!=='number')continue;var v=lim[c],ax=c<2?xa:ya;
+      var e=c<2?[v,lim[2]!=null?lim[2]:y0,v,lim[3]!=null?lim[3]:y0+sy]:[lim[0]!=null?lim[0]:x0,v,lim[1]!=null?lim[1]:x0+sx,v];
+      h+='<line data-limit="'+(c%2?'max':'min')+'" data-axis="'+ax+'" x1="'+e[0]+'" y1="'+(-e[1])+'" x2="'+e[2]+'" y2="'+(-e[3])+'"><title>'+(c%2?'largest':'least')+
+        ' position of '+esc(label(ax))+' in the project file: '+v+' counts<\/title><\/line>';}
+    h+='<\/g>';
+    moves.forEach(function(m){if(m.dev*sc<0.5)return;var s='x1="'+d1(m.a[0])+'" y1="'+d1(-m.a[1])+'" x2="'+d1(m.b[0])+'" y2="'+d1(-m.b[1])+'"';
+      h+='<line class="path-band" '+s+' stroke-width="'+2*m.dev+'"><title>move '+m.move+': within '+num6(m.dev)+' counts of its straight segment<\/title><\/line><line class="path-segment" '+s+'/>';});
+    var stops='';
+    moves.forEach(function(m){var split=m.stop<0?m.pts.length:Math.min(m.pts.length,Math.floor(m.stop/m.step)+1),solid='',held='';
+      m.pts.forEach(function(q,i){var p=d1(q[0])+','+d1(-q[1])+' ';if(i<split)solid+=p;if(i+1>=split)held+=p;});
+      h+='<polyline class="path-samples" data-move="'+m.move+'" data-axes="'+xa+','+ya+'" data-step="'+m.step+'" data-samples="'+m.n+'" points="'+solid+'"><title>move '+m.move+'<\/title><\/polyline>';
+      if(m.stop>=0&&split<m.pts.length)h+='<polyline class="path-held" points="'+held+'"/>';
+      if(m.stop>=0){var q=m.pts[Math.min(m.pts.length-1,Math.floor(m.stop/m.step))],who=m.first===0?xl:yl;
+        stops+='<g class="path-stop"><circle cx="'+X(q[0])+'" cy="'+Y(q[1])+'" r="5"/><text x="'+(X(q[0])+8)+'" y="'+(Y(q[1])-6)+'">'+who+' ends<\/text><title>move '+m.move+': '+who+
+          ' reaches its end at '+num6(m.stop/5)+' ms, the other at '+num6(m.n/5)+' ms<\/title><\/g>';}});
+    return h+'<\/svg>'+stops+'<\/svg><p class="legend">Drawn by the page from the timeline\'s data, as the figure of the first pair: blue the planned path (one point every '+
+      (moves[0].step===1?'servo sample':'few servo samples')+'), grey the straight segment where the path leaves it, shaded the band of its largest deviation, a circle where one axis '+
+      'reaches the end of its block first (then dashed: that axis drawn held at its end position, which the record does not state), red dashed the travel limits of the project file.<\/p><\/figure>';}
   var pv=document.querySelectorAll('div.path-views');
   for(var pi=0;pi!=pv.length;pi++)(function(box){
-    var figs=box.querySelectorAll('figure.path');if(figs.length<2)return;
-    var tools=box.querySelector('.path-tools'),lab=document.createElement('label'),sel=document.createElement('select');
-    lab.textContent='Path of ';lab.appendChild(sel);tools.appendChild(lab);
-    for(var i=0;i!=figs.length;i++){var o=document.createElement('option');o.value=String(i);
-      o.textContent=figs[i].getAttribute('data-label');sel.appendChild(o);
+    var prog=data[+box.closest('div.timeline').getAttribute('data-index')];if(!prog||prog.axes.length<2)return;
+    var figs=box.querySelectorAll('figure.path'),byAxes={};
+    for(var i=0;i!=figs.length;i++){byAxes[figs[i].getAttribute('data-axes')]=figs[i];
       var d=figs[i].parentNode;if(d!==box){box.insertBefore(figs[i],d);d.parentNode.removeChild(d);}}
-    function pick(k){for(var i=0;i!=figs.length;i++)figs[i].style.display=i===k?'':'none';}
-    sel.addEventListener('change',function(){pick(+sel.value);});pick(0);})(pv[pi]);
+    var pairs=[];for(var i=0;i!=prog.axes.length;i++)for(var j=i+1;j<prog.axes.length;j++)pairs.push([prog.axes[i],prog.axes[j]]);
+    var tools=box.querySelector('.path-tools'),sel=document.createElement('select'),swap=document.createElement('button'),drawn=null,turned=false;
+    if(pairs.length>1){var lab=document.createElement('label');lab.textContent='Path of ';lab.appendChild(sel);tools.appendChild(lab);}
+    pairs.forEach(function(p,i){var o=document.createElement('option');o.value=String(i);o.textContent=label(p[0])+' and '+label(p[1]);sel.appendChild(o);});
+    swap.type='button';swap.textContent='swap across and up';tools.appendChild(swap);
+    function pick(){var p=pairs[+sel.value||0],xa=turned?p[1]:p[0],ya=turned?p[0]:p[1],f=byAxes[xa+','+ya];
+      for(var i=0;i!=figs.length;i++)figs[i].style.display=figs[i]===f?'':'none';
+      if(drawn){drawn.parentNode.removeChild(drawn);drawn=null;}
+      if(!f){var t=document.createElement('div');t.innerHTML=pathFigure(prog,xa,ya);drawn=t.firstChild;tools.parentNode.insertBefore(drawn,tools.nextSibling);}}
+    sel.addEventListener('change',pick);swap.addEventListener('click',function(){turned=!turned;pick();});})(pv[pi]);
   var views=document.querySelectorAll('div.timeline');
   for(var vi=0;vi!=views.length;vi++)(function(view){
     var prog=data[+view.getAttribute('data-index')];if(!prog||!prog.axes.length)return;

@@ -161,7 +161,8 @@ std::string envelope(const ProgramTimeline& tl, int axis, int q) {
             continue;
         }
         const double t = (c + 0.5) * width;
-        d += (open ? "L" : "M") + g(t) + " " + g(-hi[c]) + "L" + g(t) + " " + g(-lo[c]);
+        // Five digits: a column is a pixel of a chart 64 pixels high.
+        d += (open ? "L" : "M") + g(t, 5) + " " + g(-hi[c], 5) + "L" + g(t, 5) + " " + g(-lo[c], 5);
         open = true;
     }
     return d;
@@ -368,7 +369,8 @@ void data_block(std::string& p, const std::vector<ProgramTimeline>& tls) {
 }
 
 // The axes of the project file for the script: per axis its number, label,
-// name, user unit and counts per unit (null where the file gives none), as
+// name, user unit, counts per unit, "1 mm = 1000 counts" and the travel
+// limits in counts (null where the file gives none), as
 // plain text (the project file is UTF-8; the script escapes what it shows).
 void axes_block(std::string& p, const ReportAxes& axes) {
     p += "<script type=\"application/json\" id=\"tl-axes\">[";
@@ -379,7 +381,11 @@ void axes_block(std::string& p, const ReportAxes& axes) {
              ",\"label\":" + json_text(axes.label(axis)) +
              ",\"name\":" + (name.empty() ? "null" : json_text(name)) +
              ",\"unit\":" + (unit ? json_text(axes.unit(axis)) : "null") +
-             ",\"per\":" + (unit ? g(axes.counts_per_unit(axis), 12) : "null") + "}";
+             ",\"per\":" + (unit ? g(axes.counts_per_unit(axis), 12) : "null") +
+             ",\"scale\":" + (unit ? json_text(axes.scale(axis)) : "null");
+        const std::optional<double> lo = axes.min_position(axis), hi = axes.max_position(axis);
+        p += ",\"min\":" + (lo ? g(*lo, 12) : "null") + ",\"max\":" + (hi ? g(*hi, 12) : "null") +
+             "}";
     }
     p += "]</script>\n";
 }

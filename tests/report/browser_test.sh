@@ -11,7 +11,9 @@
 # timeline's joints against the download file's words, size and load time.
 # A tavo.toml beside them names the axes and gives their user units; one
 # more program, with the travel limits of its own tavo.toml, has three axes
-# for the path view's choice of the pair and its box.
+# for the path view's choice of the pair and its box, over 8 moves and over
+# 320 (beyond the pairs the page carries). Each pair is also swapped across
+# and up.
 #
 #   tests/report/browser_test.sh BUILD_DIR [SHOTS_DIR]
 #
@@ -196,3 +198,22 @@ else
 fi
 grep -q '<figcaption>Path of axis 1 (X) across and axis 2 (Y) up' "$dir/gantry.html" ||
     fail "the gantry's path view does not start with X and Y"
+
+# The gantry's three axes over 320 moves, there and back within the travel,
+# each leg a move that speeds up and one that comes to rest (the gantry's
+# sides, scaled). Beyond 300 moves the page carries the first pair only;
+# the control has the script draw the others.
+awk 'function half(from, to, v0, v1,  d) { d = to - from; if (d < 0) d = -d
+         printf ", %d, %.4f, %d, %.4f, 2000, %.6f", from, v0, to, v1, d / 1000000 }
+     function leg(a, b, c, d, e, f) {
+         printf "  linear(7"; half(a, (a + b) / 2, 0, (b - a) / 2000); half(c, (c + d) / 2, 0, (d - c) / 2000)
+         half(e, (e + f) / 2, 0, (f - e) / 2000); print ")"
+         printf "  linear(7"; half((a + b) / 2, b, (b - a) / 2000, 0); half((c + d) / 2, d, (d - c) / 2000, 0)
+         half((e + f) / 2, f, (f - e) / 2000, 0); print ")" }
+     BEGIN { print "plc_program:\nend\nraster:"
+             for (i = 0; i < 40; i++) { leg(0, 5000, 0, 3000, 0, 1000); leg(5000, 0, 3000, 2000, 1000, 0)
+                                       leg(0, 4000, 2000, 500, 0, 600); leg(4000, 0, 500, 0, 600, 0) }
+             print "end" }' >"$dir/raster.hll"
+check raster
+grep -q 'the page carries the first two axes only' "$dir/raster.html" ||
+    fail "the raster's page does not say which pair it carries"

@@ -169,11 +169,17 @@ async function main() {
         if (msg.method === 'Log.entryAdded') messages.push(`log: ${msg.params.entry.text}`);
         if (msg.method === 'Page.loadEventFired') loaded();
     });
-    for (const d of ['Network', 'Runtime', 'Log', 'Page']) await cmd(`${d}.enable`);
+    for (const d of ['Network', 'Runtime', 'Log', 'Page', 'Performance']) await cmd(`${d}.enable`);
     const start = Date.now();
     await cmd('Page.navigate', { url });
     await load;
     const loadMs = Date.now() - start;
+    // Where the load's time went: the main thread's work until now (script,
+    // style, layout), as Chromium counts it, in ms.
+    const metric = Object.fromEntries((await cmd('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+    const work = ['TaskDuration', 'ScriptDuration', 'RecalcStyleDuration', 'LayoutDuration']
+        .map(k => `${k.replace('Duration', '').replace('RecalcStyle', 'style').toLowerCase()} ${(1000 * metric[k]).toFixed(0)}`)
+        .join(', ');
     const evaluate = async expr => {
         const r = await cmd('Runtime.evaluate', { expression: expr, returnByValue: true });
         if (r.exceptionDetails) fail(`evaluating ${expr}: ${r.exceptionDetails.text}`);
@@ -278,23 +284,27 @@ async function main() {
     // The path view: every point is the sample of both axes' record words
     // at its sample number (1 count), an axis held at its end once its block
     // is over.
-    const lines = await evaluate(`[...document.querySelectorAll('polyline.path-samples')].map(l => ({
+    // (The polylines of the figures in `scope`, an expression in the page.)
+    const pathLines = scope => evaluate(`[...${scope}.querySelectorAll('polyline.path-samples')].map(l => ({
         move: +l.getAttribute('data-move'), axes: l.getAttribute('data-axes').split(',').map(Number),
         step: +l.getAttribute('data-step'), samples: +l.getAttribute('data-samples'),
         points: l.getAttribute('points').trim().split(/\\s+/).map(p => p.split(',').map(Number)) }))`);
     let pathPoints = 0;
-    for (const l of lines) {
-        const rec = records[l.move - 1];
-        const wx = rec?.get(l.axes[0]), wy = rec?.get(l.axes[1]);
-        if (!wx || !wy) fail(`the path names move ${l.move} axes ${l.axes}, which the records lack`);
-        l.points.forEach(([x, y], i) => {
-            const n = Math.min(i * l.step, l.samples);
-            const want = [blockState(wx, n / 5)[0], blockState(wy, n / 5)[0]];
-            if (Math.abs(x - want[0]) > 1 || Math.abs(-y - want[1]) > 1)
-                fail(`path of move ${l.move} at sample ${n}: (${x}, ${-y}), the records give (${want})`);
-            pathPoints++;
-        });
-    }
+    const checkLines = lines => {
+        for (const l of lines) {
+            const rec = records[l.move - 1];
+            const wx = rec?.get(l.axes[0]), wy = rec?.get(l.axes[1]);
+            if (!wx || !wy) fail(`the path names move ${l.move} axes ${l.axes}, which the records lack`);
+            l.points.forEach(([x, y], i) => {
+                const n = Math.min(i * l.step, l.samples);
+                const want = [blockState(wx, n / 5)[0], blockState(wy, n / 5)[0]];
+                if (Math.abs(x - want[0]) > 1 || Math.abs(-y - want[1]) > 1)
+                    fail(`path of move ${l.move} axes ${l.axes} at sample ${n}: (${x}, ${-y}), the records give (${want})`);
+                pathPoints++;
+            });
+        }
+    };
+    checkLines(await pathLines('document'));
 
     // The charts are named as the project file names their axes.
     const captions = await evaluate(`[...document.querySelectorAll('figure.tl-axis')].map(f =>
@@ -307,54 +317,118 @@ async function main() {
     // The path view: the first two axes the moves use first by default, the
     // control shows one pair at a time, and each figure's box is at the
     // limits of the project file (a side for each limit it gives).
+    const FIGURE = `f => ({ axes: f.getAttribute('data-axes'), drawn: f.classList.contains('drawn'),
+        limits: [...f.querySelectorAll('g.path-limits line')].map(l => ({ side: l.getAttribute('data-limit'),
+            axis: +l.getAttribute('data-axis'), x1: +l.getAttribute('x1'), x2: +l.getAttribute('x2'),
+            y1: +l.getAttribute('y1'), y2: +l.getAttribute('y2') })) })`;
     const paths = await evaluate(`[...document.querySelectorAll('div.path-views')].map(box => ({
         index: +box.closest('div.timeline').getAttribute('data-index'),
-        figures: [...box.querySelectorAll('figure.path')].map(f => ({ axes: f.getAttribute('data-axes'),
-            limits: [...f.querySelectorAll('g.path-limits line')].map(l => ({ side: l.getAttribute('data-limit'),
-                axis: +l.getAttribute('data-axis'), x1: +l.getAttribute('x1'), x2: +l.getAttribute('x2'),
-                y1: +l.getAttribute('y1'), y2: +l.getAttribute('y2') })) })),
+        figures: [...box.querySelectorAll('figure.path')].map(${FIGURE}),
         options: box.querySelectorAll('select option').length }))`);
     let pairsChosen = 0, limitSides = 0;
     for (const [b, box] of paths.entries()) {
         const prog = data[box.index];
         if (box.figures[0].axes !== prog.axes.slice(0, 2).join(','))
             fail(`the path view of ${prog.name} shows axes ${box.figures[0].axes} first, not ${prog.axes.slice(0, 2)}`);
-        for (const f of box.figures) {
-            const [xa, ya] = f.axes.split(',').map(Number);
-            for (const [axis, across] of [[xa, true], [ya, false]])
-                for (const side of ['min', 'max']) {
-                    const want = named[axis]?.[`${side}_position`];
-                    const got = f.limits.filter(l => l.axis === axis && l.side === side);
-                    if (want === undefined) {
-                        if (got.length) fail(`path ${f.axes} draws a ${side} limit of axis ${axis} the project file lacks`);
-                        continue;
-                    }
-                    const at = l => (across ? [l.x1, l.x2] : [-l.y1, -l.y2]);
-                    if (got.length !== 1 || at(got[0]).some(v => Math.abs(v - want) > 1e-6 * Math.abs(want) + 1e-9))
-                        fail(`path ${f.axes}: the ${side} limit of axis ${axis} is drawn at ${JSON.stringify(got)}, not ${want}`);
-                    limitSides++;
+        for (const f of box.figures) checkLimits(f);
+        pairsChosen += await choosePairs(b, box);
+    }
+
+    // Swapped across and up, and the pairs a large program's page does not
+    // carry: drawn by the page's script, on the same samples of the records
+    // and in the same box.
+    let swapped = 0;
+    for (const [b, box] of paths.entries()) {
+        const pairs = Math.max(box.options, 1);
+        for (let i = 0; i < pairs; i++) {
+            const scope = `document.querySelectorAll('div.path-views')[${b}]`;
+            const shown = async () => evaluate(`[...${scope}.querySelectorAll('figure.path')]
+                .filter(f => f.getBoundingClientRect().height > 0).map(${FIGURE})`);
+            await evaluate(`(() => { const sel = ${scope}.querySelector('select');
+                if (sel) { sel.value = '${i}'; sel.dispatchEvent(new Event('change')); } })()`);
+            const [before] = await shown();
+            await evaluate(`${scope}.querySelector('.path-tools button').click()`);
+            const after = await shown();
+            const turned = before.axes.split(',').reverse().join(',');
+            if (after.length !== 1 || after[0].axes !== turned)
+                fail(`swapping ${before.axes} shows ${JSON.stringify(after.map(f => f.axes))}`);
+            checkLimits(after[0]);
+            checkLines(await pathLines(`${scope}.querySelector('figure.path.drawn')`));
+            await evaluate(`${scope}.querySelector('.path-tools button').click()`);
+            const back = await shown();
+            if (back.length !== 1 || back[0].axes !== before.axes) fail(`swapping ${turned} back shows ${JSON.stringify(back)}`);
+            swapped++;
+        }
+        // Back to the first pair, as the page opens (for the screenshots).
+        await evaluate(`(() => { const sel = document.querySelectorAll('div.path-views')[${b}].querySelector('select');
+            if (sel) { sel.value = '0'; sel.dispatchEvent(new Event('change')); } })()`);
+    }
+    function checkLimits(f) {
+        const [xa, ya] = f.axes.split(',').map(Number);
+        for (const [axis, across] of [[xa, true], [ya, false]])
+            for (const side of ['min', 'max']) {
+                const want = named[axis]?.[`${side}_position`];
+                const got = f.limits.filter(l => l.axis === axis && l.side === side);
+                if (want === undefined) {
+                    if (got.length) fail(`path ${f.axes} draws a ${side} limit of axis ${axis} the project file lacks`);
+                    continue;
                 }
+                const at = l => (across ? [l.x1, l.x2] : [-l.y1, -l.y2]);
+                if (got.length !== 1 || at(got[0]).some(v => Math.abs(v - want) > 1e-6 * Math.abs(want) + 1e-9))
+                    fail(`path ${f.axes}: the ${side} limit of axis ${axis} is drawn at ${JSON.stringify(got)}, not ${want}`);
+                limitSides++;
+            }
+    }
+    // Every pair of the program's axes, in the control's order: the one
+    // chosen shown alone, drawn by the script where the page does not carry it.
+    async function choosePairs(b, box) {
+        const axes = data[box.index].axes, pairs = [];
+        for (let i = 0; i < axes.length; i++) for (let j = i + 1; j < axes.length; j++) pairs.push(`${axes[i]},${axes[j]}`);
+        if (pairs.length < 2) return 0;
+        if (box.options !== pairs.length) fail(`the path control offers ${box.options} pairs of ${pairs.length}`);
+        const scope = `document.querySelectorAll('div.path-views')[${b}]`;
+        for (let i = pairs.length - 1; i >= 0; i--) {
+            const shown = await evaluate(`(() => { const sel = ${scope}.querySelector('select');
+                sel.value = '${i}'; sel.dispatchEvent(new Event('change'));
+                return [...${scope}.querySelectorAll('figure.path')].filter(f => f.getBoundingClientRect().height > 0)
+                    .map(${FIGURE}); })()`);
+            if (shown.length !== 1 || shown[0].axes !== pairs[i])
+                fail(`choosing pair ${pairs[i]} shows ${JSON.stringify(shown.map(f => f.axes))}`);
+            if (shown[0].drawn) {
+                checkLimits(shown[0]);
+                checkLines(await pathLines(`${scope}.querySelector('figure.path.drawn')`));
+            }
         }
-        if (box.figures.length < 2) continue;
-        if (box.options !== box.figures.length) fail(`the path control offers ${box.options} pairs of ${box.figures.length}`);
-        for (let i = box.figures.length - 1; i >= 0; i--) {
-            const shown = await evaluate(`(() => { const box = document.querySelectorAll('div.path-views')[${b}];
-                const sel = box.querySelector('select'); sel.value = '${i}'; sel.dispatchEvent(new Event('change'));
-                return [...box.querySelectorAll('figure.path')].filter(f => f.getBoundingClientRect().height > 0)
-                    .map(f => f.getAttribute('data-axes')); })()`);
-            if (shown.length !== 1 || shown[0] !== box.figures[i].axes)
-                fail(`choosing pair ${box.figures[i].axes} shows ${JSON.stringify(shown)}`);
-            pairsChosen++;
-        }
+        return pairs.length;
     }
 
     // A panel drawn when opened: three series for each axis of its record.
+    let lazyUser = 0;
     const lazy = await evaluate(`(() => { const d = [...document.querySelectorAll('details.lazy')].filter(e => e.querySelector('.lazy-body')).pop();
         if (!d) return null; d.open = true; return +d.getAttribute('data-move'); })()`);
     if (lazy !== null) {
         await new Promise(ok => setTimeout(ok, 200));  // the toggle event runs after the change
         const series = await evaluate(`document.getElementById('move-${lazy}').querySelectorAll('path.series').length`);
         if (series !== 3 * records[lazy - 1].size) fail(`opened move ${lazy} shows ${series} series`);
+        // Its phase tables: each value in counts, and in the user's unit
+        // beside it where the project file gives one.
+        const cells = await evaluate(`[...document.getElementById('move-${lazy}').querySelectorAll('div.axis')].map(d => ({
+            head: d.querySelector('h4').textContent,
+            cells: [...d.querySelectorAll('table.phases td')].filter((c, i) => i % 6 > 1).map(c => ({
+                counts: parseFloat(c.firstChild.textContent), user: c.querySelector('.user')?.textContent ?? null })) }))`);
+        for (const { head, cells: cs } of cells) {
+            const axis = +/^Axis (\d)/.exec(head)[1], u = unitOf(axis);
+            if (!head.startsWith(label(axis, true)) || (u && !head.includes(`1 ${u.unit} = ${u.counts_per_unit} counts`)))
+                fail(`opened move ${lazy}: the axis is headed "${head}"`);
+            for (const c of cs) {
+                if (!u) { if (c.user !== null) fail(`opened move ${lazy} axis ${axis} shows a user unit the project file lacks`); continue; }
+                const want = c.counts / u.counts_per_unit, got = parseFloat(c.user?.slice(1));
+                // (Both as shown: counts of a million and more in four figures.)
+                if (!(Math.abs(got - want) <= 1e-3 * Math.abs(want) + 1e-9) || !c.user.includes(` ${u.unit}`))
+                    fail(`opened move ${lazy} axis ${axis}: ${c.counts} counts shown as "${c.user}", want ${want} ${u.unit}`);
+                lazyUser++;
+            }
+        }
     }
 
     for (const [selector, file] of shots) {
@@ -372,11 +446,11 @@ async function main() {
     if (foreign.length) fail(`the page made requests: ${foreign.slice(0, 5).join(', ')}`);
     if (messages.length) fail(`the page wrote: ${messages.slice(0, 5).join(' | ')}`);
     console.log(`page check: OK: ${statSync(page).size} bytes, load ${loadMs} ms ` +
-                `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms), ` +
+                `(domInteractive ${nav.dom.toFixed(0)} ms, loadEventEnd ${nav.load.toFixed(0)} ms; main thread ms: ${work}), ` +
                 `${drawnMoves} moves on the timeline, ${joints} joints continuous, ` +
                 `${hovered} axes under the pointer as computed (${usersShown} values in user units), ` +
-                `${pathPoints} path points as sampled, ${pairsChosen} path pairs chosen, ` +
-                `${limitSides} limit sides drawn`);
+                `${pathPoints} path points as sampled, ${pairsChosen} path pairs chosen, ${swapped} swapped, ` +
+                `${limitSides} limit sides drawn, ${lazyUser} values in user units in an opened panel`);
 }
 
 // The drawn profile's position at the end / start of a data-block move.

@@ -5,19 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "report/compile_text.h"
+
 namespace tavoc::test {
 namespace {
-
-CompileResult compile_text(const std::string& text) {
-    auto files = std::make_shared<MemoryFileSystem>();
-    files->add("p.hll", text);
-    CompileRequest req;
-    req.source = "p.hll";
-    req.files = files;
-    req.write_outputs = false;
-    req.collect_records = true;
-    return compile(req);
-}
 
 TEST(PathView, SamplesBothAxesAndMarksWhereOneStopsFirst) {
     const CompileResult res = compile_text(
@@ -97,6 +88,10 @@ TEST(PathView, NamesTheAxesAndDrawsTheTravelLimitsAsABox) {
              "data-limit=\"min\" data-axis=\"1\" x1=\"-100\"",
              "data-limit=\"max\" data-axis=\"1\" x1=\"5000\"",
              "data-limit=\"max\" data-axis=\"2\" x1=\"-100\" y1=\"-800\" x2=\"5000\"",
+             // The table in user units beside counts (to the tenth of a
+             // count); axis 2 has none.
+             "(0.0, 0.0) → (100.0, 200.0)<br/>",
+             "<span class=\"user\">(0.0000 mm, —) → (0.1000 mm, —)</span>",
          })
         EXPECT_NE(html.find(shown), std::string::npos) << shown;
     EXPECT_EQ(html.find("data-limit=\"min\" data-axis=\"2\""), std::string::npos);

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <optional>
 
+#include "report/compile_text.h"
+
 namespace tavoc::test {
 namespace {
 
@@ -22,17 +24,6 @@ size_t count(const std::string& page, const std::string& what) {
     size_t n = 0;
     for (size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
     return n;
-}
-
-CompileResult compile_memory(const std::string& text) {
-    auto files = std::make_shared<MemoryFileSystem>();
-    files->add("p.hll", text);
-    CompileRequest req;
-    req.source = "p.hll";
-    req.files = files;
-    req.write_outputs = false;
-    req.collect_records = true;
-    return compile(req);
 }
 
 // xmllint's messages about the page: as XML (nesting, escaping, entities)
@@ -110,7 +101,7 @@ TEST(ReportPage, DemoHasAPanelPerLinearRecordAndThreeSeriesPerAxis) {
 }
 
 TEST(ReportPage, EscapesEverythingFromTheUsersFiles) {
-    CompileResult res = compile_memory(std::string("plc_program:\nend\nm:\n  ") + kMove + "end\n");
+    CompileResult res = compile_text(std::string("plc_program:\nend\nm:\n  ") + kMove + "end\n");
     ASSERT_FALSE(res.records.empty());
     // Hostile text in every place that comes from the user: file names, the line, the
     // statement, the message and its notes (the compiler's own notes carry DOS bytes).
@@ -152,7 +143,7 @@ TEST(ReportPage, PanelsBeyondTheThresholdStartCollapsed) {
     std::string text = "plc_program:\nend\nm:\n";
     for (int i = 0; i < 5; ++i) text += std::string("  ") + kMove;
     text += "end\n";
-    CompileResult res = compile_memory(text);
+    CompileResult res = compile_text(text);
     ReportOptions o;
     o.open_panels = 3;
     std::string page = render_report(res, o);
@@ -169,15 +160,17 @@ TEST(ReportPage, BeyondTheDrawnPanelsTheScriptDrawsThemWhenOpened) {
     std::string text = "plc_program:\nend\nm:\n";
     for (int i = 0; i < 4; ++i) text += std::string("  ") + kMove;
     text += "end\n";
-    CompileResult res = compile_memory(text);
+    CompileResult res = compile_text(text);
     ReportOptions o;
     o.open_panels = 1;
     o.drawn_panels = 3;
     std::string page = render_report(res, o);
-    EXPECT_EQ(count(page, "<details class=\"move\""), 1u);  // the open one, drawn
-    EXPECT_EQ(count(page, "<details class=\"move lazy\" id=\"move-"), 3u);
-    EXPECT_EQ(count(page, "<div class=\"lazy-body\"></div>"), 3u);
-    EXPECT_EQ(count(page, "data-series=\"position\""), 1u);
+    // None drawn up front, none open (not even the first open_panels).
+    EXPECT_EQ(count(page, "<details class=\"move\""), 0u);
+    EXPECT_EQ(count(page, "<details class=\"move lazy\" id=\"move-"), 4u);
+    EXPECT_EQ(count(page, "<div class=\"lazy-body\"></div>"), 4u);
+    EXPECT_EQ(count(page, "data-series=\"position\""), 0u);
+    EXPECT_EQ(count(page, " open=\"open\""), 0u);
     expect_well_formed(page);
     o.script = false;  // without the script every panel is drawn up front
     page = render_report(res, o);
@@ -264,7 +257,7 @@ TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        CompileResult r = compile_memory(c.source);
+        CompileResult r = compile_text(c.source);
         r.download_path = "p.LOD";
         ReportOptions o;
         o.download_written = c.written;
@@ -279,7 +272,7 @@ TEST(ReportPage, NamesOnlyTheDownloadFileThatWasWritten) {
 // statement under the axis of its mask bit (mask 2: axis 2), with a project
 // file or without.
 TEST(ReportPage, AxesAsTheProjectFileNamesThem) {
-    const CompileResult r = compile_memory(
+    const CompileResult r = compile_text(
         "plc_program:\nend\nm:\n  linear(2, 0, 1.0, 1000, 1.0, 0, 0)\n"
         "  axmove(2, 0.25, 4000, 0.5)\nend\n");
     ASSERT_EQ(r.error_count, 0) << r.log;

@@ -7,21 +7,11 @@
 
 #include <cmath>
 
+#include "report/compile_text.h"
 #include "report/report.h"
 
 namespace tavoc::test {
 namespace {
-
-CompileResult compile_text(const std::string& text) {
-    auto files = std::make_shared<MemoryFileSystem>();
-    files->add("p.hll", text);
-    CompileRequest req;
-    req.source = "p.hll";
-    req.files = files;
-    req.write_outputs = false;
-    req.collect_records = true;
-    return compile(req);
-}
 
 using Kind = TimelineEntry::Kind;
 
