@@ -112,19 +112,6 @@ bool is_library_name(const std::string& name, const std::string& configured) {
     return tail == "system.lib" && (name.size() == 10 || name[name.size() - 11] == '/');
 }
 
-void run_all(std::vector<std::function<void()>>& tasks, int threads) {
-    if (tasks.empty()) return;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t k; (k = next++) < tasks.size();) tasks[k]();
-    };
-    const size_t extra = std::min(tasks.size(), static_cast<size_t>(std::max(1, threads))) - 1;
-    std::vector<std::thread> pool;
-    for (size_t k = 0; k < extra; ++k) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-}
-
 // Runs tasks on up to `threads` threads, in the order added; a task may add
 // further ones, which run before run() returns.
 class TaskPool {
@@ -171,6 +158,12 @@ class TaskPool {
     std::deque<std::function<void()>> queue_;
     int running_ = 0;
 };
+
+void run_all(std::vector<std::function<void()>>& tasks, int threads) {
+    TaskPool pool(std::min(threads, static_cast<int>(tasks.size())));
+    for (std::function<void()>& t : tasks) pool.add(std::move(t));
+    pool.run();
+}
 
 // The processors this process may run on (a taskset, a container's share),
 // at least one.
@@ -349,6 +342,8 @@ class Checker {
             const bool limit = c.original.errors > kErrorLimit || c.original.warnings > kErrorLimit;
             const bool relocate = !c.original.located && (c.whole ? !c.original.clean() : !limit);
             c.relocated = relocate;
+            // Read before the original may be compiled again beside this.
+            const bool located = c.original.located || relocate;
             if (relocate)
                 pool.add([this, k] {
                     const bool library = checks_[k].original.read_library;
@@ -356,7 +351,6 @@ class Checker {
                     checks_[k].original.read_library |= library;
                 });
             if (c.whole && (relocate || !beside)) {
-                const bool located = c.original.located || relocate;
                 pool.add([this, &full, k, located] {
                     checks_[k].all_taken = compile_text(full, checks_[k].config, located);
                 });
