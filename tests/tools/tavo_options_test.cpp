@@ -76,7 +76,7 @@ TEST(TavoOptions, ZshCompletionOffersEveryOptionOfTheTable) {
     ASSERT_FALSE(script.empty());
     for (tavo::Command c : table_commands()) {
         SCOPED_TRACE(tavo::command_name(c));
-        // An option spec of _arguments: the name after the quote, the brace or
+        // An option description of _arguments: the name after the quote, the brace or
         // comma of a pair, the exclusion list or the '*' of a repeatable one.
         Names offered = options_in(zsh_branch(script, tavo::command_name(c)), "'{,)*");
         Names table = table_options(c, false);
