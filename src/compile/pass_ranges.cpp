@@ -259,6 +259,8 @@ void write_bytes(FILE* f, const Collected& c) {
 }
 
 constexpr int kMostWorkers = 4;
+// The fewest ranges a program must have for pass 2 to start workers on its own.
+constexpr size_t kFewestRanges = 8;
 
 int worker_count(int threads) {
     if (threads > 0) return threads;
@@ -313,7 +315,11 @@ void count_range_note(PassContext& ctx) {
 void compile_pass_2(PassContext& ctx, const std::string& input_name) {
     std::shared_ptr<RangePlan> plan = std::move(ctx.range_plan);
     const int workers = worker_count(ctx.pass2_workers);
-    if (!plan || plan->boundaries.empty() || workers < 1 || !ctx.listing || !ctx.download) {
+    // A program of a few ranges gains less from the workers than starting
+    // them costs in CPU (an editor-sized program compiles in milliseconds):
+    // unless the caller asks for workers, it is compiled in one go.
+    const bool few = ctx.pass2_workers == 0 && plan && plan->boundaries.size() + 1 < kFewestRanges;
+    if (!plan || few || plan->boundaries.empty() || workers < 1 || !ctx.listing || !ctx.download) {
         compile_pass(ctx, 2);
         return;
     }
